@@ -1,6 +1,7 @@
 // Components and behaviours: what objects are made of, and the engine moments they receive.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/object.h"
@@ -16,6 +17,7 @@ public:
     ~Component() override;
 
     GameObject& gameObject() const { return *_gameObject; }
+    bool Attached() const { return _gameObject != nullptr; }
     Transform& transform() const;
     template <typename T>
     T* GetComponent() const;
@@ -24,6 +26,8 @@ public:
     virtual bool Enabled() const { return true; }
     // On, and its object active in the hierarchy.
     bool IsActiveAndEnabled() const;
+    // Destroy was called on it, its object or an ancestor; it goes at the end of the frame.
+    bool WillBeDestroyed() const;
 
 protected:
     virtual void Awake() {}
@@ -34,7 +38,9 @@ protected:
 private:
     friend class Engine;
     friend class GameObject;
+    friend class RoutineScheduler;
     GameObject* _gameObject = nullptr;
+    uint32_t _hostedRoutines = 0;  // lets deactivation skip the routine scan
     bool _awoken = false;
     bool _enabledCalled = false;  // between OnEnable and OnDisable
     size_t _creationIndex = 0;

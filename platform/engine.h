@@ -121,7 +121,8 @@ private:
     std::vector<std::unique_ptr<GameObject>> _objects;
     std::vector<Component*> _components;     // creation order; null where destroyed
     std::vector<Behaviour*> _frameList;      // started, enabled, active; null holes
-    std::vector<Behaviour*> _startQueue;
+    std::vector<ObjectPtr<Behaviour>> _startQueue;
+    std::vector<ObjectPtr<Behaviour>> _starting;
     std::vector<PendingDestroy> _pendingDestroys;
     std::vector<StageWork> _stages;
     size_t _nextStageId = 1;
@@ -181,11 +182,12 @@ T& Instantiate(const Template& from, Args&&... args) {
     throw std::logic_error("template '" + from.Name() + "' has no component of the requested type");
 }
 
-// The first active and enabled component of the type, in creation order.
+// The first active and enabled component of the type, in creation order; objects already
+// destroyed this frame are passed over.
 template <typename T>
 T* FindObjectOfType() {
     for (Component* c : Engine::Current().AllComponents())
-        if (auto* t = dynamic_cast<T*>(c); t && c->IsActiveAndEnabled() && !c->IsDestroying()) return t;
+        if (auto* t = dynamic_cast<T*>(c); t && c->IsActiveAndEnabled() && !c->WillBeDestroyed()) return t;
     return nullptr;
 }
 // Every active and enabled component of the type, in creation order.
@@ -193,6 +195,6 @@ template <typename T>
 std::vector<T*> FindObjectsOfType() {
     std::vector<T*> out;
     for (Component* c : Engine::Current().AllComponents())
-        if (auto* t = dynamic_cast<T*>(c); t && c->IsActiveAndEnabled() && !c->IsDestroying()) out.push_back(t);
+        if (auto* t = dynamic_cast<T*>(c); t && c->IsActiveAndEnabled() && !c->WillBeDestroyed()) out.push_back(t);
     return out;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -86,6 +87,8 @@ public:
 private:
     friend class Engine;
     friend class Transform;
+    friend GameObject& InstantiateRoot(const class Template&, Transform*, const std::optional<Vector3>&,
+                                       const std::optional<Quaternion>&);
     explicit GameObject(std::string name);
 
     std::vector<std::unique_ptr<Component>> _components;  // the transform first
@@ -93,6 +96,7 @@ private:
     bool _activeSelf = true;
     bool _activeInHierarchy = false;
     bool _persistent = false;
+    bool _constructing = false;  // a template still being built: no moments yet
     int _layer = 0;
     size_t _creationIndex = 0;
 

@@ -28,6 +28,7 @@ public:
 
 private:
     friend class Engine;
+    friend void Destroy(Object* object, float delaySeconds);
     std::string _name;
     uint64_t _instanceId;
     bool _destroying = false;

@@ -76,5 +76,4 @@ private:
     static std::string Normalize(const std::string& path);
     static std::shared_ptr<void> LoadErased(std::type_index type, const std::string& path);
     static std::vector<std::shared_ptr<void>> LoadAllErased(std::type_index type, const std::string& folder);
-    static const ErasedLoader& LoaderFor(std::type_index type, const std::string& path);
 };

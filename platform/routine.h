@@ -231,5 +231,6 @@ private:
     void Arm(const TaskPtr& task);
     void Finish(const TaskPtr& task);
     void Kill(detail::RoutineTask& task);
+    void Release(detail::RoutineTask& task);
     void Compact();
 };
