@@ -220,6 +220,7 @@ public:
         Record& r = _records[slot];
         if (r.state != State::Live) return;  // its completion killed it
         r.state = State::Killed;
+        _dirty = true;
         for (const Entry& e : r.entries)
             if (e.child != kNoParent) _records[e.child].state = State::Killed;
         if (r.onKill) {
@@ -273,8 +274,10 @@ public:
         }
     }
 
-    void Update(bool unscaled) {
+    // Returns whether a tween of the other clock was passed over, so an empty pass is skipped.
+    bool Update(bool unscaled) {
         const float dt = unscaled ? Time::UnscaledDeltaTime() : Time::DeltaTime();
+        bool sawOther = false;
         const int64_t frame = Time::FrameCount();
         ++_busy;
         // Tweens made during the pass (a completion starting the next) wait for the next frame.
@@ -282,7 +285,11 @@ public:
         for (size_t i = 0; i < count; ++i) {
             const uint32_t slot = _active[i];
             Record& r = _records[slot];
-            if (r.state != State::Live || r.parent != kNoParent || r.ignoreTimeScale != unscaled) continue;
+            if (r.state != State::Live || r.parent != kNoParent) continue;
+            if (r.ignoreTimeScale != unscaled) {
+                sawOther = true;
+                continue;
+            }
             if (r.createdFrame == frame) continue;  // made this frame, after its time had passed
             if (r.TargetGone()) {
                 Quiet(slot);
@@ -296,6 +303,7 @@ public:
             else if (r.loops < 0) Wrap(r);
         }
         if (--_busy == 0) ReleaseKilled();
+        return sawOther;
     }
 
     template <typename F>
@@ -338,6 +346,7 @@ public:
             return false;
         }
         child.parent = sequenceSlot;
+        _dirty = true;
         if (child.loops < 0) child.loops = 1;
         Record& seq = _records[sequenceSlot];
         seq.duration = std::max(seq.duration, at + child.delay + child.Total());
@@ -359,6 +368,7 @@ private:
     std::vector<uint32_t> _free;
     std::vector<Tween> _matches;
     std::weak_ptr<void> _engineToken;
+    bool _dirty = false;  // a record was killed or adopted: the running list needs compacting
     int _busy = 0;  // inside an update or a kill: records are freed when it drops to 0
 
     // Registers the stage with the running engine; an engine that went away took its tweens.
@@ -368,8 +378,7 @@ private:
         auto token = std::make_shared<int>(0);
         _engineToken = token;
         Engine::Current().AddStage(FrameStage::Tweens, [this, token] {
-            Update(false);
-            Update(true);
+            if (Update(false)) Update(true);
         });
     }
 
@@ -383,11 +392,14 @@ private:
     void Quiet(uint32_t slot) {
         Record& r = _records[slot];
         r.state = State::Killed;
+        _dirty = true;
         for (const Entry& e : r.entries)
             if (e.child != kNoParent) _records[e.child].state = State::Killed;
     }
 
     void ReleaseKilled() {
+        if (!_dirty) return;
+        _dirty = false;
         size_t out = 0;
         for (uint32_t slot : _active) {
             Record& r = _records[slot];
