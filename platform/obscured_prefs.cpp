@@ -86,8 +86,10 @@ const Keys& CurrentKeys() {
 }
 
 Bytes AssociatedData(Kind kind, std::string_view key) {
-    Bytes ad = {kVersion, static_cast<unsigned char>(kind)};
-    ad.insert(ad.end(), key.begin(), key.end());
+    Bytes ad(2 + key.size());
+    ad[0] = kVersion;
+    ad[1] = static_cast<unsigned char>(kind);
+    if (!key.empty()) std::memcpy(ad.data() + 2, key.data(), key.size());
     return ad;
 }
 
