@@ -20,6 +20,9 @@ std::string Demangle(const std::type_info& type) {
     char* raw = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     std::string out = status == 0 && raw ? raw : type.name();
     std::free(raw);
+    // Signatures spell the anonymous namespace differently from the demangler.
+    const std::string anon = "(anonymous namespace)";
+    for (size_t at; (at = out.find(anon)) != std::string::npos;) out.replace(at, anon.size(), "{anonymous}");
     return out;
 }
 
