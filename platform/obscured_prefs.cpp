@@ -129,7 +129,7 @@ std::optional<Opened> Open(std::string_view key) {
     std::string text = Prefs::GetString(storedName);
     Bytes record(text.size());
     size_t recordSize = 0;
-    bool decoded = sodium_base642bin(record.data(), record.size(), text.data(), text.size(), nullptr, &recordSize,
+    bool decoded = !text.empty() && sodium_base642bin(record.data(), record.size(), text.data(), text.size(), nullptr, &recordSize,
                                      nullptr, kBase64) == 0;
     record.resize(recordSize);
     if (!decoded || record.size() < kHeaderSize + kTagSize || record[0] != kVersion) {
