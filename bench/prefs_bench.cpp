@@ -7,6 +7,7 @@
 
 #include "platform/obscured_prefs.h"
 #include "platform/prefs.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ struct Store {
     Store() {
         std::filesystem::remove_all(folder);
         Prefs::Open(folder.string());
-        ObscuredPrefs::SetDeviceId("bench-device");
+        Settings::Set("app.deviceId", "bench-device");
+        Settings::Set(ObscuredPrefs::SaltSetting, "bench-salt");
     }
     ~Store() {
         Prefs::Close();

@@ -11,8 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/app.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -37,22 +39,23 @@ struct Keys {
     Key name{};
 };
 
-struct State {
+// The keys of the last (device id, salt) pair, so a changed setting takes effect at once.
+struct Cache {
     std::string deviceId;
-    bool hasDeviceId = false;
-    std::string salt{ObscuredPrefs::DefaultSalt};
+    std::string salt;
     std::optional<Keys> keys;
 
     void Forget() {
-        if (keys) sodium_memzero(keys->value.data(), keys->value.size());
-        if (keys) sodium_memzero(keys->name.data(), keys->name.size());
+        if (!keys) return;
+        sodium_memzero(keys->value.data(), keys->value.size());
+        sodium_memzero(keys->name.data(), keys->name.size());
         keys.reset();
     }
 };
 
-State& Shared() {
-    static State state;
-    return state;
+Cache& Cached() {
+    static Cache cache;
+    return cache;
 }
 
 void HashPart(crypto_generichash_state& h, std::string_view part) {
@@ -75,14 +78,19 @@ Key Derive(std::string_view purpose, std::initializer_list<std::string_view> par
 // The name key leaves the salt out: with another salt the entries are still found, and so
 // fail authentication loudly instead of silently disappearing.
 const Keys& CurrentKeys() {
-    State& state = Shared();
-    if (state.keys) return *state.keys;
     EnsureSodium();
-    if (!state.hasDeviceId)
-        throw std::logic_error("obscured preferences: no device id; call ObscuredPrefs::SetDeviceId first");
-    state.keys = Keys{Derive("obscured-prefs value key", {state.deviceId, state.salt}),
-                      Derive("obscured-prefs name key", {state.deviceId})};
-    return *state.keys;
+    std::string deviceId = Application::DeviceUniqueIdentifier();
+    std::string salt = Settings::GetString(ObscuredPrefs::SaltSetting);
+    if (salt.empty())
+        throw PrefsError("obscured preferences: the setting \"" + std::string(ObscuredPrefs::SaltSetting) +
+                         "\" is not set (config/game.json holds it)");
+    Cache& cache = Cached();
+    if (cache.keys && cache.deviceId == deviceId && cache.salt == salt) return *cache.keys;
+    cache.Forget();
+    cache.keys = Keys{Derive("obscured-prefs value key", {deviceId, salt}), Derive("obscured-prefs name key", {deviceId})};
+    cache.deviceId = std::move(deviceId);
+    cache.salt = std::move(salt);
+    return *cache.keys;
 }
 
 Bytes AssociatedData(Kind kind, std::string_view key) {
@@ -208,21 +216,6 @@ bool ObscuredPrefs::HasKey(std::string_view key) { return Open(key).has_value();
 void ObscuredPrefs::DeleteKey(std::string_view key) { Prefs::DeleteKey(StoredName(key)); }
 
 void ObscuredPrefs::Save() { Prefs::Save(); }
-
-void ObscuredPrefs::SetDeviceId(std::string_view deviceId) {
-    State& state = Shared();
-    state.Forget();
-    state.deviceId = deviceId;
-    state.hasDeviceId = true;
-}
-
-void ObscuredPrefs::SetSalt(std::string_view salt) {
-    State& state = Shared();
-    state.Forget();
-    state.salt = salt;
-}
-
-std::string ObscuredPrefs::Salt() { return Shared().salt; }
 
 std::string ObscuredPrefs::StoredName(std::string_view key) {
     Key hash;

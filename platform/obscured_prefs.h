@@ -36,15 +36,11 @@ public:
     // Raised with the key name each time an entry under it fails authentication.
     static inline Event<const std::string&> DataTampered;
 
-    // The store key depends on both. The salt comes from the setting "prefs.obscuredSalt"
-    // (DefaultSalt until the settings facility hands it over); the device id must be set before
-    // first use. Entries written under another device id are not seen; under another salt they
-    // read as tampered.
-    static void SetDeviceId(std::string_view deviceId);
-    static void SetSalt(std::string_view salt);
-    static std::string Salt();
+    // The store key is derived from Application::DeviceUniqueIdentifier() and the setting
+    // "prefs.obscuredSalt" (config/game.json holds it), read on each call. Entries written under
+    // another device id are not seen; under another salt they read as tampered. A missing salt is
+    // a PrefsError: a key made without one would turn every stored value into "tampered".
     static constexpr std::string_view SaltSetting = "prefs.obscuredSalt";
-    static constexpr std::string_view DefaultSalt = "ragdoll-blast/obscured-prefs/v1";
 
     // The name the entry of a key has in Prefs (a keyed hash of the key, in hex).
     static std::string StoredName(std::string_view key);

@@ -14,13 +14,15 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <optional>
+
+#include "platform/settings.h"
 
 namespace {
 
 constexpr const char* kDatabaseName = "prefs.sqlite";
 constexpr const char* kLockName = "prefs.lock";
 constexpr const char* kAppFolderName = "ragdoll-blast";
+constexpr const char* kDataFolderSetting = "data.dir";
 
 // The stored kind of a value; a read of another kind returns the caller's fallback.
 enum class Kind : int { Int = 1, Float = 2, String = 3 };
@@ -167,11 +169,6 @@ std::unique_ptr<Store>& OpenStore() {
     return store;
 }
 
-std::optional<std::string>& ChosenFolder() {
-    static std::optional<std::string> folder;
-    return folder;
-}
-
 Store& Current() {
     auto& store = OpenStore();
     if (!store) Prefs::Open(Prefs::DataFolder());
@@ -261,19 +258,17 @@ void Prefs::Open(const std::string& folder) {
     std::filesystem::create_directories(folder, error);
     if (error) throw PrefsError("preferences: cannot create data folder " + Quoted(folder) + ": " + error.message());
     OpenStore() = std::make_unique<Store>(folder);
-    ChosenFolder() = folder;
 }
 
 void Prefs::Close() { OpenStore().reset(); }
 
 bool Prefs::IsOpen() { return OpenStore() != nullptr; }
 
-void Prefs::SetDataFolder(const std::string& folder) {
-    if (OpenStore() && OpenStore()->folder != folder) Close();
-    ChosenFolder() = folder;
+std::string Prefs::DataFolder() {
+    if (OpenStore()) return OpenStore()->folder;
+    std::string folder = Settings::GetString(kDataFolderSetting);
+    return folder.empty() ? DefaultDataFolder() : folder;
 }
-
-std::string Prefs::DataFolder() { return ChosenFolder() ? *ChosenFolder() : DefaultDataFolder(); }
 
 std::string Prefs::DefaultDataFolder() {
     namespace fs = std::filesystem;

@@ -33,14 +33,13 @@ public:
     // safe from a power loss (checkpoints the journal into the database with a sync).
     static void Save();
 
-    // Opens the store in the folder (created when missing), closing any store open before.
-    // Throws PrefsError when another process has the folder open.
+    // The first call above opens the store in DataFolder(). Open picks the folder itself (created
+    // when missing), closing any store open before. Both throw PrefsError when another process has
+    // the folder open.
     static void Open(const std::string& folder);
     static void Close();
     static bool IsOpen();
-    // Where the next lazy open happens; closes the open store when the folder differs.
-    static void SetDataFolder(const std::string& folder);
-    // The folder set, else DefaultDataFolder().
+    // The open store's folder, else the setting "data.dir" when not empty, else DefaultDataFolder().
     static std::string DataFolder();
     // $XDG_DATA_HOME/ragdoll-blast, or ~/.local/share/ragdoll-blast when that is unset.
     static std::string DefaultDataFolder();

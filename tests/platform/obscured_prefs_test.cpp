@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/prefs.h"
+#include "platform/settings.h"
 #include "support/engine_fixture.h"
 #include "support/temp_folder.h"
 
@@ -32,14 +33,15 @@ public:
     EventSubscription subscription = 0;
 
     void SetUp() override {
-        Prefs::SetDataFolder(folder.Path());
-        ObscuredPrefs::SetDeviceId("device-1234");
-        ObscuredPrefs::SetSalt(ObscuredPrefs::DefaultSalt);
+        Settings::Set("data.dir", folder.Path());
+        Settings::Set("app.deviceId", "device-1234");
+        Settings::Set(ObscuredPrefs::SaltSetting, "test-salt");
         subscription = ObscuredPrefs::DataTampered.Subscribe([this](const std::string& key) { tampered.push_back(key); });
     }
     void TearDown() override {
         ObscuredPrefs::DataTampered.Unsubscribe(subscription);
         Prefs::Close();
+        Settings::Reset();
     }
 
     // Runs one statement on the database through a connection of its own, as an outside editor would.
@@ -170,11 +172,11 @@ TEST_F(ObscuredPrefsTest, AnEditedEntryReadsAsMissingAndIsReported) {
                  sqlite3_bind_text(s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
              });
          }},
-        {"another salt", [](ObscuredPrefsTest&) { ObscuredPrefs::SetSalt("a different salt"); }},
+        {"another salt", [](ObscuredPrefsTest&) { Settings::Set(ObscuredPrefs::SaltSetting, "a different salt"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ObscuredPrefs::SetSalt(ObscuredPrefs::DefaultSalt);
+        Settings::Set(ObscuredPrefs::SaltSetting, "test-salt");
         ObscuredPrefs::SetInt("coins", 250);
         tampered.clear();
         log.Clear();
@@ -206,10 +208,31 @@ TEST_F(ObscuredPrefsTest, ATamperedKeyCanBeWrittenAgain) {
 
 TEST_F(ObscuredPrefsTest, EntriesOfAnotherDeviceAreNotSeen) {
     ObscuredPrefs::SetInt("coins", 10);
-    ObscuredPrefs::SetDeviceId("another-device");
+    Settings::Set("app.deviceId", "another-device");
     EXPECT_FALSE(ObscuredPrefs::HasKey("coins"));
-    ObscuredPrefs::SetDeviceId("device-1234");
+    Settings::Set("app.deviceId", "device-1234");
     EXPECT_EQ(ObscuredPrefs::GetInt("coins"), 10);
+    EXPECT_TRUE(tampered.empty());
+}
+
+TEST_F(ObscuredPrefsTest, AMissingSaltSettingIsAClearError) {
+    Settings::Reset();
+    Settings::Set("data.dir", folder.Path());
+    try {
+        ObscuredPrefs::SetInt("coins", 1);
+        ADD_FAILURE() << "stored without a salt";
+    } catch (const PrefsError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"prefs.obscuredSalt\" is not set"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(ObscuredPrefsTest, TheShippedSettingsFileCarriesTheSalt) {
+    Settings::Reset();
+    Settings::Set("data.dir", folder.Path());
+    Settings::Load(GAME_CONFIG_DIR "/game.json");
+    EXPECT_GE(Settings::GetString(ObscuredPrefs::SaltSetting).size(), 16u);
+    ObscuredPrefs::SetInt("coins", 1);
+    EXPECT_EQ(ObscuredPrefs::GetInt("coins"), 1);
 }
 
 TEST_F(ObscuredPrefsTest, DeleteKeyRemovesTheEntry) {

@@ -17,6 +17,7 @@
 #include <limits>
 #include <map>
 
+#include "platform/settings.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -24,8 +25,11 @@ namespace {
 class PrefsTest : public ::testing::Test {
 protected:
     TempFolder folder;
-    void SetUp() override { Prefs::SetDataFolder(folder.Path()); }
-    void TearDown() override { Prefs::Close(); }
+    void SetUp() override { Settings::Set("data.dir", folder.Path()); }
+    void TearDown() override {
+        Prefs::Close();
+        Settings::Reset();
+    }
     void Reopen() {
         Prefs::Close();
         Prefs::Open(folder.Path());
@@ -51,6 +55,11 @@ int WaitExit(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+std::string Key(int i) {
+    std::string key = "k";
+    return key.append(std::to_string(i));
 }
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
@@ -173,14 +182,14 @@ TEST_F(PrefsTest, KeysThatLookLikeSqlAreStoredAsPlainKeys) {
 TEST_F(PrefsTest, ValuesWrittenBeforeAnExitWithoutCloseAreKept) {
     pid_t child = RunChild([&] {
         Prefs::Open(folder.Path());
-        for (int i = 0; i < 100; ++i) Prefs::SetInt("k" + std::to_string(i), i);
+        for (int i = 0; i < 100; ++i) Prefs::SetInt(Key(i), i);
         Prefs::SetString("last", "written");
         return 0;  // _exit: no close, no checkpoint
     });
     ASSERT_EQ(WaitExit(child), 0);
 
     Prefs::Open(folder.Path());
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(Prefs::GetInt("k" + std::to_string(i), -1), i);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(Prefs::GetInt(Key(i), -1), i);
     EXPECT_EQ(Prefs::GetString("last"), "written");
 }
 
@@ -193,7 +202,7 @@ TEST_F(PrefsTest, AProcessKilledInAStreamOfWritesLeavesEveryValueItWrote) {
         ::close(acks[0]);
         Prefs::Open(folder.Path());
         for (int32_t i = 0;; ++i) {
-            Prefs::SetInt("k" + std::to_string(i % kKeys), i);
+            Prefs::SetInt(Key(i % kKeys), i);
             Prefs::SetInt("counter", i);
             if (::write(acks[1], &i, sizeof i) != sizeof i) return 1;
         }
@@ -210,7 +219,7 @@ TEST_F(PrefsTest, AProcessKilledInAStreamOfWritesLeavesEveryValueItWrote) {
     Prefs::Open(folder.Path());
     EXPECT_GE(Prefs::GetInt("counter", -1), i);
     for (auto [key, acked] : lastAcked) {
-        int32_t stored = Prefs::GetInt("k" + std::to_string(key), -1);
+        int32_t stored = Prefs::GetInt(Key(key), -1);
         EXPECT_EQ(stored % kKeys, key) << "key k" << key << " holds a value never written to it";
         EXPECT_GE(stored, acked) << "key k" << key << " lost a committed write";
     }
@@ -246,9 +255,9 @@ TEST_F(PrefsTest, ASecondProcessOnTheFolderGetsAnErrorNamingTheFolder) {
     for (int fd : {opened[0], opened[1], release[0], release[1]}) ::close(fd);
 }
 
-TEST_F(PrefsTest, AMissingDataFolderIsCreatedOnFirstUse) {
+TEST_F(PrefsTest, TheDataFolderSettingIsCreatedWhenMissingOnFirstUse) {
     std::string nested = folder / "a/b/c";
-    Prefs::SetDataFolder(nested);
+    Settings::Set("data.dir", nested);
     EXPECT_FALSE(Prefs::IsOpen());
     Prefs::SetInt("k", 5);
     EXPECT_TRUE(std::filesystem::exists(Prefs::DatabasePath(nested)));
@@ -277,6 +286,7 @@ TEST(PrefsDataFolder, DefaultFollowsXdgDataHomeElseHome) {
         {nullptr, "/home/player/.local/share/ragdoll-blast"},
     };
     ::setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(Prefs::DataFolder(), Prefs::DefaultDataFolder());  // "data.dir" unset
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
         if (c.xdg) {
