@@ -342,6 +342,7 @@ public:
     Vector3 AnchorOnBody() const;
     Vector3 AnchorOnConnectedBody() const;
     bool Connected() const { return _constraint != nullptr; }
+    btTypedConstraint* BulletConstraint() const { return _constraint.get(); }
 
 protected:
     Joint(Rigidbody* connectedBody, const Vector3& anchor, const Vector3& axis, const Vector3& secondaryAxis);
