@@ -46,6 +46,7 @@ Engine::~Engine() {
     }
     _routines->StopAll();
     _objects.clear();
+    if (Destroying.HasListeners()) Destroying.Raise();
     if (s_current == this) {
         s_current = nullptr;
         Application::SetQuitHandler({});
