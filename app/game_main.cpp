@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "toolkit/utils/kes_log.h"
 
 namespace {
 struct Options {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         const Options options = ReadOptions(Settings::ParseCommandLine(argc, argv));
         Settings::LoadIfExists(options.config);
         if (std::string file = Settings::GetString("log.file"); !file.empty()) Log::SetFile(file);
+        KesLog::ApplySettings();
         Engine engine;
         for (int i = 0; i < options.frames && !engine.QuitRequested(); ++i) {
             engine.Step(1.0 / 60.0);
