@@ -242,3 +242,15 @@ TEST(StackQueue, PushAndPopAtTheFrontEnqueueAndDequeueAtTheBack) {
     EXPECT_EQ(line.Dequeue(), "");
     EXPECT_EQ(line.Count(), 0);
 }
+
+TEST_F(NavigationTest, ADestroyedManagerTakesNoFurtherStepOfItsLine) {
+    scene.popups->SetShouldOpenPopup(false);  // the routine polls the gate every frame
+    scene.popups->Register(NavTypes::A);
+    scene.popups->Open(NavTypes::B);
+    Settle(0.5);
+    scene.popups->Close();  // its end schedules the line again
+    Destroy(scene.popups->gameObject());
+    Settle();
+    EXPECT_EQ(Nav::Popup(), nullptr);
+    EXPECT_EQ(log.Count(LogType::Error), 0u);
+}
