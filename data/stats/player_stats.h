@@ -1,0 +1,90 @@
+// The persistent stat store: loads every stat of the game's dictionary from the obscured
+// preference store at boot (seeding the defaults that are not stored yet), and from then on
+// writes the changed ("dirty") stats every 15 real seconds, when the application pauses and when
+// it quits. Main thread only; all static, one store per process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "data/stats/custom_stat_exception.h"
+#include "data/stats/range_stat.h"
+#include "data/stats/stat_dictionary.h"
+#include "platform/routine.h"
+#include "toolkit/utils/kes_log.h"
+
+class PlayerStats {
+public:
+    PlayerStats() = delete;
+
+    static constexpr int SaveIntervalSeconds = 15;
+
+    // Keeps (and from now on changes) the very dictionary given, which must live as long as the
+    // process: each stored stat replaces its default there. Starts the save routine on the keyed
+    // scheduler and the pause/quit saves. A stored value that fails authentication (edited or
+    // damaged) reads as missing: the default is kept, stored again and the case logged.
+    static void Initialize(StatDictionary& stats);
+
+    static bool HasStat(const std::string& statKey);
+    // KeyNotFoundError for a missing key, InvalidCastError for another type than the stat's.
+    template <typename T>
+    static StatResult<T> Get(const std::string& statKey) {
+        return Stats().At(statKey).template Get<T>();
+    }
+    // The change is written by the next save pass, pause or quit, not now.
+    template <typename T>
+    static void Set(const std::string& statKey, const T& value) {
+        Stats().At(statKey).Set(value);
+    }
+    // T is int32_t, float or int64_t (CustomStatException otherwise); a stat of another class
+    // than T implies is an InvalidCastError.
+    template <typename T>
+    static T GetMin(const std::string& statKey) {
+        return Bounded<T>(statKey).Min();
+    }
+    template <typename T>
+    static T GetMax(const std::string& statKey) {
+        return Bounded<T>(statKey).Max();
+    }
+
+    // Writes every dirty stat and marks it clean; touches no storage when nothing is dirty. A
+    // failed write throws PrefsError and leaves that stat (and those after it) dirty.
+    static void SaveDirtyStats();
+
+    // "PlayerStats", minimum level Info.
+    static KesLog& Log();
+
+private:
+    static inline StatDictionary* s_stats = nullptr;
+    static inline bool s_savesStarted = false;
+
+    friend class PlayerStatsSaver;
+
+    static StatDictionary& Stats();
+    static void PopulateFromPreferences(const std::string& statKey);
+    template <typename T>
+    static T LoadValueFromPreferences(const std::string& statKey, const T& fallback);
+    static void SaveToPreferences(const std::string& statKey, const StatType& type);
+    static Routine SavePlayerStatsCoroutine(int waitTime);
+    // The periodic, pause and quit saves: a storage failure is logged and the stats stay dirty
+    // for the next attempt, so one failed write never ends saving. `sync` also makes the writes
+    // safe from a power loss (the pause and quit saves; the process may not come back).
+    static void SaveWithoutThrowing(const char* moment, bool sync = false);
+    static void StartSaves();
+
+    template <typename T>
+    static auto& Bounded(const std::string& statKey) {
+        if constexpr (std::is_same_v<T, int32_t>) return Cast<IntStat>(statKey);
+        else if constexpr (std::is_same_v<T, float>) return Cast<FloatStat>(statKey);
+        else if constexpr (std::is_same_v<T, int64_t>) return Cast<LongStat>(statKey);
+        else return NotNumerical(StatType::Of<T>());
+    }
+    template <typename S>
+    static S& Cast(const std::string& statKey) {
+        auto* stat = dynamic_cast<S*>(&Stats().At(statKey));
+        if (!stat) throw InvalidCastError();
+        return *stat;
+    }
+    [[noreturn]] static IntStat& NotNumerical(const StatType& type) { throw CustomStatException(type); }
+};
