@@ -22,7 +22,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: game [--headless] [--frames=N] [--screenshot=PATH] [--screenshot-frame=N]\n"
+    "usage: game [--headless] [--autoplay] [--frames=N] [--screenshot=PATH] [--screenshot-frame=N]\n"
     "            [--width=W] [--height=H] [--data=DIR] [--log-level=debug|log|warning|error]\n"
     "            [--config=FILE] [--section.key=value ...]\n";
 
