@@ -16,6 +16,9 @@ struct Material {
     std::string name;
     Color color = Color::White();
     std::map<std::string, Color, std::less<>> colors;
+    // Draw order: lower first; from 2500 on the material is see-through (blended, drawn after
+    // the solid ones).
+    int renderQueue = 2000;
 
     Color GetColor(std::string_view property) const;
     void SetColor(std::string_view property, const Color& c) { colors[std::string(property)] = c; }
@@ -26,9 +29,13 @@ class RenderSettings {
 public:
     static const MaterialPtr& Skybox() { return s_skybox; }
     static void SetSkybox(MaterialPtr material) { s_skybox = std::move(material); }
+    // Light every surface gets whatever way it faces.
+    static Color AmbientLight() { return s_ambient; }
+    static void SetAmbientLight(Color c) { s_ambient = c; }
 
 private:
     static inline MaterialPtr s_skybox;
+    static inline Color s_ambient{0.45f, 0.45f, 0.5f, 1};
 };
 
 struct RendererDefinition {
