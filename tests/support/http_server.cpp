@@ -3,27 +3,38 @@
 #include <chrono>
 #include <stdexcept>
 
-TestHttpServer::TestHttpServer(const std::function<void(httplib::Server&)>& routes) {
-    _server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+TestHttpServer::TestHttpServer(const std::function<void(httplib::Server&)>& routes)
+    : _server(std::make_unique<httplib::Server>()) {
+    Start(routes);
+}
+
+TestHttpServer::TestHttpServer(const std::function<void(httplib::Server&)>& routes, const TestTlsFiles& tls)
+    : _server(std::make_unique<httplib::SSLServer>(tls.certFile.c_str(), tls.keyFile.c_str())), _tls(true) {
+    if (!_server->is_valid()) throw std::runtime_error("test TLS server cannot load its certificate");
+    Start(routes);
+}
+
+void TestHttpServer::Start(const std::function<void(httplib::Server&)>& routes) {
+    _server->set_logger([this](const httplib::Request& req, const httplib::Response&) {
         std::lock_guard lock(_mutex);
         _requests.push_back({req.method, req.path, req.body, req.headers});
     });
     // One request per connection: an idle kept-alive connection would hold up the stop.
-    _server.set_keep_alive_max_count(1);
-    routes(_server);
-    _port = _server.bind_to_any_port("127.0.0.1");
+    _server->set_keep_alive_max_count(1);
+    routes(*_server);
+    _port = _server->bind_to_any_port("127.0.0.1");
     if (_port <= 0) throw std::runtime_error("test server cannot bind");
-    _thread = std::thread([this] { _server.listen_after_bind(); });
+    _thread = std::thread([this] { _server->listen_after_bind(); });
 }
 
 TestHttpServer::~TestHttpServer() {
     _stopping = true;
-    _server.stop();
+    _server->stop();
     _thread.join();
 }
 
-std::string TestHttpServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(_port) + path;
+std::string TestHttpServer::Url(const std::string& path, const std::string& host) const {
+    return (_tls ? "https://" : "http://") + host + ":" + std::to_string(_port) + path;
 }
 
 std::vector<TestHttpServer::Received> TestHttpServer::Requests() const {

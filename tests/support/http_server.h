@@ -15,6 +15,12 @@
 #include "platform/engine.h"
 #include "platform/http.h"
 
+// Certificate and key (PEM files) for a TLS test server.
+struct TestTlsFiles {
+    std::string certFile;
+    std::string keyFile;
+};
+
 class TestHttpServer {
 public:
     struct Received {
@@ -31,24 +37,29 @@ public:
 
     // `routes` adds the handlers; the server listens on 127.0.0.1 at a free port.
     explicit TestHttpServer(const std::function<void(httplib::Server&)>& routes);
+    // The same over TLS: Url() then starts with https.
+    TestHttpServer(const std::function<void(httplib::Server&)>& routes, const TestTlsFiles& tls);
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
     int Port() const { return _port; }
-    std::string Url(const std::string& path) const;
+    std::string Url(const std::string& path, const std::string& host = "127.0.0.1") const;
     // Requests answered so far, in the order their answers went out.
     std::vector<Received> Requests() const;
     // Sleeps up to `milliseconds`, ending early once the server is stopping (for slow handlers).
     void Sleep(int milliseconds) const;
 
 private:
-    httplib::Server _server;
+    std::unique_ptr<httplib::Server> _server;
+    bool _tls = false;
     std::thread _thread;
     int _port = 0;
     std::atomic<bool> _stopping{false};
     mutable std::mutex _mutex;
     std::vector<Received> _requests;
+
+    void Start(const std::function<void(httplib::Server&)>& routes);
 };
 
 // Frames of `frameSeconds` on the manual clock until `done`, letting the network progress
