@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/app.h"
 #include "platform/log.h"
 
 namespace {
@@ -33,6 +34,7 @@ Engine::Engine(EngineDefinition definition) {
     Time::s_frameCount = 0;
     Time::s_inFixedStep = false;
     s_current = this;
+    Application::SetQuitHandler([this] { Quit(); });
 }
 
 Engine::~Engine() {
@@ -44,7 +46,11 @@ Engine::~Engine() {
     }
     _routines->StopAll();
     _objects.clear();
-    if (s_current == this) s_current = nullptr;
+    if (Destroying.HasListeners()) Destroying.Raise();
+    if (s_current == this) {
+        s_current = nullptr;
+        Application::SetQuitHandler({});
+    }
 }
 
 Engine& Engine::Current() {

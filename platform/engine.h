@@ -91,6 +91,9 @@ public:
 
     // Raised at the end of each frame, after deferred destroys.
     Event<> FrameEnded;
+    // Raised once from the destructor, after every object is gone: per-engine services
+    // (the physics world, the animation registry) free themselves here.
+    Event<> Destroying;
 
 private:
     friend class GameObject;

@@ -42,7 +42,12 @@ public:
              MemberIdentity(object, member)});
     }
 
-    void Subscribe(void (*fn)(Args...)) { Add({fn, FunctionIdentity(fn)}); }
+    // Exactly a function pointer, so a captureless lambda goes to the callable overload.
+    template <typename F>
+        requires std::is_same_v<F, void (*)(Args...)>
+    void Subscribe(F fn) {
+        Add({fn, FunctionIdentity(fn)});
+    }
 
     // Each removes one subscription (the latest matching one), as a delegate removal does.
     void Unsubscribe(EventSubscription id) { Remove(Identity(nullptr, id)); }
@@ -50,7 +55,11 @@ public:
     void Unsubscribe(T* object, R (T::*member)(Args...)) {
         Remove(MemberIdentity(object, member));
     }
-    void Unsubscribe(void (*fn)(Args...)) { Remove(FunctionIdentity(fn)); }
+    template <typename F>
+        requires std::is_same_v<F, void (*)(Args...)>
+    void Unsubscribe(F fn) {
+        Remove(FunctionIdentity(fn));
+    }
 
     // Removes every member handler of the object.
     void UnsubscribeAll(const void* object) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/engine.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -25,9 +26,6 @@ public:
         static HttpClient client;
         return client;
     }
-
-    std::string caFile;
-    size_t maxResponseBytes = 1 << 20;
 
     void Start(const std::shared_ptr<HttpRequest>& request);
     void Poll();
@@ -145,6 +143,7 @@ void HttpClient::Configure(HttpRequest& request, CURL* easy) {
     // Peer and host are always verified; only the trust anchors can be changed.
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    std::string caFile = Http::CaFile();  // curl keeps its own copy
     if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
 
     if (def.timeoutSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(def.timeoutSeconds));
@@ -155,11 +154,12 @@ void HttpClient::Configure(HttpRequest& request, CURL* easy) {
     }
 
     // A body announced as larger than the cap is refused before it is read.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxResponseBytes));
+    request._maxResponseBytes = Http::MaxResponseBytes();
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request._maxResponseBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) {
         auto& r = *static_cast<HttpRequest*>(user);
         size_t bytes = size * count;
-        if (r._text.size() + bytes > HttpClient::Get().maxResponseBytes) {
+        if (r._text.size() + bytes > r._maxResponseBytes) {
             r._overCap = true;
             return size_t{0};  // fails the transfer
         }
@@ -213,7 +213,7 @@ void HttpClient::Finish(CURL* easy, CURLcode result) {
     } else {
         // A transfer that broke off has no answer, even if a status line had arrived.
         bool overCap = result == CURLE_FILESIZE_EXCEEDED || request->_overCap;
-        request->_error = overCap ? "response body is larger than " + std::to_string(maxResponseBytes) + " bytes"
+        request->_error = overCap ? "response body is larger than " + std::to_string(request->_maxResponseBytes) + " bytes"
                           : request->_errorBuffer[0] ? std::string(request->_errorBuffer)
                                                      : std::string(curl_easy_strerror(result));
         request->_responseCode = 0;
@@ -249,10 +249,12 @@ void HttpClient::Release(HttpRequest& request) {
 
 // ---- Http -------------------------------------------------------------------------------
 
-void Http::SetCaFile(std::string path) { HttpClient::Get().caFile = std::move(path); }
-const std::string& Http::CaFile() { return HttpClient::Get().caFile; }
-void Http::SetMaxResponseBytes(size_t bytes) { HttpClient::Get().maxResponseBytes = bytes; }
-size_t Http::MaxResponseBytes() { return HttpClient::Get().maxResponseBytes; }
+std::string Http::CaFile() { return Settings::GetString("http.caFile", ""); }
+size_t Http::MaxResponseBytes() {
+    int64_t bytes = Settings::GetInt64("http.maxResponseBytes", int64_t{1} << 20);
+    if (bytes < 0) Settings::ThrowMalformed("http.maxResponseBytes", "a byte count of 0 or more");
+    return static_cast<size_t>(bytes);
+}
 void Http::Poll() { HttpClient::Get().Poll(); }
 void Http::WaitForActivity(int milliseconds) { HttpClient::Get().Wait(milliseconds); }
 size_t Http::InFlight() { return HttpClient::Get().InFlight(); }

@@ -79,20 +79,20 @@ private:
     long _responseCode = 0;
     bool _done = false;
     bool _overCap = false;
+    size_t _maxResponseBytes = 0;
     void* _easy = nullptr;
     void* _headers = nullptr;
     char _errorBuffer[256] = {};
 };
 
-// Process-wide transfer settings and the poll.
+// Settings (platform/settings.h), read when a request starts:
+//   "http.caFile"            CA bundle that verifies servers; empty = the system bundle. Peer and
+//                            host name are always verified.
+//   "http.maxResponseBytes"  largest response body taken (default 1 MiB); a larger one fails the
+//                            request.
 class Http {
 public:
-    // CA bundle used to verify servers; empty = the system bundle. Peer and host name are
-    // always verified.
-    static void SetCaFile(std::string path);
-    static const std::string& CaFile();
-    // Largest response body taken; a larger one fails the request. Default 1 MiB.
-    static void SetMaxResponseBytes(size_t bytes);
+    static std::string CaFile();
     static size_t MaxResponseBytes();
 
     // Advances every transfer and finishes those that ended. The engine calls it once per frame

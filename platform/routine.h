@@ -120,7 +120,8 @@ struct RoutineInfo {
 RoutineInfo ParseRoutineSignature(const char* signature, const char* objectType);
 
 // A resumable routine. Owns its coroutine frame; move-only. A default-constructed routine is
-// null: it ends at its first step.
+// null: it ends at its first step. A lambda routine must not capture: the closure dies at the
+// end of the statement that made the routine, so pass state as parameters instead.
 class [[nodiscard]] Routine {
 public:
     struct promise_type {

@@ -6,6 +6,8 @@
 #include "platform/component.h"
 #include "platform/math.h"
 
+class Tween;
+
 enum class Space { Self, World };
 
 class Transform : public Component {
@@ -65,6 +67,22 @@ public:
     // Grows whenever this transform or an ancestor moves or is reparented; lets followers
     // skip work when nothing changed.
     uint64_t Version() const;
+
+    // Tween shortcuts, defined with the tweens (platform/tween.h); this transform is the
+    // tween's target, so its tweens end quietly when it is destroyed.
+    Tween DOMove(const Vector3& end, float duration);
+    Tween DOLocalMove(const Vector3& end, float duration);
+    Tween DOLocalMoveX(float end, float duration);
+    // Straight to `end`, lifted by `jumpPower` along world up and back down `numJumps` times.
+    Tween DOJump(const Vector3& end, float jumpPower, int numJumps, float duration);
+    Tween DORotate(const Vector3& endEulerDegrees, float duration);
+    Tween DOLocalRotate(const Vector3& endEulerDegrees, float duration);
+    Tween DOLookAt(const Vector3& worldPosition, float duration, const Vector3& up = Vectors::Up);
+    Tween DOScale(float end, float duration);
+    Tween DOScale(const Vector3& end, float duration);
+    // Ends every tween of this transform; returns how many.
+    int DOKill(bool complete = false);
+    int DOComplete();
 
 private:
     friend class Engine;

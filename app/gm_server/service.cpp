@@ -185,43 +185,51 @@ std::optional<GmService::Answer> GmService::Authenticate(const FormFields& form,
 }
 
 void GmService::Route(httplib::Server& server, const std::string& path, Handler handler, bool needsPlayer) {
-    server.Post(path, [this, path, handler, needsPlayer](const httplib::Request& req, httplib::Response& res) {
-        if (auto fault = TakeFault(path)) {
-            if (fault->delayMs > 0) Sleep(fault->delayMs);
-            if (fault->httpStatus != 0) {
-                res.status = fault->httpStatus;
-                res.set_content("gm-server: injected failure", "text/plain");
-                return;
-            }
-            if (fault->nonJson) {
-                res.set_content("<html><body>gm-server: injected non-JSON answer</body></html>", "text/html");
-                return;
-            }
-            if (fault->returnCode) {
-                res.set_content(ojson{{"ServerReturnCode", *fault->returnCode}}.dump(), "application/json");
-                return;
-            }
+    // Served at the root and under "/tracker", the path of the tracker base address.
+    for (const std::string& prefix : {std::string(), std::string("/tracker")})
+        server.Post(prefix + path, [this, path, handler, needsPlayer](const httplib::Request& req,
+                                                                     httplib::Response& res) {
+            Serve(path, handler, needsPlayer, req, res);
+        });
+}
+
+void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer, const httplib::Request& req,
+                      httplib::Response& res) {
+    if (auto fault = TakeFault(path)) {
+        if (fault->delayMs > 0) Sleep(fault->delayMs);
+        if (fault->httpStatus != 0) {
+            res.status = fault->httpStatus;
+            res.set_content("gm-server: injected failure", "text/plain");
+            return;
         }
-        FormFields form = ParseForm(req.body);
-        Answer answer;
-        {
-            std::lock_guard lock(_mutex);
-            try {
-                Caller caller;
-                if (auto refused = Authenticate(form, needsPlayer, caller)) answer = std::move(*refused);
-                else answer = (this->*handler)(form, caller);
-            } catch (const FieldError& e) {
-                answer = {400, Envelope(ReturnCode::BadRequest, fmt::format("field {} is missing or malformed", e.field))};
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "gm-server: %s failed: %s\n", path.c_str(), e.what());
-                answer = {500, Envelope(ReturnCode::ServerError, "internal error")};
-            }
+        if (fault->nonJson) {
+            res.set_content("<html><body>gm-server: injected non-JSON answer</body></html>", "text/html");
+            return;
         }
-        res.status = answer.status;
-        res.set_content(answer.body.dump(), "application/json");
-        std::fprintf(stderr, "gm-server: POST %s -> %d (code %d)\n", path.c_str(), answer.status,
-                     answer.body.value("ServerReturnCode", -1));
-    });
+        if (fault->returnCode) {
+            res.set_content(ojson{{"ServerReturnCode", *fault->returnCode}}.dump(), "application/json");
+            return;
+        }
+    }
+    FormFields form = ParseForm(req.body);
+    Answer answer;
+    {
+        std::lock_guard lock(_mutex);
+        try {
+            Caller caller;
+            if (auto refused = Authenticate(form, needsPlayer, caller)) answer = std::move(*refused);
+            else answer = (this->*handler)(form, caller);
+        } catch (const FieldError& e) {
+            answer = {400, Envelope(ReturnCode::BadRequest, fmt::format("field {} is missing or malformed", e.field))};
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "gm-server: %s failed: %s\n", path.c_str(), e.what());
+            answer = {500, Envelope(ReturnCode::ServerError, "internal error")};
+        }
+    }
+    res.status = answer.status;
+    res.set_content(answer.body.dump(), "application/json");
+    std::fprintf(stderr, "gm-server: POST %s -> %d (code %d)\n", req.path.c_str(), answer.status,
+                 answer.body.value("ServerReturnCode", -1));
 }
 
 void GmService::Register(httplib::Server& server) {

@@ -15,6 +15,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 // Result codes in the envelope. 0 is the only success.
@@ -60,6 +62,8 @@ private:
     std::atomic<bool> _stopping{false};
 
     void Route(httplib::Server& server, const std::string& path, Handler handler, bool needsPlayer);
+    void Serve(const std::string& path, Handler handler, bool needsPlayer, const httplib::Request& req,
+               httplib::Response& res);
 
     // Checks game, secret and (when asked) the player; an answer when the request is refused.
     std::optional<Answer> Authenticate(const FormFields& form, bool needsPlayer, Caller& caller);

@@ -221,7 +221,7 @@ TEST_F(GmServerTest, InitializeAnswersPlayerAbTestSettingsAsTextAndServerTime) {
 
 TEST_F(GmServerTest, ADeviceKeepsItsPlayerIdAndAnotherDeviceGetsItsOwn) {
     int64_t first = Initialize("device-a");
-    int64_t again = Initialize("device-a");
+    int64_t again = SendJson("/tracker/initialize", InitForm("device-a"))["playerId"];  // the tracker path too
     int64_t other = Initialize("device-b");
     EXPECT_EQ(first, again);
     EXPECT_NE(first, other);

@@ -59,6 +59,8 @@ TEST(Events, RaiseWithoutListenersAndClear) {
     Event<> e;
     EXPECT_FALSE(e.HasListeners());
     e.Raise();
+    e.Subscribe([] {});  // a captureless lambda is a plain callable
+    e.Clear();
     int n = 0;
     e.Subscribe([&] { ++n; });
     EXPECT_EQ(e.ListenerCount(), 1u);

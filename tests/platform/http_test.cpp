@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "platform/http.h"
+#include "platform/settings.h"
 #include "support/engine_fixture.h"
 #include "support/http_server.h"
 
@@ -148,7 +149,7 @@ TEST_F(EngineTest, ASlowServerTimesOutAfterTheRequestsSecondsWithoutBlockingFram
 }
 
 TEST_F(EngineTest, ABodyOverTheCapFailsTheRequestCleanly) {
-    Http::SetMaxResponseBytes(1000);
+    Settings::Set("http.maxResponseBytes", 1000);
     TestHttpServer server([](httplib::Server& s) {
         s.Post("/sized", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(std::string(std::stoul(req.get_param_value("n")), 'b'), "text/plain");

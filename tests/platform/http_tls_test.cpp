@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/http.h"
+#include "platform/settings.h"
 #include "support/engine_fixture.h"
 #include "support/http_server.h"
 
@@ -124,7 +125,7 @@ TEST_F(EngineTest, TlsIsAcceptedOnlyForATrustedCaAndTheCertificatesHostName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Http::SetCaFile(c.trustTestCa ? ca.CaFile() : "");
+        Settings::Set("http.caFile", c.trustTestCa ? ca.CaFile() : std::string());
         auto request = HttpRequest::Post({.url = server.Url("/initialize", c.host), .timeoutSeconds = 5});
         ASSERT_TRUE(PumpUntilDone(engine, *request));
         if (c.accepted) {

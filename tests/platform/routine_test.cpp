@@ -93,11 +93,11 @@ TEST(Routines, ScaledAndRealWaitsFollowTheirClocks) {
 TEST_F(EngineTest, FirstStepRunsInTheStartCall) {
     int steps = 0;
     auto& host = MakeHost();
-    Coroutine c = host.StartCoroutine([&]() -> Routine {
-        ++steps;
+    Coroutine c = host.StartCoroutine([](int* steps) -> Routine {
+        ++*steps;
         co_yield nullptr;
-        ++steps;
-    }());
+        ++*steps;
+    }(&steps));
     EXPECT_EQ(steps, 1);
     EXPECT_TRUE(c.IsRunning());
     engine.Step(kFrame);
@@ -144,12 +144,12 @@ TEST_F(EngineTest, RoutineMayStopItselfWhileRunning) {
     auto& host = MakeHost();
     Coroutine self;
     int after = 0;
-    self = host.StartCoroutine([&]() -> Routine {
+    self = host.StartCoroutine([](Host* host, Coroutine* self, int* after) -> Routine {
         co_yield nullptr;
-        host.StopCoroutine(self);  // the frame is freed once this step suspends
+        host->StopCoroutine(*self);  // the frame is freed once this step suspends
         co_yield nullptr;
-        ++after;
-    }());
+        ++*after;
+    }(&host, &self, &after));
     engine.RunFrames(3, kFrame);
     EXPECT_EQ(after, 0);
     EXPECT_FALSE(self.IsRunning());

@@ -1,0 +1,51 @@
+// The engine's key-value preference store: integers, floats and strings by key, kept in one
+// SQLite database in the data folder. Every write is committed before the call returns.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// The store cannot be opened (folder in use by another process, not creatable, damaged database)
+// or a statement failed. The message names the folder or file.
+class PrefsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Prefs {
+public:
+    // A read of a missing key, or of a key holding another type, returns the fallback.
+    static void SetInt(std::string_view key, int32_t value);
+    static int32_t GetInt(std::string_view key, int32_t fallback = 0);
+    // The bit pattern is kept, so NaN payloads and -0.0f read back exactly.
+    static void SetFloat(std::string_view key, float value);
+    static float GetFloat(std::string_view key, float fallback = 0.0f);
+    // Any bytes, embedded zeros included.
+    static void SetString(std::string_view key, std::string_view value);
+    static std::string GetString(std::string_view key, std::string_view fallback = {});
+
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+    // Writes are already safe from a crash of the process when they return; Save also makes them
+    // safe from a power loss (checkpoints the journal into the database with a sync).
+    static void Save();
+
+    // The first call above opens the store in DataFolder(). Open picks the folder itself (created
+    // when missing), closing any store open before. Both throw PrefsError when another process has
+    // the folder open.
+    static void Open(const std::string& folder);
+    static void Close();
+    static bool IsOpen();
+    // The open store's folder, else the setting "data.dir" when not empty, else DefaultDataFolder().
+    static std::string DataFolder();
+    // $XDG_DATA_HOME/ragdoll-blast, or ~/.local/share/ragdoll-blast when that is unset.
+    static std::string DefaultDataFolder();
+    // The database file inside a data folder.
+    static std::string DatabasePath(const std::string& folder);
+
+    // Rows written or deleted since the store was opened (shows that a pass left storage untouched).
+    static int64_t ChangeCount();
+};

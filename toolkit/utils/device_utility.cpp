@@ -1,0 +1,11 @@
+#include "toolkit/utils/device_utility.h"
+
+#include "platform/app.h"
+
+namespace DeviceUtility {
+
+std::string GetDeviceOs() { return Application::OperatingSystem(); }
+std::string GetDeviceModel() { return Application::DeviceModel(); }
+std::string GetDeviceUniqueId() { return Application::DeviceUniqueIdentifier(); }
+
+}  // namespace DeviceUtility

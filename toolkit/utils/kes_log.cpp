@@ -1,0 +1,49 @@
+#include "toolkit/utils/kes_log.h"
+
+#include "platform/log.h"
+#include "platform/settings.h"
+
+KesLog::KesLog(std::string componentName, DebugLevels debugLevel)
+    : _componentName(std::move(componentName)), _debugLevel(debugLevel) {}
+
+void KesLog::ApplySettings() { s_debugModeOn = Settings::GetBool("log.debugMode", false); }
+
+std::string KesLog::ComponentName() const {
+    return _componentName.empty() ? std::string() : "[" + _componentName + "] ";
+}
+
+void KesLog::Debug(std::string_view text, std::string_view prefix) const {
+    Write(DebugLevels::Debug, text, prefix);
+}
+void KesLog::Info(std::string_view text, std::string_view prefix) const {
+    Write(DebugLevels::Info, text, prefix);
+}
+void KesLog::Warning(std::string_view text, std::string_view prefix) const {
+    Write(DebugLevels::Warning, text, prefix);
+}
+void KesLog::Error(std::string_view text, std::string_view prefix) const {
+    Write(DebugLevels::Error, text, prefix);
+}
+
+void KesLog::Write(DebugLevels level, std::string_view text, std::string_view prefix) const {
+    if (!Passes(level)) return;
+    std::string line = ComponentName();
+    if (!prefix.empty()) line.append("[").append(prefix).append("]");
+    line.append(": ").append(text);
+    switch (level) {
+        case DebugLevels::Debug:
+            ::Log::Warning("[DEBUG] " + line);
+            break;
+        case DebugLevels::Info:
+            ::Log::Plain(line);
+            break;
+        case DebugLevels::Warning:
+            ::Log::Warning(line);
+            break;
+        case DebugLevels::Error:
+            ::Log::Error(line);
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,46 @@
+// The per-component logger of the toolkit and the game: tags each line with the component and the
+// calling method, filters by level and writes to the engine log. Silent until debug mode is on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "toolkit/utils/debug_levels.h"
+
+class KesLog {
+public:
+    KesLog(std::string componentName, DebugLevels debugLevel);
+
+    // The process-wide switch; off at start, so nothing is written until the program turns it on.
+    static bool IsDebugModeOn() { return s_debugModeOn; }
+    static void SetDebugModeOn(bool on) { s_debugModeOn = on; }
+    // Sets the switch from the setting "log.debugMode" (config file, GAME_LOG_DEBUGMODE or
+    // --log.debugMode=true); programs call it once their settings are loaded.
+    static void ApplySettings();
+
+    DebugLevels DebugLevel() const { return _debugLevel; }
+    void SetDebugLevel(DebugLevels level) { _debugLevel = level; }
+
+    // The tag "[name] " (with its trailing blank), or "" when the name is empty.
+    std::string ComponentName() const;
+    void SetComponentName(std::string name) { _componentName = std::move(name); }
+
+    // Whether a message of the level would be written; lets hot paths skip building the text.
+    bool Passes(DebugLevels level) const {
+        return s_debugModeOn && static_cast<int>(_debugLevel) <= static_cast<int>(level);
+    }
+
+    // `prefix` is by convention the name of the calling method; empty gives no method tag.
+    // Debug lines go to the warning channel with "[DEBUG] " in front.
+    void Debug(std::string_view text, std::string_view prefix = {}) const;
+    void Info(std::string_view text, std::string_view prefix = {}) const;
+    void Warning(std::string_view text, std::string_view prefix = {}) const;
+    void Error(std::string_view text, std::string_view prefix = {}) const;
+
+private:
+    static inline bool s_debugModeOn = false;
+    std::string _componentName;
+    DebugLevels _debugLevel;
+
+    void Write(DebugLevels level, std::string_view text, std::string_view prefix) const;
+};
