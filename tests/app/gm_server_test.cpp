@@ -399,6 +399,12 @@ TEST_F(GmServerTest, TheReadOutRefusesTablesOutsideItsList) {
     EXPECT_EQ(Rows("players").size(), 1u);
 }
 
+TEST_F(GmServerTest, AnOversizedRequestIsRefusedUnread) {
+    auto request = Send("/initialize", InitForm("device-1").Add("padding", std::string(1536 * 1024, 'x')));
+    EXPECT_EQ(request->ResponseCode(), 413);
+    EXPECT_TRUE(Rows("players").empty());
+}
+
 TEST_F(GmServerTest, ATerminatedServerFinishesItsWorkAndExitsCleanly) {
     Initialize("device-1");
     EXPECT_EQ(server.Stop(), 0);
