@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <pthread.h>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include "gm_server/config.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
             int received = 0;
             sigwait(&signals, &received);
             service.Stop();
+            // A stop before the accept loop has started would be lost.
+            while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             server.stop();
         }).detach();
 

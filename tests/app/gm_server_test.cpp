@@ -405,7 +405,6 @@ TEST_F(GmServerTest, AnOversizedRequestIsRefusedUnread) {
     EXPECT_TRUE(Rows("players").empty());
 }
 
-TEST_F(GmServerTest, ATerminatedServerFinishesItsWorkAndExitsCleanly) {
-    Initialize("device-1");
-    EXPECT_EQ(server.Stop(), 0);
+TEST_F(GmServerTest, ATerminatedServerExitsCleanlyEvenRightAfterItStarted) {
+    EXPECT_EQ(server.Stop(), 0);  // -1 would mean it ignored the signal and had to be killed
 }

@@ -25,6 +25,8 @@ void TestHttpServer::Start(const std::function<void(httplib::Server&)>& routes) 
     _port = _server->bind_to_any_port("127.0.0.1");
     if (_port <= 0) throw std::runtime_error("test server cannot bind");
     _thread = std::thread([this] { _server->listen_after_bind(); });
+    // A stop before the loop runs would be lost, and the join would wait for ever.
+    while (!_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestHttpServer::~TestHttpServer() {
