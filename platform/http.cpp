@@ -191,6 +191,13 @@ void HttpClient::Configure(HttpRequest& request, CURL* easy) {
 
 void HttpClient::Poll() {
     if (_active.empty()) return;
+    // One poll over every socket, then a transfer step only where there is news or a timer is
+    // due: stepping 100 idle transfers costs a read attempt each.
+    int ready = 0;
+    curl_multi_wait(_multi, nullptr, 0, 0, &ready);
+    long dueInMs = -1;
+    curl_multi_timeout(_multi, &dueInMs);
+    if (ready == 0 && dueInMs != 0) return;
     int running = 0;
     curl_multi_perform(_multi, &running);
 

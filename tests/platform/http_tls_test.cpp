@@ -106,7 +106,7 @@ TEST_F(EngineTest, TlsIsAcceptedOnlyForATrustedCaAndTheCertificatesHostName) {
     TestHttpServer server(
         [](httplib::Server& s) {
             s.Post("/initialize", [](const httplib::Request&, httplib::Response& res) {
-                res.set_content(R"({"ServerReturnCode":0})", "application/json");
+                res.set_content(std::string(300 * 1024, 't'), "text/plain");  // many TLS records
             });
         },
         ca.ServerFiles());
@@ -131,6 +131,7 @@ TEST_F(EngineTest, TlsIsAcceptedOnlyForATrustedCaAndTheCertificatesHostName) {
         if (c.accepted) {
             EXPECT_EQ(request->Error(), "");
             EXPECT_EQ(request->ResponseCode(), 200);
+            EXPECT_EQ(request->Text().size(), 300u * 1024u);
         } else {
             EXPECT_NE(request->Error().find(c.errorPart), std::string::npos) << request->Error();
             EXPECT_EQ(request->ResponseCode(), 0);
