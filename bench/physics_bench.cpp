@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -102,8 +103,17 @@ struct PlainWorld {
         world.addCollisionObject(&ground, btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         std::map<const btRigidBody*, btRigidBody*> copies;
+        // Our world keeps bodies parents first; the solver's order matters, so use the same.
+        std::vector<std::pair<int, const Rigidbody*>> ordered;
         for (const Ragdoll& r : crowd.ragdolls)
             for (const auto& ours : r.bodies) {
+                int depth = 0;
+                for (const Transform* t = ours->transform().Parent(); t; t = t->Parent()) ++depth;
+                ordered.emplace_back(depth, ours.Get());
+            }
+        std::stable_sort(ordered.begin(), ordered.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (const auto& [depth, ours] : ordered) {
+            {
                 const btRigidBody& from = *ours->BulletBody();
                 btVector3 inertia(0, 0, 0);
                 from.getCollisionShape()->calculateLocalInertia(ours->Mass(), inertia);
@@ -117,11 +127,13 @@ struct PlainWorld {
                 info.m_spinningFriction = from.getSpinningFriction();
                 info.m_linearSleepingThreshold = from.getLinearSleepingThreshold();
                 info.m_angularSleepingThreshold = from.getAngularSleepingThreshold();
+                info.m_restitution = from.getRestitution();
                 auto body = std::make_unique<btRigidBody>(info);
                 world.addRigidBody(body.get());
                 copies[&from] = body.get();
                 bodies.push_back(std::move(body));
             }
+        }
         for (const Ragdoll& r : crowd.ragdolls)
             for (const auto& ours : r.joints) {
                 btTypedConstraint* from = ours->BulletConstraint();

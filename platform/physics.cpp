@@ -149,8 +149,9 @@ void PhysicsWorld::WriteBack() {
     for (Rigidbody* b : _bodies) {
         if (b->_kinematic) continue;
         const bool awake = b->_body->isActive();
-        // The step that put a body to sleep still moved it.
-        if (awake || b->_awakeLastStep) b->PushToTransform();
+        // The step that put a body to sleep still moved it; a sleeping body whose parent bone
+        // was just written has moved with it on screen and is put back where physics has it.
+        if (awake || b->_awakeLastStep || b->transform().Version() != b->_syncedVersion) b->PushToTransform();
         b->_awakeLastStep = awake;
     }
 }

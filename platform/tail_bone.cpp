@@ -19,6 +19,12 @@ void TailBoneAnimator::OnEnable() { _settle = true; }
 
 void TailBoneAnimator::LateUpdate() {
     const float dt = Time::DeltaTime();
+    // A bone destroyed or unparented since the chain was read: read the chain again.
+    for (const Bone& b : _bones)
+        if (!b.transform || b.transform->ChildCount() == 0) {
+            Collect();
+            break;
+        }
     // Back to the animated pose first; a bone something else turned this frame keeps that turn.
     for (Bone& b : _bones) {
         if (b.transform->LocalRotation() != b.written) b.source = b.transform->LocalRotation();

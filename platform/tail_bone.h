@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/object.h"
+
 #include "platform/component.h"
 #include "platform/math.h"
 
@@ -32,7 +34,7 @@ protected:
 
 private:
     struct Bone {
-        Transform* transform;  // turned so that its first child trails behind
+        ObjectPtr<Transform> transform;  // turned so that its first child trails behind
         Quaternion source;     // the animated local rotation
         Quaternion written;    // what this animator set last frame
         Vector3 tip, velocity; // the child's lagging position

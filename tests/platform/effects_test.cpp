@@ -101,3 +101,20 @@ TEST_F(EngineTest, TailBonesLagBehindAMoveByTheBlendAmount) {
     animator.SetBlendAmount(7);
     EXPECT_EQ(animator.BlendAmount(), 1.0f);
 }
+
+TEST_F(EngineTest, TailBonesSurviveADestroyedBone) {
+    auto& tail = GameObject::Create("Tail");
+    Transform* parent = &tail.transform();
+    std::vector<GameObject*> bones;
+    for (int i = 0; i < 3; ++i) {
+        bones.push_back(&GameObject::Create("Bone", parent));
+        bones.back()->transform().SetLocalPosition({0, 0, -0.5f});
+        parent = &bones.back()->transform();
+    }
+    auto& animator = tail.AddComponent<TailBoneAnimator>({.blendAmount = 1});
+    engine.Step(kFrame);
+    Destroy(bones[1]);  // takes the chain's tail with it
+    engine.Step(kFrame);
+    engine.Step(kFrame);
+    EXPECT_EQ(animator.ChainLength(), 1u);
+}

@@ -1,5 +1,8 @@
 #include "toolkit/coroutines/kes_coroutine.h"
 
+#include <exception>
+
+#include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/coroutines/coroutine_worker.h"
 
 std::shared_ptr<KesCoroutine> KesCoroutine::Create(std::string key, Routine routine,
@@ -26,7 +29,7 @@ Routine KesCoroutine::Run(std::shared_ptr<KesCoroutine> self) {
     // waits for the next frame.
     co_yield nullptr;
     while (self->_running) {
-        if (!self->_routine.MoveNext()) {
+        if (!Advance(*self)) {
             self->_running = false;
             break;
         }
@@ -34,4 +37,17 @@ Routine KesCoroutine::Run(std::shared_ptr<KesCoroutine> self) {
     }
     if (self->_callback) self->_callback(self->_stopped);
     self->Finished.Raise(*self, self->_stopped);
+}
+
+bool KesCoroutine::Advance(KesCoroutine& self) {
+    // A routine that throws has ended: it must still leave the table, or its key would refuse
+    // every later start.
+    try {
+        return self._routine.MoveNext();
+    } catch (const std::exception& e) {
+        CoroutineController::Log().Error("Coroutine FAILED! Key: " + self._key + " " + e.what());
+    } catch (...) {
+        CoroutineController::Log().Error("Coroutine FAILED! Key: " + self._key);
+    }
+    return false;
 }

@@ -40,6 +40,7 @@ public:
 
 private:
     static Routine Run(std::shared_ptr<KesCoroutine> self);
+    static bool Advance(KesCoroutine& self);
 
     std::string _key;
     Routine _routine;

@@ -195,6 +195,21 @@ TEST_F(CoroutineControllerTest, ANullRoutineWithAKeyIsRegisteredAndFinishesOneFr
     EXPECT_EQ(log.Count(LogType::Error), 0u);
 }
 
+TEST_F(CoroutineControllerTest, ARoutineThatThrowsEndsAndFreesItsKey) {
+    auto failing = [](Journal* j) -> Routine {
+        j->push_back("step");
+        throw std::runtime_error("broken");
+        co_return;
+    };
+    CoroutineController::StartCoroutine(failing(&journal), "fragile", false, Callback("f"));
+    engine.Step(kFrame);
+    EXPECT_EQ(TakeEvents(), (Journal{"started:fragile", "f(false)", "finished:fragile:ended"}));
+    EXPECT_TRUE(log.Contains(LogType::Error, "Coroutine FAILED! Key: fragile broken"));
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning("fragile"));
+    CoroutineController::StartCoroutine(failing(&journal), "fragile");  // the key is free again
+    EXPECT_TRUE(CoroutineController::IsCoroutineRunning("fragile"));
+}
+
 TEST_F(CoroutineControllerTest, StoppingAnUnknownKeyOnlyLogsAnError) {
     CoroutineController::StartCoroutine(walker.Hop("h"));
     CoroutineController::StopCoroutine("ghost");

@@ -1,0 +1,8 @@
+#include "toolkit/navigation/nav_clock.h"
+
+#include "platform/time.h"
+
+DateTime NavClock::UtcNow() {
+    static const DateTime base = DateTime::UtcNow().AddSeconds(-Time::RealtimeSinceStartup());
+    return base.AddSeconds(Time::RealtimeSinceStartup());
+}
