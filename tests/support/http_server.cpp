@@ -15,7 +15,8 @@ TestHttpServer::TestHttpServer(const std::function<void(httplib::Server&)>& rout
 }
 
 void TestHttpServer::Start(const std::function<void(httplib::Server&)>& routes) {
-    _server->set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    // Recorded before the answer is written, so a client that has its answer sees the record.
+    _server->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         std::lock_guard lock(_mutex);
         _requests.push_back({req.method, req.path, req.body, req.headers});
     });

@@ -45,7 +45,7 @@ public:
 
     int Port() const { return _port; }
     std::string Url(const std::string& path, const std::string& host = "127.0.0.1") const;
-    // Requests answered so far, in the order their answers went out.
+    // Requests handled so far, in the order their handlers finished.
     std::vector<Received> Requests() const;
     // Sleeps up to `milliseconds`, ending early once the server is stopping (for slow handlers).
     void Sleep(int milliseconds) const;
