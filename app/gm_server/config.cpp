@@ -1,0 +1,125 @@
+// Reads config/gm-server.json; every problem names the field so a broken deployment is quick to fix.
+#include "gm_server/config.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+    throw std::runtime_error(fmt::format("{}: {}", where, what));
+}
+
+template <typename T>
+T Read(const json& object, const char* key, T fallback, const std::string& where) {
+    if (!object.contains(key) || object[key].is_null()) return fallback;
+    try {
+        return object[key].get<T>();
+    } catch (const json::exception&) {
+        Fail(where + "." + key, "has the wrong type");
+    }
+}
+
+GameConfig ParseGame(const json& entry, const std::string& where) {
+    if (!entry.is_object()) Fail(where, "must be an object");
+    GameConfig game;
+    game.gameId = Read<int64_t>(entry, "gameId", 0, where);
+    if (game.gameId <= 0) Fail(where + ".gameId", "must be a positive integer");
+    game.secretKey = Read<std::string>(entry, "secretKey", "", where);
+    if (game.secretKey.empty()) Fail(where + ".secretKey", "is missing");
+    game.minClientVersion = Read<double>(entry, "minClientVersion", 0.0, where);
+    if (entry.contains("gameSettings")) {
+        if (!entry["gameSettings"].is_object()) Fail(where + ".gameSettings", "must be an object");
+        game.gameSettings = entry["gameSettings"];
+    }
+    if (entry.contains("remoteSettings")) {
+        if (!entry["remoteSettings"].is_object()) Fail(where + ".remoteSettings", "must be an object");
+        game.remoteSettings = entry["remoteSettings"];
+    }
+    if (entry.contains("abTests")) {
+        if (!entry["abTests"].is_array()) Fail(where + ".abTests", "must be a list");
+        for (size_t i = 0; i < entry["abTests"].size(); ++i) {
+            std::string at = fmt::format("{}.abTests[{}]", where, i);
+            const json& t = entry["abTests"][i];
+            AbTestConfig test{Read<int>(t, "abTestId", 0, at), Read<int>(t, "groups", 2, at)};
+            if (test.abTestId <= 0) Fail(at + ".abTestId", "must be a positive integer");
+            if (test.groups < 1) Fail(at + ".groups", "must be at least 1");
+            game.abTests.push_back(test);
+        }
+    }
+    if (entry.contains("qualitySetting") && !entry["qualitySetting"].is_null())
+        game.qualitySetting = Read<int>(entry, "qualitySetting", 0, where);
+    return game;
+}
+
+}  // namespace
+
+bool FaultConfig::AppliesTo(const std::string& path) const {
+    if (!Active()) return false;
+    if (endpoints.empty()) return true;
+    for (const auto& e : endpoints)
+        if (e == path) return true;
+    return false;
+}
+
+const GameConfig* ServerConfig::FindGame(int64_t gameId) const {
+    for (const auto& g : games)
+        if (g.gameId == gameId) return &g;
+    return nullptr;
+}
+
+FaultConfig ParseFaults(const json& block) {
+    const std::string where = "faults";
+    if (!block.is_object()) Fail(where, "must be an object");
+    FaultConfig f;
+    f.delayMs = Read<int>(block, "delayMs", 0, where);
+    f.httpStatus = Read<int>(block, "httpStatus", 0, where);
+    if (f.httpStatus != 0 && (f.httpStatus < 200 || f.httpStatus > 599)) Fail(where + ".httpStatus", "must be 200-599");
+    f.nonJson = Read<bool>(block, "nonJson", false, where);
+    if (block.contains("returnCode") && !block["returnCode"].is_null())
+        f.returnCode = Read<int>(block, "returnCode", 0, where);
+    f.remaining = Read<int>(block, "remaining", -1, where);
+    f.endpoints = Read<std::vector<std::string>>(block, "endpoints", {}, where);
+    return f;
+}
+
+json FaultsToJson(const FaultConfig& f) {
+    json out = {{"delayMs", f.delayMs}, {"httpStatus", f.httpStatus}, {"nonJson", f.nonJson},
+                {"returnCode", nullptr},  {"remaining", f.remaining},   {"endpoints", f.endpoints}};
+    if (f.returnCode) out["returnCode"] = *f.returnCode;
+    return out;
+}
+
+ServerConfig LoadServerConfig(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) Fail(path, "cannot be read");
+    json root = json::parse(in, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) Fail(path, "is not a JSON object");
+
+    ServerConfig config;
+    const std::string where = path;
+    config.host = Read<std::string>(root, "host", config.host, where);
+    config.port = Read<int>(root, "port", config.port, where);
+    config.database = Read<std::string>(root, "database", config.database, where);
+    config.maxRequestBytes = Read<size_t>(root, "maxRequestBytes", config.maxRequestBytes, where);
+    config.serverTimeOffsetMs = Read<int64_t>(root, "serverTimeOffsetMs", 0, where);
+    if (!root.contains("games") || !root["games"].is_array() || root["games"].empty())
+        Fail(where + ".games", "must list at least one game");
+    for (size_t i = 0; i < root["games"].size(); ++i) {
+        GameConfig game = ParseGame(root["games"][i], fmt::format("{}.games[{}]", where, i));
+        if (config.FindGame(game.gameId)) Fail(fmt::format("{}.games[{}].gameId", where, i), "is listed twice");
+        config.games.push_back(std::move(game));
+    }
+    if (root.contains("faults")) {
+        try {
+            config.faults = ParseFaults(root["faults"]);
+        } catch (const std::runtime_error& e) {
+            Fail(where, e.what());
+        }
+    }
+    return config;
+}

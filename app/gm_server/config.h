@@ -1,0 +1,56 @@
+// gm-server's configuration: the games it serves (ids, secrets, settings, A/B tests), where it
+// listens and stores, and the fault switches tests use to make it misbehave on purpose.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+struct AbTestConfig {
+    int abTestId = 0;
+    int groups = 2;  // players are spread over groups 1..groups
+};
+
+struct GameConfig {
+    int64_t gameId = 0;
+    std::string secretKey;
+    double minClientVersion = 0;
+    nlohmann::ordered_json gameSettings = nlohmann::ordered_json::object();
+    std::optional<nlohmann::ordered_json> remoteSettings;  // absent: the answer has no "settings"
+    std::vector<AbTestConfig> abTests;                     // the first one is assigned
+    std::optional<int> qualitySetting;
+};
+
+// Deliberate misbehaviour. A fault applies to the protocol endpoints (all, or those listed) and
+// to the next `remaining` requests (-1: every request).
+struct FaultConfig {
+    int delayMs = 0;
+    int httpStatus = 0;  // non-zero: answer this status with a plain-text body
+    bool nonJson = false;
+    std::optional<int> returnCode;
+    int remaining = -1;
+    std::vector<std::string> endpoints;  // "/initialize" and so on; empty = all
+
+    bool Active() const { return remaining != 0 && (delayMs > 0 || httpStatus != 0 || nonJson || returnCode); }
+    bool AppliesTo(const std::string& path) const;
+};
+
+struct ServerConfig {
+    std::string host = "127.0.0.1";
+    int port = 8087;
+    std::string database = "gm-server.db";
+    size_t maxRequestBytes = 1 << 20;
+    int64_t serverTimeOffsetMs = 0;  // added to the server clock, for clients that test skew
+    std::vector<GameConfig> games;
+    FaultConfig faults;
+
+    const GameConfig* FindGame(int64_t gameId) const;
+};
+
+// Throws std::runtime_error naming the file and the field when the config is unusable.
+ServerConfig LoadServerConfig(const std::string& path);
+FaultConfig ParseFaults(const nlohmann::ordered_json& block);  // throws std::runtime_error
+nlohmann::ordered_json FaultsToJson(const FaultConfig& faults);

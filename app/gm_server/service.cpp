@@ -1,0 +1,442 @@
+// The GM endpoints. Each request is checked (game, secret, player), handled under one lock with
+// the store, and answered with the JSON envelope. Secrets and form bodies are never logged.
+#include "gm_server/service.h"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <fmt/format.h>
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+// A required field that is missing or malformed; answered as a bad request.
+struct FieldError {
+    std::string field;
+};
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string FormDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+                   HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+const std::string* Find(const FormFields& form, const std::string& name) {
+    auto it = form.find(name);
+    return it == form.end() ? nullptr : &it->second;
+}
+
+std::optional<int64_t> ParseInt(const std::string& text) {
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseDouble(const std::string& text) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+int64_t RequireInt(const FormFields& form, const std::string& name) {
+    const std::string* text = Find(form, name);
+    auto value = text ? ParseInt(*text) : std::nullopt;
+    if (!value) throw FieldError{name};
+    return *value;
+}
+
+int RequireInt32(const FormFields& form, const std::string& name) {
+    int64_t value = RequireInt(form, name);
+    if (value < INT32_MIN || value > INT32_MAX) throw FieldError{name};
+    return static_cast<int>(value);
+}
+
+int OptionalInt32(const FormFields& form, const std::string& name) {
+    return Find(form, name) ? RequireInt32(form, name) : 0;
+}
+
+bool RequireBool(const FormFields& form, const std::string& name) {
+    const std::string* text = Find(form, name);
+    if (text && *text == "1") return true;
+    if (text && *text == "0") return false;
+    throw FieldError{name};
+}
+
+std::string RequireText(const FormFields& form, const std::string& name) {
+    const std::string* text = Find(form, name);
+    if (!text || text->empty()) throw FieldError{name};
+    return *text;
+}
+
+std::string OptionalText(const FormFields& form, const std::string& name) {
+    const std::string* text = Find(form, name);
+    return text ? *text : std::string();
+}
+
+ojson Envelope(ReturnCode code, const std::string& error = {}) {
+    ojson body = {{"ServerReturnCode", static_cast<int>(code)}};
+    if (!error.empty()) body["error"] = error;
+    return body;
+}
+
+int64_t JsonInt(const nlohmann::json& object, const char* key, const std::string& field) {
+    if (!object.contains(key) || !object[key].is_number_integer()) throw FieldError{field};
+    return object[key].get<int64_t>();
+}
+
+std::string JsonText(const nlohmann::json& object, const char* key, const std::string& field) {
+    if (!object.contains(key) || !object[key].is_string()) throw FieldError{field};
+    return object[key].get<std::string>();
+}
+
+}  // namespace
+
+FormFields ParseForm(const std::string& body) {
+    FormFields form;
+    std::string_view rest = body;
+    while (!rest.empty()) {
+        size_t amp = rest.find('&');
+        std::string_view pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        if (pair.empty()) continue;
+        size_t eq = pair.find('=');
+        std::string name = FormDecode(pair.substr(0, eq));
+        std::string value = eq == std::string_view::npos ? std::string() : FormDecode(pair.substr(eq + 1));
+        form.emplace(std::move(name), std::move(value));  // keeps the first of repeated names
+    }
+    return form;
+}
+
+bool ConstantTimeEquals(const std::string& a, const std::string& b) {
+    size_t n = std::max(a.size(), b.size());
+    volatile unsigned char diff = a.size() == b.size() ? 0 : 1;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff = diff | static_cast<unsigned char>(x ^ y);
+    }
+    return diff == 0;
+}
+
+GmService::GmService(ServerConfig config, Store& store, bool debugApi)
+    : _config(std::move(config)), _store(store), _debugApi(debugApi) {}
+
+int64_t GmService::NowMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void GmService::Sleep(int milliseconds) const {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!_stopping && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+std::optional<FaultConfig> GmService::TakeFault(const std::string& path) {
+    std::lock_guard lock(_mutex);
+    FaultConfig& f = _config.faults;
+    if (!f.AppliesTo(path)) return std::nullopt;
+    if (f.remaining > 0) --f.remaining;
+    return f;
+}
+
+std::optional<GmService::Answer> GmService::Authenticate(const FormFields& form, bool needsPlayer, Caller& caller) {
+    const std::string* gameText = Find(form, "gameId");
+    auto gameId = gameText ? ParseInt(*gameText) : std::nullopt;
+    if (!gameId) return Answer{400, Envelope(ReturnCode::BadRequest, "field gameId is missing or malformed")};
+    caller.game = _config.FindGame(*gameId);
+    if (!caller.game) return Answer{403, Envelope(ReturnCode::UnknownGame, "unknown game")};
+    const std::string* secret = Find(form, "secretKey");
+    if (!secret || !ConstantTimeEquals(*secret, caller.game->secretKey))
+        return Answer{403, Envelope(ReturnCode::WrongSecret, "wrong secret key")};
+    if (!Find(form, "clientApiVersion"))
+        return Answer{400, Envelope(ReturnCode::BadRequest, "field clientApiVersion is missing or malformed")};
+    if (!needsPlayer) return std::nullopt;
+    caller.playerId = RequireInt(form, "playerId");
+    if (!_store.PlayerExists(caller.game->gameId, caller.playerId))
+        return Answer{404, Envelope(ReturnCode::UnknownPlayer, "unknown player")};
+    return std::nullopt;
+}
+
+void GmService::Route(httplib::Server& server, const std::string& path, Handler handler, bool needsPlayer) {
+    // Served at the root and under "/tracker", the path of the tracker base address.
+    for (const std::string& prefix : {std::string(), std::string("/tracker")})
+        server.Post(prefix + path, [this, path, handler, needsPlayer](const httplib::Request& req,
+                                                                     httplib::Response& res) {
+            Serve(path, handler, needsPlayer, req, res);
+        });
+}
+
+void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer, const httplib::Request& req,
+                      httplib::Response& res) {
+    if (auto fault = TakeFault(path)) {
+        if (fault->delayMs > 0) Sleep(fault->delayMs);
+        if (fault->httpStatus != 0) {
+            res.status = fault->httpStatus;
+            res.set_content("gm-server: injected failure", "text/plain");
+            return;
+        }
+        if (fault->nonJson) {
+            res.set_content("<html><body>gm-server: injected non-JSON answer</body></html>", "text/html");
+            return;
+        }
+        if (fault->returnCode) {
+            res.set_content(ojson{{"ServerReturnCode", *fault->returnCode}}.dump(), "application/json");
+            return;
+        }
+    }
+    FormFields form = ParseForm(req.body);
+    Answer answer;
+    {
+        std::lock_guard lock(_mutex);
+        try {
+            Caller caller;
+            if (auto refused = Authenticate(form, needsPlayer, caller)) answer = std::move(*refused);
+            else answer = (this->*handler)(form, caller);
+        } catch (const FieldError& e) {
+            answer = {400, Envelope(ReturnCode::BadRequest, fmt::format("field {} is missing or malformed", e.field))};
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "gm-server: %s failed: %s\n", path.c_str(), e.what());
+            answer = {500, Envelope(ReturnCode::ServerError, "internal error")};
+        }
+    }
+    res.status = answer.status;
+    res.set_content(answer.body.dump(), "application/json");
+    std::fprintf(stderr, "gm-server: POST %s -> %d (code %d)\n", req.path.c_str(), answer.status,
+                 answer.body.value("ServerReturnCode", -1));
+}
+
+void GmService::Register(httplib::Server& server) {
+    Route(server, "/initialize", &GmService::Initialize, false);
+    Route(server, "/performance", &GmService::Performance, false);
+    Route(server, "/updatePlayerProgress", &GmService::UpdatePlayerProgress, true);
+    Route(server, "/payment", &GmService::Payment, true);
+    Route(server, "/updatePlayerPushAttributes", &GmService::UpdatePushAttributes, true);
+    Route(server, "/updatePlayerAbTestAttributes", &GmService::UpdateAbTestAttributes, true);
+    Route(server, "/updatePlayerAdvertiserId", &GmService::UpdateAdvertiserId, true);
+    Route(server, "/updateSession", &GmService::UpdateSession, true);
+    Route(server, "/updateSessionData", &GmService::UpdateSessionData, true);
+    Route(server, "/updateSessionDataSuccess", &GmService::UpdateSessionDataSuccess, false);
+    if (!_debugApi) return;
+
+    server.Get("/debug/reports", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string table = req.get_param_value("table");
+        std::lock_guard lock(_mutex);
+        auto rows = _store.Rows(table);
+        if (!rows) {
+            res.status = 400;
+            res.set_content(ojson{{"error", "unknown table"}, {"tables", Store::TableNames()}}.dump(), "application/json");
+            return;
+        }
+        res.set_content(ojson{{"table", table}, {"rows", std::move(*rows)}}.dump(), "application/json");
+    });
+    server.Get("/debug/faults", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(_mutex);
+        res.set_content(FaultsToJson(_config.faults).dump(), "application/json");
+    });
+    server.Post("/debug/faults", [this](const httplib::Request& req, httplib::Response& res) {
+        auto block = nlohmann::ordered_json::parse(req.body, nullptr, false);
+        try {
+            FaultConfig faults = ParseFaults(block.is_discarded() ? nlohmann::ordered_json() : block);
+            std::lock_guard lock(_mutex);
+            _config.faults = std::move(faults);
+            res.set_content(FaultsToJson(_config.faults).dump(), "application/json");
+        } catch (const std::runtime_error& e) {
+            res.status = 400;
+            res.set_content(ojson{{"error", e.what()}}.dump(), "application/json");
+        }
+    });
+}
+
+// ---- protocol endpoints -----------------------------------------------------------------
+
+GmService::Answer GmService::Initialize(const FormFields& form, const Caller& caller) {
+    const GameConfig& game = *caller.game;
+    DeviceFacts facts;
+    facts.deviceId = RequireText(form, "deviceId");
+    facts.platform = OptionalInt32(form, "platform");
+    facts.environment = OptionalInt32(form, "environment");
+    facts.userAge = OptionalInt32(form, "userAge");
+    facts.lang = OptionalText(form, "lang");
+    facts.deviceModel = OptionalText(form, "deviceModel");
+    facts.deviceOs = OptionalText(form, "deviceOs");
+    if (const std::string* v = Find(form, "clientVersion")) {
+        auto version = ParseDouble(*v);
+        if (!version) throw FieldError{"clientVersion"};
+        facts.clientVersion = *version;
+    }
+    facts.advertiserId = OptionalText(form, "advertiserId");
+    facts.refSource = OptionalText(form, "refSource");
+    facts.adjustId = OptionalText(form, "adjustId");
+
+    int64_t now = NowMs();
+    PlayerRow player;
+    _store.Transaction([&] {
+        player = _store.UpsertPlayer(game.gameId, facts, now);
+        if (player.abTestId == 0 && !game.abTests.empty()) {
+            // Spread players over the groups of the first test, stably by player id.
+            const AbTestConfig& test = game.abTests.front();
+            player.abTestId = test.abTestId;
+            player.abTestGroup = 1 + static_cast<int>((player.playerId - 1) % test.groups);
+            _store.AssignAbTest(game.gameId, player.playerId, player.abTestId, player.abTestGroup);
+        }
+    });
+
+    ojson settings = game.gameSettings;
+    settings["minClientVersion"] = game.minClientVersion;
+    ojson body = Envelope(ReturnCode::Ok);
+    body["playerId"] = player.playerId;
+    if (player.abTestId != 0) {
+        body["abTestId"] = player.abTestId;
+        body["abTestGroup"] = player.abTestGroup;
+    }
+    body["gameSettings"] = settings.dump();  // the client reads the record from text
+    if (game.remoteSettings) body["settings"] = game.remoteSettings->dump();
+    body["serverTime"] = now + _config.serverTimeOffsetMs;
+    if (game.qualitySetting) body["qualitySetting"] = *game.qualitySetting;
+    return {200, std::move(body)};
+}
+
+GmService::Answer GmService::Performance(const FormFields& form, const Caller& caller) {
+    _store.AddPerformance(caller.game->gameId, OptionalText(form, "deviceModel"), OptionalText(form, "deviceOs"),
+                          RequireInt32(form, "qualitySetting"), RequireInt32(form, "initialFps"),
+                          RequireInt32(form, "finalFps"), NowMs());
+    return {200, Envelope(ReturnCode::Ok)};
+}
+
+GmService::Answer GmService::UpdatePlayerProgress(const FormFields& form, const Caller& caller) {
+    auto list = nlohmann::json::parse(RequireText(form, "progress"), nullptr, false);
+    if (!list.is_array()) throw FieldError{"progress"};
+    for (const auto& record : list) {
+        if (!record.is_object()) throw FieldError{"progress"};
+        JsonText(record, "stepName", "progress.stepName");
+        JsonInt(record, "stepCount", "progress.stepCount");
+        JsonInt(record, "stepDuration", "progress.stepDuration");
+        JsonInt(record, "status", "progress.status");
+    }
+    // Batches carry no key of their own: each accepted batch is stored as it came.
+    int64_t now = NowMs();
+    _store.Transaction([&] {
+        for (const auto& r : list)
+            _store.AddProgress(caller.game->gameId, caller.playerId, r["stepName"].get<std::string>(),
+                               r["stepCount"].get<int64_t>(), r["stepDuration"].get<int64_t>(),
+                               r["status"].get<int64_t>(), now);
+    });
+    ojson body = Envelope(ReturnCode::Ok);
+    body["stored"] = list.size();
+    return {200, std::move(body)};
+}
+
+GmService::Answer GmService::Payment(const FormFields& form, const Caller& caller) {
+    bool isSubscription = RequireBool(form, "isSubscription");
+    std::string receipt = RequireText(form, "receipt");
+    std::optional<double> price;
+    if (const std::string* text = Find(form, "price")) {
+        price = ParseDouble(*text);
+        if (!price) throw FieldError{"price"};
+    }
+    std::optional<std::string> currency;
+    if (const std::string* text = Find(form, "currency")) currency = *text;
+    bool userInitiated = RequireBool(form, "userInitiated");
+    bool isNew = _store.AddPayment(caller.game->gameId, caller.playerId, isSubscription, receipt, price, currency,
+                                   userInitiated, NowMs());
+    ojson body = Envelope(ReturnCode::Ok);
+    body["duplicate"] = !isNew;  // a resent receipt is accepted again but stored once
+    return {200, std::move(body)};
+}
+
+GmService::Answer GmService::UpdatePushAttributes(const FormFields& form, const Caller& caller) {
+    _store.SetPushToken(caller.game->gameId, caller.playerId, RequireText(form, "pushToken"), NowMs());
+    return {200, Envelope(ReturnCode::Ok)};
+}
+
+GmService::Answer GmService::UpdateAbTestAttributes(const FormFields& form, const Caller& caller) {
+    int id = RequireInt32(form, "abTestId");
+    int group = RequireInt32(form, "abTestGroup");
+    _store.Transaction([&] { _store.SetAbTest(caller.game->gameId, caller.playerId, id, group, NowMs()); });
+    return {200, Envelope(ReturnCode::Ok)};
+}
+
+GmService::Answer GmService::UpdateAdvertiserId(const FormFields& form, const Caller& caller) {
+    std::string advertiserId = RequireText(form, "advertiserId");
+    _store.Transaction([&] { _store.SetAdvertiserId(caller.game->gameId, caller.playerId, advertiserId, NowMs()); });
+    return {200, Envelope(ReturnCode::Ok)};
+}
+
+GmService::Answer GmService::UpdateSession(const FormFields& form, const Caller& caller) {
+    _store.AddSession(caller.game->gameId, caller.playerId, RequireInt(form, "duration"),
+                      RequireInt(form, "rewardedWatched"), RequireInt(form, "interstitialWatched"),
+                      RequireInt(form, "bannerWatched"), NowMs());
+    return {200, Envelope(ReturnCode::Ok)};
+}
+
+GmService::Answer GmService::UpdateSessionData(const FormFields& form, const Caller& caller) {
+    auto container = nlohmann::json::parse(RequireText(form, "sessionData"), nullptr, false);
+    if (!container.is_object()) throw FieldError{"sessionData"};
+    const auto& list = container.contains("impressionDataList") ? container["impressionDataList"] : nlohmann::json::array();
+    if (!list.is_array()) throw FieldError{"sessionData.impressionDataList"};
+
+    // Keys are "<playerId>_<server seconds>": a player can only file entries of its own.
+    const std::string prefix = std::to_string(caller.playerId) + "_";
+    std::vector<SessionDataEntry> entries;
+    for (const auto& item : list) {
+        if (!item.is_object()) throw FieldError{"sessionData.impressionDataList"};
+        SessionDataEntry e{JsonText(item, "k", "sessionData.k"), JsonInt(item, "d", "sessionData.d"),
+                           item.contains("i") ? JsonText(item, "i", "sessionData.i") : std::string()};
+        if (e.key.size() <= prefix.size() || e.key.compare(0, prefix.size(), prefix) != 0)
+            throw FieldError{"sessionData.k"};
+        entries.push_back(std::move(e));
+    }
+    int stored = 0;
+    int64_t now = NowMs();
+    _store.Transaction([&] {
+        for (const auto& e : entries) stored += _store.AddSessionData(caller.game->gameId, caller.playerId, e, now);
+    });
+    ojson body = Envelope(ReturnCode::Ok);
+    body["stored"] = stored;
+    body["duplicates"] = static_cast<int>(entries.size()) - stored;
+    return {200, std::move(body)};
+}
+
+GmService::Answer GmService::UpdateSessionDataSuccess(const FormFields& form, const Caller& caller) {
+    std::vector<std::string> keys;
+    const std::string text = RequireText(form, "keys");
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        size_t comma = rest.find(',');
+        std::string_view key = rest.substr(0, comma);
+        if (!key.empty()) keys.emplace_back(key);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    int confirmed = 0;
+    _store.Transaction([&] { confirmed = _store.ConfirmSessionData(caller.game->gameId, keys, NowMs()); });
+    ojson body = Envelope(ReturnCode::Ok);
+    body["confirmed"] = confirmed;
+    return {200, std::move(body)};
+}

@@ -1,0 +1,410 @@
+// gm-server as a program: started on a free port with its own config and database, spoken to
+// with the engine's HTTP client; the debug read-out shows what it stored.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/http.h"
+#include "support/engine_fixture.h"
+#include "support/http_server.h"
+
+extern char** environ;
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr int64_t kGameId = 7001;
+constexpr const char* kSecret = "test-secret-7001";
+constexpr int64_t kOffsetMs = -3600000;  // the server's clock runs an hour behind
+
+json TestConfig() {
+    return {
+        {"serverTimeOffsetMs", kOffsetMs},
+        {"games",
+         {{{"gameId", kGameId},
+           {"secretKey", kSecret},
+           {"minClientVersion", 1.5},
+           {"gameSettings", {{"appStoreId", "com.test.game"}, {"trackProgress", true}, {"liveTuneEnabled", false}}},
+           {"remoteSettings", {{"idfaAuthenticationOnInitialize", false}, {"coins", 12}}},
+           {"abTests", {{{"abTestId", 4}, {"groups", 3}}}}},
+          {{"gameId", 7002}, {"secretKey", "other-secret"}}}},
+    };
+}
+
+// The real gm-server binary in a temporary folder; stopped (SIGTERM, then SIGKILL) on destruction.
+class GmServerProcess {
+public:
+    explicit GmServerProcess(const json& config) {
+        char pattern[] = "/tmp/gm-server-test-XXXXXX";
+        _dir = mkdtemp(pattern);
+        std::ofstream(_dir / "config.json") << config.dump(2);
+
+        int out[2];
+        if (pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string errPath = (_dir / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string configPath = (_dir / "config.json").string(), dbPath = (_dir / "gm.db").string();
+        std::vector<std::string> args = {GM_SERVER_BINARY, "--config", configPath, "--db", dbPath,
+                                         "--port",         "0",        "--debug-api"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int rc = posix_spawn(&_pid, GM_SERVER_BINARY, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (rc != 0) throw std::runtime_error("cannot start gm-server");
+        _port = ReadPort(out[0]);
+        close(out[0]);
+    }
+
+    ~GmServerProcess() {
+        Stop();
+        std::error_code ignored;
+        fs::remove_all(_dir, ignored);
+    }
+
+    // Terminates the server; its exit code, or -1 when it had to be killed.
+    int Stop() {
+        if (_pid > 0) {
+            kill(_pid, SIGTERM);
+            if (!WaitExit(std::chrono::seconds(5))) {
+                kill(_pid, SIGKILL);
+                WaitExit(std::chrono::seconds(5));
+                _exitStatus = -1;
+            }
+        }
+        return _exitStatus;
+    }
+
+    int Port() const { return _port; }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+
+private:
+    fs::path _dir;
+    pid_t _pid = -1;
+    int _port = 0;
+    int _exitStatus = -1;
+
+    static int ReadPort(int fd) {
+        std::string line;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buffer[128];
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            line.append(buffer, static_cast<size_t>(n));
+        }
+        const std::string prefix = "listening on 127.0.0.1:";
+        if (line.rfind(prefix, 0) != 0) throw std::runtime_error("gm-server did not start: " + line);
+        return std::stoi(line.substr(prefix.size()));
+    }
+
+    bool WaitExit(std::chrono::seconds limit) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                _exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                _pid = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
+
+class GmServerTest : public EngineTest {
+protected:
+    GmServerProcess server{TestConfig()};
+
+    HttpForm Common(int64_t gameId = kGameId, const std::string& secret = kSecret) {
+        HttpForm form;
+        form.Add("clientApiVersion", "1.2").Add("secretKey", secret).Add("gameId", gameId);
+        return form;
+    }
+
+    HttpForm InitForm(const std::string& deviceId) {
+        HttpForm form = Common();
+        form.Add("platform", 2).Add("environment", 3).Add("deviceId", deviceId).Add("userAge", 0);
+        form.Add("lang", "English").Add("deviceModel", "Test Phone").Add("deviceOs", "Linux").Add("clientVersion", "1.2");
+        form.Add("refSource", "NotIntegrated").Add("adjustId", "NotIntegrated");
+        return form;
+    }
+
+    std::shared_ptr<HttpRequest> Send(const std::string& path, HttpForm form, int timeoutSeconds = 5) {
+        auto request = HttpRequest::Post({.url = server.Url(path), .form = std::move(form), .timeoutSeconds = timeoutSeconds});
+        EXPECT_TRUE(PumpUntilDone(engine, *request)) << path;
+        return request;
+    }
+
+    json SendJson(const std::string& path, HttpForm form) {
+        auto request = Send(path, std::move(form));
+        return json::parse(request->Text(), nullptr, false);
+    }
+
+    int64_t Initialize(const std::string& deviceId) { return SendJson("/initialize", InitForm(deviceId))["playerId"]; }
+
+    HttpForm PlayerForm(int64_t playerId) {
+        HttpForm form = Common();
+        form.Add("playerId", playerId);
+        return form;
+    }
+
+    json Rows(const std::string& table) {
+        httplib::Client client("127.0.0.1", server.Port());
+        auto answer = client.Get(("/debug/reports?table=" + table).c_str());
+        if (!answer || answer->status != 200) return json();
+        return json::parse(answer->body)["rows"];
+    }
+
+    void SetFaults(const json& faults) {
+        httplib::Client client("127.0.0.1", server.Port());
+        auto answer = client.Post("/debug/faults", faults.dump(), "application/json");
+        ASSERT_TRUE(answer && answer->status == 200) << (answer ? answer->body : "no answer");
+    }
+};
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+TEST_F(GmServerTest, InitializeAnswersPlayerAbTestSettingsAsTextAndServerTime) {
+    auto request = Send("/initialize", InitForm("device-1"));
+    ASSERT_EQ(request->ResponseCode(), 200) << request->Error();
+    json answer = json::parse(request->Text());
+
+    EXPECT_EQ(answer["ServerReturnCode"], 0);
+    ASSERT_TRUE(answer["playerId"].is_number_integer());
+    EXPECT_GT(answer["playerId"].get<int64_t>(), 0);
+    EXPECT_EQ(answer["abTestId"], 4);
+    EXPECT_TRUE(answer["abTestGroup"].is_number_integer());
+    EXPECT_GE(answer["abTestGroup"].get<int>(), 1);
+    EXPECT_LE(answer["abTestGroup"].get<int>(), 3);
+
+    ASSERT_TRUE(answer["gameSettings"].is_string());  // a record sent as JSON text, not nested
+    json settings = json::parse(answer["gameSettings"].get<std::string>());
+    EXPECT_EQ(settings["appStoreId"], "com.test.game");
+    EXPECT_EQ(settings["trackProgress"], true);
+    EXPECT_DOUBLE_EQ(settings["minClientVersion"].get<double>(), 1.5);
+
+    ASSERT_TRUE(answer["settings"].is_string());
+    EXPECT_EQ(json::parse(answer["settings"].get<std::string>()),
+              json({{"idfaAuthenticationOnInitialize", false}, {"coins", 12}}));
+
+    ASSERT_TRUE(answer["serverTime"].is_number_integer());  // Unix milliseconds
+    EXPECT_NEAR(static_cast<double>(answer["serverTime"].get<int64_t>()), static_cast<double>(NowMs() + kOffsetMs),
+                60000.0);
+}
+
+TEST_F(GmServerTest, ADeviceKeepsItsPlayerIdAndAnotherDeviceGetsItsOwn) {
+    int64_t first = Initialize("device-a");
+    int64_t again = SendJson("/tracker/initialize", InitForm("device-a"))["playerId"];  // the tracker path too
+    int64_t other = Initialize("device-b");
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
+
+    json players = Rows("players");
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(players[0]["device_id"], "device-a");
+    EXPECT_EQ(players[0]["init_count"], 2);
+    EXPECT_EQ(players[0]["device_model"], "Test Phone");
+}
+
+TEST_F(GmServerTest, RequestsWithoutTheGamesCredentialsOrForAnotherGamesPlayerAreRefused) {
+    int64_t player = Initialize("device-1");
+    HttpForm noSecret;
+    noSecret.Add("clientApiVersion", "1.2").Add("gameId", kGameId).Add("deviceId", "d");
+    HttpForm foreignPlayer = Common(7002, "other-secret");
+    foreignPlayer.Add("playerId", player).Add("pushToken", "t");
+    HttpForm unknownPlayer = PlayerForm(player + 1000);
+    unknownPlayer.Add("pushToken", "t");
+    HttpForm missingField = PlayerForm(player);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        HttpForm form;
+        int status;
+        int code;
+    };
+    std::vector<Case> cases = {
+        {"wrong secret", "/initialize", Common(kGameId, "test-secret-7000").Add("deviceId", "d"), 403, 3},
+        {"secret of another game", "/initialize", Common(kGameId, "other-secret").Add("deviceId", "d"), 403, 3},
+        {"no secret", "/initialize", noSecret, 403, 3},
+        {"unknown game", "/initialize", Common(9999).Add("deviceId", "d"), 403, 2},
+        {"player of another game", "/updatePlayerPushAttributes", foreignPlayer, 404, 4},
+        {"unknown player", "/updatePlayerPushAttributes", unknownPlayer, 404, 4},
+        {"missing field", "/updatePlayerPushAttributes", missingField, 400, 1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = Send(c.path, c.form);
+        EXPECT_EQ(request->ResponseCode(), c.status);
+        json answer = json::parse(request->Text(), nullptr, false);
+        EXPECT_EQ(answer["ServerReturnCode"], c.code);
+    }
+    EXPECT_EQ(Rows("players").size(), 1u);  // only the accepted device
+    EXPECT_TRUE(Rows("push_attributes").empty());
+}
+
+TEST_F(GmServerTest, SessionDataSentTwiceIsStoredOnceAndConfirmedByKey) {
+    int64_t player = Initialize("device-1");
+    std::string key = std::to_string(player) + "_1700000000";
+    json container = {{"impressionDataList",
+                       {{{"k", key}, {"d", 30}, {"i", R"({"impressionDataList":[{"n":"NaN","f":"","c":1,"r":0.0}]})"}}}}};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        json answer = SendJson("/updateSessionData", PlayerForm(player).Add("sessionData", container.dump()));
+        EXPECT_EQ(answer["ServerReturnCode"], 0);
+        EXPECT_EQ(answer["stored"], attempt == 0 ? 1 : 0);
+    }
+    json rows = Rows("session_data");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["key"], key);
+    EXPECT_EQ(rows[0]["duration"], 30);
+    EXPECT_TRUE(rows[0]["confirmed_ms"].is_null());
+
+    json confirmed = SendJson("/updateSessionDataSuccess", Common().Add("keys", key + ",unknown_1"));
+    EXPECT_EQ(confirmed["ServerReturnCode"], 0);
+    EXPECT_EQ(confirmed["confirmed"], 1);
+    EXPECT_TRUE(Rows("session_data")[0]["confirmed_ms"].is_number_integer());
+
+    // Keys are the sender's own: an entry filed under another player's id is refused.
+    json foreign = {{"impressionDataList", {{{"k", "999999_1"}, {"d", 5}, {"i", "{}"}}}}};
+    auto refused = Send("/updateSessionData", PlayerForm(player).Add("sessionData", foreign.dump()));
+    EXPECT_EQ(refused->ResponseCode(), 400);
+    EXPECT_EQ(Rows("session_data").size(), 1u);
+}
+
+TEST_F(GmServerTest, EveryReportIsStoredWithItsFields) {
+    int64_t player = Initialize("device-1");
+    const std::string progress =
+        R"([{"stepName":"GameStart","stepCount":1,"stepDuration":12,"status":1},{"stepName":"L001","stepCount":2,"stepDuration":95,"status":0}])";
+    struct Case {
+        std::string path;
+        HttpForm form;
+        std::string table;
+        size_t rows;
+        std::string column;
+        json value;  // of the last row
+    };
+    std::vector<Case> cases = {
+        {"/performance",
+         Common().Add("deviceModel", "Test Phone").Add("deviceOs", "Linux").Add("qualitySetting", 7).Add("initialFps", 41).Add("finalFps", 58),
+         "performance", 1, "final_fps", 58},
+        {"/updatePlayerProgress", PlayerForm(player).Add("progress", progress), "progress", 2, "step_name", "L001"},
+        {"/payment",
+         PlayerForm(player).Add("isSubscription", false).Add("receipt", "r-1").Add("price", "4.99").Add("currency", "EUR").Add("userInitiated", true),
+         "payments", 1, "price", 4.99},
+        // The same receipt again is accepted and not stored twice.
+        {"/payment",
+         PlayerForm(player).Add("isSubscription", false).Add("receipt", "r-1").Add("price", "4.99").Add("currency", "EUR").Add("userInitiated", true),
+         "payments", 1, "currency", "EUR"},
+        {"/payment", PlayerForm(player).Add("isSubscription", true).Add("receipt", "r-2").Add("userInitiated", false),
+         "payments", 2, "price", nullptr},
+        {"/updatePlayerPushAttributes", PlayerForm(player).Add("pushToken", "tok-1"), "push_attributes", 1, "push_token", "tok-1"},
+        {"/updatePlayerPushAttributes", PlayerForm(player).Add("pushToken", "tok-2"), "push_attributes", 1, "push_token", "tok-2"},
+        {"/updatePlayerAbTestAttributes", PlayerForm(player).Add("abTestId", 9).Add("abTestGroup", 2), "ab_test_attributes", 1, "ab_test_group", 2},
+        {"/updatePlayerAdvertiserId", PlayerForm(player).Add("advertiserId", "ad-id-1"), "advertiser_ids", 1, "advertiser_id", "ad-id-1"},
+        {"/updateSession",
+         PlayerForm(player).Add("duration", 31).Add("rewardedWatched", 1).Add("interstitialWatched", 2).Add("bannerWatched", 3),
+         "sessions", 1, "interstitial_watched", 2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path + " -> " + c.table);
+        json answer = SendJson(c.path, c.form);
+        EXPECT_EQ(answer["ServerReturnCode"], 0) << answer.dump();
+        json rows = Rows(c.table);
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(rows.back()[c.column], c.value);
+    }
+    // The reported A/B group is what the next initialize hands back.
+    json again = SendJson("/initialize", InitForm("device-1"));
+    EXPECT_EQ(again["abTestId"], 9);
+    EXPECT_EQ(again["abTestGroup"], 2);
+}
+
+TEST_F(GmServerTest, FaultSwitchesChangeTheAnswerUntilTheyRunOut) {
+    int64_t player = Initialize("device-1");
+    struct Case {
+        const char* name;
+        json faults;
+        int status;
+        bool isJson;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"status 500", {{"httpStatus", 500}}, 500, false, 0},
+        {"not JSON", {{"nonJson", true}}, 200, false, 0},
+        {"return code 3", {{"returnCode", 3}}, 200, true, 3},
+        {"return code as ordered, on its endpoint only", {{"returnCode", 7}, {"endpoints", {"/initialize"}}}, 200, true, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFaults(c.faults);
+        auto request = Send("/initialize", InitForm("device-1"));
+        EXPECT_EQ(request->ResponseCode(), c.status);
+        json answer = json::parse(request->Text(), nullptr, false);
+        EXPECT_EQ(answer.is_object(), c.isJson) << request->Text();
+        if (c.isJson) {
+            EXPECT_EQ(answer["ServerReturnCode"], c.code);
+        }
+    }
+    // An endpoint outside the list is answered normally.
+    EXPECT_EQ(SendJson("/updatePlayerPushAttributes", PlayerForm(player).Add("pushToken", "t"))["ServerReturnCode"], 0);
+
+    // A counted fault fails the next request only; a faulted request stores nothing.
+    SetFaults({{"httpStatus", 503}, {"remaining", 1}});
+    EXPECT_EQ(Send("/initialize", InitForm("device-2"))->ResponseCode(), 503);
+    EXPECT_EQ(Rows("players").size(), 1u);
+    EXPECT_EQ(Send("/initialize", InitForm("device-2"))->ResponseCode(), 200);
+
+    // A delay longer than the client's time-out reads as a time-out.
+    SetFaults({{"delayMs", 1500}});
+    auto late = Send("/initialize", InitForm("device-1"), 1);
+    EXPECT_NE(late->Error().find("timed out"), std::string::npos) << late->Error();
+}
+
+TEST_F(GmServerTest, TheReadOutRefusesTablesOutsideItsList) {
+    Initialize("device-1");
+    httplib::Client client("127.0.0.1", server.Port());
+    for (const char* table : {"sqlite_master", "players%3B%20DROP%20TABLE%20players", ""}) {
+        SCOPED_TRACE(table);
+        auto answer = client.Get((std::string("/debug/reports?table=") + table).c_str());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+    }
+    EXPECT_EQ(Rows("players").size(), 1u);
+}
+
+TEST_F(GmServerTest, AnOversizedRequestIsRefusedUnread) {
+    auto request = Send("/initialize", InitForm("device-1").Add("padding", std::string(1536 * 1024, 'x')));
+    EXPECT_EQ(request->ResponseCode(), 413);
+    EXPECT_TRUE(Rows("players").empty());
+}
+
+TEST_F(GmServerTest, ATerminatedServerExitsCleanlyEvenRightAfterItStarted) {
+    EXPECT_EQ(server.Stop(), 0);  // -1 would mean it ignored the signal and had to be killed
+}
