@@ -272,35 +272,54 @@ int WaitExit(pid_t pid) {
 }
 
 TEST_F(PlayerStatsTest, AProcessKilledBetweenSavePassesLosesAtMostTheUnsavedChanges) {
-    int acks[2];
+    int acks[2], orders[2];
     ASSERT_EQ(::pipe(acks), 0);
+    ASSERT_EQ(::pipe(orders), 0);
+    constexpr int32_t kUnsaved = 7;  // coins earned after the last save pass, then the kill
     // The child earns a coin each real second and reports each balance a save pass has written.
+    // After the fourth it earns a few more coins, reports, and waits to be killed.
     pid_t child = RunChild([&] {
         ::close(acks[0]);
+        ::close(orders[1]);
         AddGameStats(stats);
         PlayerStats::Initialize(stats);
+        int32_t stopAt = -1;
         for (int32_t coins = 1; coins < 100000; ++coins) {
             PlayerStats::Set("coins", coins);
             PlayerStats::Get<ObservableList<int32_t>>("unlocked").Add(coins);
             engine.Step(1.0);
-            if (!stats.At("coins").IsDirty() && ::write(acks[1], &coins, sizeof coins) != sizeof coins) return 1;
+            if (coins == stopAt) {
+                if (::write(acks[1], &coins, sizeof coins) != sizeof coins) return 1;
+                for (;;) ::pause();
+            }
+            if (stopAt < 0 && !stats.At("coins").IsDirty()) {
+                if (::write(acks[1], &coins, sizeof coins) != sizeof coins) return 1;
+                char order = 0;
+                if (::read(orders[0], &order, 1) != 1) return 2;
+                if (order == 'h') stopAt = coins + kUnsaved;
+            }
         }
         return 4;  // no save pass ran: the parent's read ends with the pipe
     });
     ::close(acks[1]);
-    int32_t saved = 0;
-    for (int passes = 0; passes < 4 && ::read(acks[0], &saved, sizeof saved) == sizeof saved; ++passes) {
+    ::close(orders[0]);
+    int32_t saved = 0, reached = 0;
+    for (int passes = 1; passes <= 4; ++passes) {
+        ASSERT_EQ(::read(acks[0], &saved, sizeof saved), static_cast<ssize_t>(sizeof saved));
+        ASSERT_EQ(::write(orders[1], passes < 4 ? "c" : "h", 1), 1);
     }
+    ASSERT_EQ(::read(acks[0], &reached, sizeof reached), static_cast<ssize_t>(sizeof reached));
     ::kill(child, SIGKILL);
     ASSERT_EQ(WaitExit(child), -SIGKILL);
     ::close(acks[0]);
+    ::close(orders[1]);
     ASSERT_GT(saved, 30);
+    ASSERT_EQ(reached, saved + kUnsaved);
 
     AddGameStats(stats);
     PlayerStats::Initialize(stats);
     const int32_t coins = PlayerStats::Get<int32_t>("coins");
-    EXPECT_GE(coins, saved);
-    EXPECT_LT(coins, saved + PlayerStats::SaveIntervalSeconds);  // at most one unsaved window lost
+    EXPECT_EQ(coins, saved);  // the unsaved coins are the whole loss
     // The list is whole: the default item and every coin up to the stored balance, in order.
     const auto& unlocked = PlayerStats::Get<ObservableList<int32_t>>("unlocked");
     ASSERT_EQ(unlocked.Count(), static_cast<size_t>(coins) + 1);
