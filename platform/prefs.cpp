@@ -252,6 +252,22 @@ void Prefs::Save() {
         throw PrefsError("preferences: cannot save " + Quoted(store.path) + ": " + sqlite3_errmsg(store.db));
 }
 
+void Prefs::Transaction(const std::function<void()>& writes) {
+    Store& store = Current();
+    if (!sqlite3_get_autocommit(store.db)) {
+        writes();
+        return;
+    }
+    store.Exec("BEGIN IMMEDIATE");
+    try {
+        writes();
+        store.Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 void Prefs::Open(const std::string& folder) {
     Close();
     std::error_code error;

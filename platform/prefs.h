@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ public:
     // Writes are already safe from a crash of the process when they return; Save also makes them
     // safe from a power loss (checkpoints the journal into the database with a sync).
     static void Save();
+    // Runs the writes as one commit, so a killed process leaves either all of them or none. An
+    // exception from `writes` rolls them back and is rethrown; a nested call joins the outer one.
+    static void Transaction(const std::function<void()>& writes);
 
     // The first call above opens the store in DataFolder(). Open picks the folder itself (created
     // when missing), closing any store open before. Both throw PrefsError when another process has

@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <stdexcept>
 
 #include "platform/settings.h"
 #include "support/temp_folder.h"
@@ -223,6 +224,53 @@ TEST_F(PrefsTest, AProcessKilledInAStreamOfWritesLeavesEveryValueItWrote) {
         EXPECT_EQ(stored % kKeys, key) << "key k" << key << " holds a value never written to it";
         EXPECT_GE(stored, acked) << "key k" << key << " lost a committed write";
     }
+}
+
+TEST_F(PrefsTest, ATransactionThatThrowsLeavesNoneOfItsWritesAndANestedOneJoinsIt) {
+    Prefs::SetInt("a", 1);
+    EXPECT_THROW(Prefs::Transaction([] {
+        Prefs::SetInt("a", 2);
+        Prefs::Transaction([] { Prefs::SetString("b", "inner"); });
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(Prefs::GetInt("a"), 1);
+    EXPECT_FALSE(Prefs::HasKey("b"));
+
+    Prefs::Transaction([] {
+        Prefs::SetInt("a", 3);
+        Prefs::DeleteKey("missing");
+    });
+    Reopen();
+    EXPECT_EQ(Prefs::GetInt("a"), 3);
+}
+
+TEST_F(PrefsTest, AProcessKilledInAStreamOfTransactionsLeavesEachOneWholeOrNotAtAll) {
+    int acks[2];
+    ASSERT_EQ(::pipe(acks), 0);
+    // Each transaction moves one unit from "from" to "to": the sum is 1000 unless one is split.
+    pid_t child = RunChild([&] {
+        ::close(acks[0]);
+        Prefs::Open(folder.Path());
+        Prefs::SetInt("from", 1000);
+        for (int32_t i = 1;; ++i) {
+            Prefs::Transaction([i] {
+                Prefs::SetInt("from", 1000 - i % 1000);
+                Prefs::SetInt("to", i % 1000);
+            });
+            if (::write(acks[1], &i, sizeof i) != sizeof i) return 1;
+        }
+    });
+    ::close(acks[1]);
+    int32_t i = 0;
+    while (i < 1500 && ::read(acks[0], &i, sizeof i) == sizeof i) {
+    }
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(WaitExit(child), -SIGKILL);
+    ::close(acks[0]);
+
+    Prefs::Open(folder.Path());
+    EXPECT_EQ(Prefs::GetInt("from") + Prefs::GetInt("to"), 1000);
 }
 
 TEST_F(PrefsTest, ASecondProcessOnTheFolderGetsAnErrorNamingTheFolder) {
