@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "platform/settings.h"
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -36,27 +37,6 @@ protected:
         Prefs::Open(folder.Path());
     }
 };
-
-// A child process that runs the body and leaves with _exit, never returning into the test.
-pid_t RunChild(const std::function<int()>& body) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 3;
-        try {
-            code = body();
-        } catch (...) {
-            code = 2;
-        }
-        ::_exit(code);
-    }
-    return pid;
-}
-
-int WaitExit(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
 
 std::string Key(int i) {
     std::string key = "k";

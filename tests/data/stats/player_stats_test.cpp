@@ -19,6 +19,7 @@
 #include "platform/obscured_prefs.h"
 #include "platform/prefs.h"
 #include "platform/settings.h"
+#include "support/child_process.h"
 #include "support/engine_fixture.h"
 #include "support/temp_folder.h"
 
@@ -250,26 +251,6 @@ TEST_F(PlayerStatsTest, LogLinesNameTheValueAndTheKey) {
 }
 
 // ---- A process killed between save passes ----------------------------------------------------
-
-pid_t RunChild(const std::function<int()>& body) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 3;
-        try {
-            code = body();
-        } catch (...) {
-            code = 2;
-        }
-        ::_exit(code);
-    }
-    return pid;
-}
-
-int WaitExit(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
 
 TEST_F(PlayerStatsTest, AProcessKilledBetweenSavePassesLosesAtMostTheUnsavedChanges) {
     int acks[2], orders[2];
