@@ -135,8 +135,11 @@ Routine KesGm::InitializeRoutine() {
         co_return;
     }
     std::shared_ptr<KesGmConfig> config = S().config;
-    if (Application::Platform() == RuntimePlatform::IPhonePlayer)
-        co_yield WaitUntilWithTimeout(5.0f, [config] { return config->IsAdvertisingIdReceived; });
+    if (Application::Platform() == RuntimePlatform::IPhonePlayer) {
+        // Made before the yield: g++ 12 can destroy a temporary of a co_yield expression twice.
+        auto wait = std::make_shared<WaitUntilWithTimeout>(5.0f, [config] { return config->IsAdvertisingIdReceived; });
+        co_yield std::shared_ptr<CustomYieldInstruction>(std::move(wait));
+    }
 
     LogInitSummary(*config);
     const bool withAdvertisingId = !config->AdvertisingId().empty();

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/app.h"
 #include "platform/game_object.h"
 #include "platform/prefs.h"
 #include "platform/settings.h"
@@ -31,11 +32,9 @@ protected:
     std::unique_ptr<GmServerProcess> server;
 
     static json ServerConfig(const json& gameSettings, const json& remoteSettings) {
-        return {{"games",
-                 {{{"gameId", kGameId},
-                   {"secretKey", kSecret},
-                   {"gameSettings", gameSettings},
-                   {"remoteSettings", remoteSettings}}}}}};
+        json game = {{"gameId", kGameId}, {"secretKey", kSecret}, {"gameSettings", gameSettings},
+                     {"remoteSettings", remoteSettings}};
+        return {{"games", json::array({game})}};
     }
 
     void SetUp() override {
@@ -43,6 +42,8 @@ protected:
         Settings::Set("data.dir", data.Path());
         Settings::Set("gm.gameId", kGameId);
         Settings::Set("gm.secretKey", kSecret);
+        Settings::Set("app.version", "1.0");
+        Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
         KesLog::SetDebugModeOn(true);
     }
     void TearDown() override {

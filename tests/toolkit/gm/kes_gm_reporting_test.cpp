@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/att.h"
 #include "toolkit/gm/gm_report_fixture.h"
+#include "toolkit/gm/kes_gm_idfa_controller.h"
 #include "toolkit/gm/kes_gm_config.h"
 
 namespace {
@@ -56,18 +58,22 @@ TEST_F(GmReportTest, PaymentsWaitForInitializationSendOnlyTheFieldsTheyHaveAndRu
     }));
     EXPECT_FALSE(Reporting().IsPaymentInProgress());
 
-    json rows = Rows("payments");
+    json rows = Rows("payments");  // in the order they finished
     ASSERT_EQ(rows.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
-        const json& row = rows[i];
+        json row;
+        for (const auto& r : rows)
+            if (r["receipt"] == cases[i].receipt) row = r;
+        ASSERT_FALSE(row.is_null()) << cases[i].receipt;
         EXPECT_TRUE(answers[i].success) << cases[i].receipt;
         ASSERT_TRUE(answers[i].result) << cases[i].receipt;
         EXPECT_TRUE(answers[i].result->Contains("ServerReturnCode"));
-        EXPECT_EQ(row["receipt"], cases[i].receipt);
         EXPECT_EQ(row["is_subscription"], i % 2 == 0 ? 1 : 0);
         EXPECT_EQ(row["user_initiated"], 1);
         EXPECT_EQ(row["price"].is_null(), !cases[i].price) << cases[i].receipt;
-        if (cases[i].price) EXPECT_DOUBLE_EQ(row["price"].get<double>(), *cases[i].price);
+        if (cases[i].price) {
+            EXPECT_DOUBLE_EQ(row["price"].get<double>(), *cases[i].price);
+        }
         EXPECT_EQ(row["currency"].is_null(), !cases[i].currency) << cases[i].receipt;
     }
     EXPECT_TRUE(log.Contains(LogType::Log, "Payment APPROVED!"));
@@ -99,7 +105,7 @@ TEST_F(GmReportTest, ThePushTokenIsRetriedEveryTenSecondsUntilAcceptedAndThenNev
     SetFaults({{"httpStatus", 500}, {"remaining", 2}, {"endpoints", {"/updatePlayerPushAttributes"}}});
     const double start = Time::RealtimeSinceStartup();
     Reporting().UpdatePushToken("token-1", "onesignal-1");
-    ASSERT_TRUE(Pump([&] { return Rows("push_attributes").size() == 1; }, 400));
+    ASSERT_TRUE(Pump([&] { return KesGm::Config()->IsPushTokenSent(); }, 400));
     EXPECT_GE(Time::RealtimeSinceStartup() - start, 20.0);  // two refusals, ten seconds apart
     EXPECT_TRUE(log.Contains(LogType::Error, "Push Attributes Update FAILED!\nresponseCode: 500"));
     EXPECT_TRUE(KesGm::Config()->IsPushTokenSent());
@@ -141,7 +147,7 @@ TEST_F(GmReportTest, AnAdvertisingIdArrivingInTheFirstSessionIsSentRetriedAndMar
 
     SetFaults({{"httpStatus", 500}, {"remaining", 1}, {"endpoints", {"/updatePlayerAdvertiserId"}}});
     KesGm::Config()->OnAdvertisingIdReceived(kAdvertisingId, true, "");
-    ASSERT_TRUE(Pump([&] { return Rows("advertiser_ids").size() == 1; }, 200));
+    ASSERT_TRUE(Pump([&] { return KesGm::Config()->IsAdvertisingIdUpdated(); }, 200));
     EXPECT_TRUE(log.Contains(LogType::Error, "Player Advertising Id could NOT be updated! Retrying..."));
     EXPECT_EQ(Rows("advertiser_ids")[0]["advertiser_id"], kAdvertisingId);
     EXPECT_TRUE(KesGm::Config()->IsAdvertisingIdUpdated());

@@ -100,11 +100,12 @@ TEST_F(GmReportTest, EveryThirtySecondsTheForegroundTimeAndImpressionsGoAsOneEnt
 
     PumpFor(30);
     ASSERT_TRUE(Pump([&] {
-        auto rows = Rows("session_data");
-        return rows.size() == 1 && !rows[0]["confirmed_ms"].is_null();
+        return Rows("session_data").size() == 1 &&
+               Prefs::GetString(KesGmSessionReporting::UpdatedSessionDataKeysKey, "?").empty();
     }));
     json row = Rows("session_data")[0];
     EXPECT_EQ(row["duration"], 30);
+    EXPECT_FALSE(row["confirmed_ms"].is_null());
     EXPECT_EQ(row["key"].get<std::string>().rfind(std::to_string(KesGm::PlayerId()) + "_", 0), 0u);
     auto impressions = ImpressionsOf(row["impression_data"]);
     EXPECT_EQ(impressions["netA_banner"]["c"], 2);
@@ -117,7 +118,9 @@ TEST_F(GmReportTest, EveryThirtySecondsTheForegroundTimeAndImpressionsGoAsOneEnt
 
     PumpFor(30);
     ASSERT_TRUE(Pump([&] { return Rows("session_data").size() == 2; }));
-    EXPECT_EQ(Rows("session_data")[1]["duration"], 30);
+    // The next period starts once the send is accepted, so it may end a frame or two later.
+    EXPECT_GE(Rows("session_data")[1]["duration"], 30);
+    EXPECT_LE(Rows("session_data")[1]["duration"], 31);
     EXPECT_NE(Rows("session_data")[1]["key"], row["key"]);
 }
 
@@ -167,8 +170,10 @@ TEST_F(GmReportTest, ARefusedEntryIsRetriedEveryTenSecondsAndArrivesOnce) {
         EXPECT_EQ(Rows("session_data")[expected - 1]["duration"], 3) << fault.dump();
     }
     EXPECT_TRUE(log.Contains(LogType::Error, "ReportSessionForNewMarketing FAILED!\nresponseCode: 500"));
-    ASSERT_TRUE(Pump([] { return Prefs::GetString(KesGmSessionReporting::UpdatedSessionDataKeysKey).empty(); }));
-    EXPECT_EQ(Prefs::GetString(KesGmSessionReporting::SentImpressionDataKey), "{}");
+    EXPECT_TRUE(Pump([] {
+        return Prefs::GetString(KesGmSessionReporting::SentImpressionDataKey) == "{}" &&
+               Prefs::GetString(KesGmSessionReporting::UpdatedSessionDataKeysKey).empty();
+    }));
 }
 
 TEST_F(GmReportTest, ConfirmationIsRetriedUntilItSucceedsAndTheKeysStayStoredMeanwhile) {
@@ -184,8 +189,8 @@ TEST_F(GmReportTest, ConfirmationIsRetriedUntilItSucceedsAndTheKeysStayStoredMea
     EXPECT_TRUE(Rows("session_data")[0]["confirmed_ms"].is_null());
     EXPECT_TRUE(log.Contains(LogType::Error, "NotifyServer FAILED!\nresponseCode: 503"));
 
-    ASSERT_TRUE(Pump([&] { return !Rows("session_data")[0]["confirmed_ms"].is_null(); }, 400));
-    EXPECT_EQ(Prefs::GetString(KesGmSessionReporting::UpdatedSessionDataKeysKey, "?"), "");
+    ASSERT_TRUE(Pump([&] { return Prefs::GetString(KesGmSessionReporting::UpdatedSessionDataKeysKey, "?").empty(); }, 400));
+    EXPECT_FALSE(Rows("session_data")[0]["confirmed_ms"].is_null());
 }
 
 TEST_F(GmReportTest, LegacyModeSendsDurationAndAdCountsOnceAndClearsThem) {

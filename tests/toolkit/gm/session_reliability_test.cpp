@@ -98,6 +98,7 @@ TEST_F(GmReportTest, KilledRunsLoseNoStoredTimeOrImpressionsAndEntriesArriveOnce
                 PumpFor(0.5);
             }
             while (true) PumpFor(1);
+            return 0;
         });
         ::close(notes[1]);
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 700));
