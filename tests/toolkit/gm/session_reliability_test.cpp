@@ -101,7 +101,7 @@ TEST_F(GmReportTest, KilledRunsLoseNoStoredTimeOrImpressionsAndEntriesArriveOnce
             return 0;
         });
         ::close(notes[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 700));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 400));
         ::kill(child, SIGKILL);
         kills += WaitExit(child) == -SIGKILL;
         Note n{};
@@ -123,7 +123,7 @@ TEST_F(GmReportTest, KilledRunsLoseNoStoredTimeOrImpressionsAndEntriesArriveOnce
     std::map<std::string, int> sends;
     std::ifstream keys(keysFile);
     for (std::string key; keys >> key;) ++sends[key];
-    int resends = 0;
+    int resends = 0;  // after a refusal or a kill; the server keeps one entry per key
     for (const auto& [key, count] : sends) resends += count - 1;
 
     json rows = Rows("session_data");
@@ -139,7 +139,7 @@ TEST_F(GmReportTest, KilledRunsLoseNoStoredTimeOrImpressionsAndEntriesArriveOnce
     for (const auto& [key, count] : sends) EXPECT_TRUE(found.contains(key)) << "sent but never stored: " << key;
 
     std::printf(
-        "session reliability: runs %d, kills %d, entries expected %zu, entries found %zu, repeats deflected by key %d, "
+        "session reliability: runs %d, kills %d, entries expected %zu, entries found %zu, resends of a key %d, "
         "unconfirmed %d; seconds stored %d <= found %d <= begun %d; impressions stored %d <= found %d <= begun %d\n",
         kRuns, kills, sends.size(), rows.size(), resends, unconfirmed, tally.acked[0], seconds, tally.intended[0],
         tally.acked[1], impressions, tally.intended[1]);
