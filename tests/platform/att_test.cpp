@@ -34,7 +34,8 @@ TEST_F(AttTest, AnAnswerSetsTheStatusAndReachesTheCallerInTheNextFrameNotInTheCa
         TrackingAnswer answer;
         TrackingStatus status;
     };
-    for (Case c : {Case{TrackingAnswer::Allow, TrackingStatus::Authorized}, Case{TrackingAnswer::Deny, TrackingStatus::Denied},
+    for (Case c : {Case{TrackingAnswer::Allow, TrackingStatus::Authorized},
+                   Case{TrackingAnswer::Deny, TrackingStatus::Denied},
                    Case{TrackingAnswer::Restricted, TrackingStatus::Restricted}}) {
         TrackingAuthorization::Reset();
         answers.clear();

@@ -104,12 +104,13 @@ void KesGmIDFAController::TryToInitiateAuthorization(bool overrideInterval, bool
         return;
     }
     ++s.chances;
-    IdfaPromptDecision decision = DecideIdfaPrompt({.overrideInterval = overrideInterval,
-                                                    .atStart = atStart,
-                                                    .inGameInitialShown = IDFAAuthorizationInGameInitialShown(),
-                                                    .chances = s.chances,
-                                                    .interval = *s.interval,
-                                                    .initialThreshold = *s.initialThreshold});
+    IdfaPromptDecision decision =
+        DecideIdfaPrompt({.overrideInterval = overrideInterval,
+                          .atStart = atStart,
+                          .inGameInitialShown = IDFAAuthorizationInGameInitialShown(),
+                          .chances = s.chances,
+                          .interval = *s.interval,
+                          .initialThreshold = *s.initialThreshold});
     if (!decision.prompt) {
         Log().Debug("Not this time. Chances: " + std::to_string(s.chances), "TryToInitiateAuthorization");
         ExecuteCallback();
@@ -141,7 +142,8 @@ void KesGmIDFAController::RequestAuthorization(bool atStart, bool isInitial) {
         return;
     }
     Log().Debug("Requesting the system dialog. AtStart: " + std::string(atStart ? "True" : "False") +
-                    ", IsInitial: " + (isInitial ? "True" : "False") + ", Count: " + std::to_string(TotalTryCount()),
+                    ", IsInitial: " + (isInitial ? "True" : "False") +
+                    ", Count: " + std::to_string(TotalTryCount()),
                 "RequestAuthorization");
     IDFANativeUiAuthorizationInitiated.Raise(atStart, isInitial, TotalTryCount());
     TrackingAuthorization::Request(&KesGmIDFAController::OnDialogAnswered);

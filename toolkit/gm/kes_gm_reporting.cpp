@@ -28,13 +28,14 @@ bool Accepted(const HttpRequest& request) {
 }
 
 std::string FailureText(const char* what, const HttpRequest& request) {
-    return fmt::format("{}\nresponseCode: {}\nerror: {}\ntext: {}", what, request.ResponseCode(), request.Error(),
-                       request.Text());
+    return fmt::format("{}\nresponseCode: {}\nerror: {}\ntext: {}", what, request.ResponseCode(),
+                       request.Error(), request.Text());
 }
 
 std::shared_ptr<HttpRequest> Post(const std::string& endpoint, HttpForm form, int timeoutSeconds) {
-    return HttpRequest::Post(
-        {.url = KesGm::KesGmTrackerUrl() + endpoint, .form = std::move(form), .timeoutSeconds = timeoutSeconds});
+    return HttpRequest::Post({.url = KesGm::KesGmTrackerUrl() + endpoint,
+                              .form = std::move(form),
+                              .timeoutSeconds = timeoutSeconds});
 }
 
 }  // namespace
@@ -42,7 +43,8 @@ std::shared_ptr<HttpRequest> Post(const std::string& endpoint, HttpForm form, in
 KesGmReporting::KesGmReporting() : _self(std::make_shared<KesGmReporting*>(this)) {
     KesGmConfig::AdvertisingIdReceived.Subscribe(this, &KesGmReporting::OnAdvertisingIdReceived);
     if (KesGmIDFAController::IDFAAuthorizationStatus() == IDFAAuthorizationStatus::NotDetermined) {
-        KesGmIDFAController::AuthorizationStatusChanged.Subscribe(this, &KesGmReporting::OnAuthorizationStatusChanged);
+        KesGmIDFAController::AuthorizationStatusChanged.Subscribe(
+            this, &KesGmReporting::OnAuthorizationStatusChanged);
         _subscribedToAuthorization = true;
     }
 }
@@ -51,7 +53,8 @@ KesGmReporting::~KesGmReporting() {
     _self.reset();
     KesGmConfig::AdvertisingIdReceived.Unsubscribe(this, &KesGmReporting::OnAdvertisingIdReceived);
     if (_subscribedToAuthorization)
-        KesGmIDFAController::AuthorizationStatusChanged.Unsubscribe(this, &KesGmReporting::OnAuthorizationStatusChanged);
+        KesGmIDFAController::AuthorizationStatusChanged.Unsubscribe(
+            this, &KesGmReporting::OnAuthorizationStatusChanged);
     // The report routines hold this object; none may step after it is gone.
     std::vector<std::string> running;
     for (const auto& [key, coroutine] : CoroutineController::Coroutines())
@@ -92,7 +95,8 @@ void KesGmReporting::Payment(bool isSubscription, const std::string& receipt, bo
         }
         self._log.Debug("Payment is started", "Payment");
         self._paymentKey = self.StartReport(
-            self.PaymentRoutine(isSubscription, receipt, userInitiated, price, currency, callback), "Payment");
+            self.PaymentRoutine(isSubscription, receipt, userInitiated, price, currency, callback),
+            "Payment");
     });
 }
 
@@ -109,10 +113,12 @@ Routine KesGmReporting::PaymentRoutine(bool isSubscription, std::string receipt,
     }
     const std::string priceText = price ? fmt::format("{}", *price) : std::string();
     // The receipt proves a purchase; the log gets its length only.
-    _log.Debug(fmt::format("Payment:\nIsSubscription: {}\nPrice: {}\nCurrency: {}\nIsNewPayment: {}\nReceipt: {} characters",
-                           BoolText(isSubscription), priceText, currency.value_or(""), BoolText(userInitiated),
-                           receipt.size()),
-               "PaymentRoutine");
+    _log.Debug(
+        fmt::format(
+            "Payment:\nIsSubscription: {}\nPrice: {}\nCurrency: {}\nIsNewPayment: {}\nReceipt: {} characters",
+            BoolText(isSubscription), priceText, currency.value_or(""), BoolText(userInitiated),
+            receipt.size()),
+        "PaymentRoutine");
     HttpForm form = KesGm::CreateRequest();
     form.Add("playerId", KesGm::PlayerId()).Add("isSubscription", isSubscription).Add("receipt", receipt);
     if (price) form.Add("price", priceText);
@@ -123,7 +129,8 @@ Routine KesGmReporting::PaymentRoutine(bool isSubscription, std::string receipt,
     co_yield request;
 
     if (request->ResponseCode() != 200) {
-        _log.Error(fmt::format("Payment REJECTED! responseCode: {} errorCode: {}", request->ResponseCode(), request->Text()),
+        _log.Error(fmt::format("Payment REJECTED! responseCode: {} errorCode: {}", request->ResponseCode(),
+                               request->Text()),
                    "PaymentRoutine");
         if (callback) callback(false, std::nullopt);
         co_return;
@@ -172,9 +179,8 @@ Routine KesGmReporting::UpdatePushTokenRoutine(std::string pushToken, std::strin
         co_return;
     }
     _log.Error(FailureText("Push Attributes Update FAILED!", *request), tag);
-    Later(RetryIntervalSeconds, [pushToken, oneSignalId](KesGmReporting& self) {
-        self.UpdatePushToken(pushToken, oneSignalId);
-    });
+    Later(RetryIntervalSeconds,
+          [pushToken, oneSignalId](KesGmReporting& self) { self.UpdatePushToken(pushToken, oneSignalId); });
 }
 
 // ---- A/B test attributes -----------------------------------------------------------------------
@@ -183,7 +189,8 @@ void KesGmReporting::UpdateAbTestAttributes(int32_t abTestId, int32_t abTestGrou
     StartReport(UpdateAbTestAttributesCoroutine(abTestId, abTestGroup, std::move(callback)), "AbTest");
 }
 
-Routine KesGmReporting::UpdateAbTestAttributesCoroutine(int32_t abTestId, int32_t abTestGroup, AbTestCallback callback) {
+Routine KesGmReporting::UpdateAbTestAttributesCoroutine(int32_t abTestId, int32_t abTestGroup,
+                                                        AbTestCallback callback) {
     constexpr const char* tag = "UpdateAbTestAttributesCoroutine";
     if (!KesGm::IsInitialized()) {
         _log.Error(kNotInitialized, tag);
@@ -196,8 +203,10 @@ Routine KesGmReporting::UpdateAbTestAttributesCoroutine(int32_t abTestId, int32_
     co_yield request;
 
     const bool success = Accepted(*request);
-    if (success) _log.Debug("AB Test Attributes is updated successfully", tag);
-    else _log.Error("AB Test update FAILED!", tag);
+    if (success)
+        _log.Debug("AB Test Attributes is updated successfully", tag);
+    else
+        _log.Error("AB Test update FAILED!", tag);
     if (callback) callback(success);
 }
 
@@ -209,18 +218,23 @@ void KesGmReporting::OnAdvertisingIdReceived() {
         auto alive = self.lock();
         if (!alive) return;
         KesGmReporting& reporting = **alive;
-        if (KesGm::Config() && KesGm::Config()->IsFirstSession()) reporting.ReportAdvertisingId(false);
-        else reporting._log.Debug("Not First Session, Skip Advertiser Id Update", "OnAdvertisingIdReceived");
+        if (KesGm::Config() && KesGm::Config()->IsFirstSession())
+            reporting.ReportAdvertisingId(false);
+        else
+            reporting._log.Debug("Not First Session, Skip Advertiser Id Update", "OnAdvertisingIdReceived");
     });
 }
 
 void KesGmReporting::OnAuthorizationStatusChanged(IDFAAuthorizationStatus status) {
-    KesGmIDFAController::AuthorizationStatusChanged.Unsubscribe(this, &KesGmReporting::OnAuthorizationStatusChanged);
+    KesGmIDFAController::AuthorizationStatusChanged.Unsubscribe(
+        this, &KesGmReporting::OnAuthorizationStatusChanged);
     _subscribedToAuthorization = false;
     if (status == IDFAAuthorizationStatus::Authorized) ReportAdvertisingId(true);
 }
 
-void KesGmReporting::ReportAdvertisingId(bool force) { StartReport(ReportAdvertisingIdCoroutine(force), "AdvertisingId"); }
+void KesGmReporting::ReportAdvertisingId(bool force) {
+    StartReport(ReportAdvertisingIdCoroutine(force), "AdvertisingId");
+}
 
 Routine KesGmReporting::ReportAdvertisingIdCoroutine(bool force) {
     constexpr const char* tag = "ReportAdvertisingIdCoroutine";

@@ -35,7 +35,8 @@ public:
 
     // Waits for GM initialization; not retried: the callback tells the caller how it went.
     // `price` is written in its shortest form with a point ("4.99").
-    void Payment(bool isSubscription, const std::string& receipt, bool userInitiated, std::optional<double> price, const std::optional<std::string>& currency,
+    void Payment(bool isSubscription, const std::string& receipt, bool userInitiated,
+                 std::optional<double> price, const std::optional<std::string>& currency,
                  PaymentCallback callback = {});
     bool IsPaymentInProgress() const;
 
@@ -56,8 +57,9 @@ private:
     // Each report routine gets a key of its own, so two of a kind can run at once.
     std::string StartReport(Routine routine, const char* name);
 
-    Routine PaymentRoutine(bool isSubscription, std::string receipt, bool userInitiated, std::optional<double> price,
-                           std::optional<std::string> currency, PaymentCallback callback);
+    Routine PaymentRoutine(bool isSubscription, std::string receipt, bool userInitiated,
+                           std::optional<double> price, std::optional<std::string> currency,
+                           PaymentCallback callback);
     Routine UpdatePushTokenRoutine(std::string pushToken, std::string oneSignalId);
     Routine UpdateAbTestAttributesCoroutine(int32_t abTestId, int32_t abTestGroup, AbTestCallback callback);
     void OnAdvertisingIdReceived();

@@ -19,9 +19,11 @@ namespace {
 
 constexpr const char* kEmpty = "{}";
 constexpr const char* kReportRoutineKey = "KesGmSessionReportingSend";
+constexpr const char* kNotifyRoutinePrefix = "KesGmSessionReportingNotify";
 
 SentSessionDataContainer ReadSentContainer() {
-    return FromJson<SentSessionDataContainer>(Prefs::GetString(KesGmSessionReporting::SentImpressionDataKey, kEmpty))
+    return FromJson<SentSessionDataContainer>(
+               Prefs::GetString(KesGmSessionReporting::SentImpressionDataKey, kEmpty))
         .value_or(SentSessionDataContainer{});
 }
 
@@ -57,18 +59,22 @@ std::string FailureText(const char* what, const HttpRequest& request) {
                        request.Error(), request.Text());
 }
 
-int64_t UnixSeconds(DateTime utc) { return (utc.Ticks() - DateTime::UnixEpochTicks) / TimeSpan::TicksPerSecond; }
+int64_t UnixSeconds(DateTime utc) {
+    return (utc.Ticks() - DateTime::UnixEpochTicks) / TimeSpan::TicksPerSecond;
+}
 
 }  // namespace
 
 KesGmSessionReporting::KesGmSessionReporting() : _self(std::make_shared<KesGmSessionReporting*>(this)) {
     // Impressions stored by an earlier run are continued, not overwritten by this run's first one.
     if (auto stored = FromJson<ImpressionDataContainer>(Prefs::GetString(RawImpressionDataKey, kEmpty)))
-        for (auto& impression : stored->impressionDataList) _impressions[impression.CollectionKey()] = impression;
+        for (auto& impression : stored->impressionDataList)
+            _impressions[impression.CollectionKey()] = impression;
 
     KesGmIDFAController::IDFANativeUiAuthorizationInitiated.Subscribe(
         this, &KesGmSessionReporting::OnNativeUiAuthorizationInitiated);
-    KesGmIDFAController::AuthorizationStatusChanged.Subscribe(this, &KesGmSessionReporting::OnAuthorizationStatusChanged);
+    KesGmIDFAController::AuthorizationStatusChanged.Subscribe(
+        this, &KesGmSessionReporting::OnAuthorizationStatusChanged);
 
     std::weak_ptr<KesGmSessionReporting*> self = _self;
     KesGmControllerBase::DoAfterInitialized([self] {
@@ -83,19 +89,18 @@ KesGmSessionReporting::~KesGmSessionReporting() {
     _self.reset();
     KesGmIDFAController::IDFANativeUiAuthorizationInitiated.Unsubscribe(
         this, &KesGmSessionReporting::OnNativeUiAuthorizationInitiated);
-    KesGmIDFAController::AuthorizationStatusChanged.Unsubscribe(this, &KesGmSessionReporting::OnAuthorizationStatusChanged);
+    KesGmIDFAController::AuthorizationStatusChanged.Unsubscribe(
+        this, &KesGmSessionReporting::OnAuthorizationStatusChanged);
     if (_subscribedToLifecycle) {
         KesGmControllerBase::PauseStateChanged.Unsubscribe(this, &KesGmSessionReporting::OnPauseStateChanged);
         KesGmControllerBase::FocusStateChanged.Unsubscribe(this, &KesGmSessionReporting::OnFocusStateChanged);
     }
     StopInterval();
     // Routines of this reporter hold it; none may step after it is gone.
-    for (const std::string& key : {std::string(kReportRoutineKey)})
-        if (CoroutineController::IsCoroutineRunning(key)) CoroutineController::StopCoroutine(key);
-    std::vector<std::string> notifies;
+    std::vector<std::string> running;
     for (const auto& [key, coroutine] : CoroutineController::Coroutines())
-        if (key.rfind("KesGmSessionReportingNotify", 0) == 0) notifies.push_back(key);
-    for (const auto& key : notifies) CoroutineController::StopCoroutine(key);
+        if (key == kReportRoutineKey || key.rfind(kNotifyRoutinePrefix, 0) == 0) running.push_back(key);
+    for (const auto& key : running) CoroutineController::StopCoroutine(key);
 }
 
 // ---- lifecycle -------------------------------------------------------------------------------
@@ -230,8 +235,9 @@ Routine KesGmSessionReporting::SendSessionData(std::string sessionData, std::vec
                                                int32_t duration) {
     HttpForm form = KesGm::CreateRequest();
     form.Add("playerId", KesGm::PlayerId()).Add("sessionData", std::move(sessionData));
-    auto request = HttpRequest::Post(
-        {.url = KesGm::KesGmTrackerUrl() + "/updateSessionData", .form = std::move(form), .timeoutSeconds = 10});
+    auto request = HttpRequest::Post({.url = KesGm::KesGmTrackerUrl() + "/updateSessionData",
+                                      .form = std::move(form),
+                                      .timeoutSeconds = 10});
     co_yield request;
 
     if (!Accepted(*request)) {
@@ -245,7 +251,8 @@ Routine KesGmSessionReporting::SendSessionData(std::string sessionData, std::vec
     SentSessionDataContainer container = ReadSentContainer();
     auto& entries = container.impressionDataList;
     for (const auto& key : keys) {
-        auto last = std::find_if(entries.rbegin(), entries.rend(), [&](const auto& e) { return e.Key() == key; });
+        auto last =
+            std::find_if(entries.rbegin(), entries.rend(), [&](const auto& e) { return e.Key() == key; });
         if (last != entries.rend()) entries.erase(std::next(last).base());
     }
     // The entries leave and their keys wait for confirmation in one commit.
@@ -277,7 +284,7 @@ void KesGmSessionReporting::ConfirmKeys() {
         return;
     }
     CoroutineController::StartCoroutine(NotifyServerRoutine(std::move(keys)),
-                                        "KesGmSessionReportingNotify" + std::to_string(++_notifyCount));
+                                        kNotifyRoutinePrefix + std::to_string(++_notifyCount));
 }
 
 Routine KesGmSessionReporting::NotifyServerRoutine(std::string keys) {
@@ -295,7 +302,8 @@ Routine KesGmSessionReporting::NotifyServerRoutine(std::string keys) {
 
     if (!Accepted(*request)) {
         _log.Error(FailureText("NotifyServer", *request), "NotifyServer");
-        Later(RetryIntervalSeconds, RetrySessionSuccessKey, [](KesGmSessionReporting& self) { self.ConfirmKeys(); });
+        Later(RetryIntervalSeconds, RetrySessionSuccessKey,
+              [](KesGmSessionReporting& self) { self.ConfirmKeys(); });
         co_return;
     }
     _log.Debug("UpdateSessionDataSuccess successful", "NotifyServer");
@@ -303,11 +311,13 @@ Routine KesGmSessionReporting::NotifyServerRoutine(std::string keys) {
     std::vector<std::string> confirmed = SplitKeys(keys);
     std::vector<std::string> left;
     for (auto& key : SplitKeys(Prefs::GetString(UpdatedSessionDataKeysKey)))
-        if (std::find(confirmed.begin(), confirmed.end(), key) == confirmed.end()) left.push_back(std::move(key));
+        if (std::find(confirmed.begin(), confirmed.end(), key) == confirmed.end())
+            left.push_back(std::move(key));
     Prefs::SetString(UpdatedSessionDataKeysKey, JoinKeys(left));
 }
 
-void KesGmSessionReporting::Later(float seconds, const char* key, std::function<void(KesGmSessionReporting&)> action) {
+void KesGmSessionReporting::Later(float seconds, const char* key,
+                                  std::function<void(KesGmSessionReporting&)> action) {
     // One pending retry of each kind is enough: it sends whatever is stored by then.
     if (CoroutineController::IsCoroutineRunning(key)) return;
     std::weak_ptr<KesGmSessionReporting*> self = _self;
@@ -340,7 +350,8 @@ void KesGmSessionReporting::StartInterval() {
 }
 
 void KesGmSessionReporting::StopInterval() {
-    if (CoroutineController::IsCoroutineRunning(IntervalRoutineKey)) CoroutineController::StopCoroutine(IntervalRoutineKey);
+    if (CoroutineController::IsCoroutineRunning(IntervalRoutineKey))
+        CoroutineController::StopCoroutine(IntervalRoutineKey);
 }
 
 // ---- impressions -------------------------------------------------------------------------------

@@ -49,8 +49,6 @@ public:
     int32_t RewardedCount() const { return _rewardedCount; }
     int32_t InterstitialCount() const { return _interstitialCount; }
     int32_t BannerCount() const { return _bannerCount; }
-    bool IsUpdateInProgress() const { return _updateInProgress; }
-    const SessionStopwatch& Stopwatch() const { return _stopwatch; }
 
 private:
     KesLog _log{"KesGmSessionReporting", DebugLevels::Debug};

@@ -32,7 +32,9 @@ protected:
     std::unique_ptr<GmServerProcess> server;
 
     static json ServerConfig(const json& gameSettings, const json& remoteSettings) {
-        json game = {{"gameId", kGameId}, {"secretKey", kSecret}, {"gameSettings", gameSettings},
+        json game = {{"gameId", kGameId},
+                     {"secretKey", kSecret},
+                     {"gameSettings", gameSettings},
                      {"remoteSettings", remoteSettings}};
         return {{"games", json::array({game})}};
     }
@@ -54,7 +56,8 @@ protected:
     // The start-up consent flow is off unless a test asks for it.
     void StartServer(const json& gameSettings = json::object(),
                      const json& remoteSettings = {{"idfaAuthenticationOnInitialize", false}}) {
-        server = std::make_unique<GmServerProcess>(ServerConfig(gameSettings, remoteSettings), GM_SERVER_BINARY);
+        server =
+            std::make_unique<GmServerProcess>(ServerConfig(gameSettings, remoteSettings), GM_SERVER_BINARY);
         Settings::Set("gm.url", "http://127.0.0.1:" + std::to_string(server->Port()));
     }
 
@@ -66,15 +69,19 @@ protected:
     }
     // Pumps until the client and the controller are initialized.
     void WaitGm() {
-        ASSERT_TRUE(PumpUntil(engine, [] { return KesGm::IsInitialized() && KesGmControllerBase::IsInitialized(); }))
-            << "GM did not initialize";
+        ASSERT_TRUE(PumpUntil(engine, [] {
+            return KesGm::IsInitialized() && KesGmControllerBase::IsInitialized();
+        })) << "GM did not initialize";
     }
 
-    bool Pump(const std::function<bool()>& done, int maxFrames = 2000) { return PumpUntil(engine, done, maxFrames, kFrame); }
+    bool Pump(const std::function<bool()>& done, int maxFrames = 2000) {
+        return PumpUntil(engine, done, maxFrames, kFrame);
+    }
     // Frames of kFrame for `seconds` of the manual clock, letting the network progress.
     void PumpFor(double seconds) {
         double end = Time::RealtimeSinceStartup() + seconds;
-        PumpUntil(engine, [end] { return Time::RealtimeSinceStartup() >= end - 1e-9; }, 1'000'000, kFrame);
+        PumpUntil(
+            engine, [end] { return Time::RealtimeSinceStartup() >= end - 1e-9; }, 1'000'000, kFrame);
     }
 
     json Rows(const std::string& table) const {

@@ -38,7 +38,9 @@ protected:
         GmReportTest::SetUp();
         Settings::Set("app.platform", "ios");
         KesGmIDFAController::IDFANativeUiAuthorizationInitiated.Subscribe(
-            [this](bool atStart, bool isInitial, int count) { native.emplace_back(atStart, isInitial, count); });
+            [this](bool atStart, bool isInitial, int count) {
+                native.emplace_back(atStart, isInitial, count);
+            });
         KesGmIDFAController::AuthorizationStatusChanged.Subscribe(
             [this](IDFAAuthorizationStatus status) { changes.push_back(status); });
     }
@@ -151,7 +153,8 @@ TEST_F(IdfaIosTest, ADeterminedPlatformStatusNeedsNoPrompt) {
 }
 
 TEST_F(IdfaIosTest, WithTheOverlayFlagButNoOverlayListeningTheDialogComesDirectly) {
-    StartServer(json::object(), {{"idfaAuthenticationOnInitialize", false}, {"idfaAuthorizationWithCustomUi", true}});
+    StartServer(json::object(),
+                {{"idfaAuthenticationOnInitialize", false}, {"idfaAuthorizationWithCustomUi", true}});
     Settings::Set("att.answer", "allow");
     StartGm();
     Try();

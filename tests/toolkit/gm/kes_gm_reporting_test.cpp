@@ -10,8 +10,8 @@
 
 #include "platform/att.h"
 #include "toolkit/gm/gm_report_fixture.h"
-#include "toolkit/gm/kes_gm_idfa_controller.h"
 #include "toolkit/gm/kes_gm_config.h"
+#include "toolkit/gm/kes_gm_idfa_controller.h"
 
 namespace {
 
@@ -43,12 +43,14 @@ TEST_F(GmReportTest, PaymentsWaitForInitializationSendOnlyTheFieldsTheyHaveAndRu
         std::optional<double> price;
         std::optional<std::string> currency;
     };
-    const std::vector<Case> cases = {
-        {"receipt-1", 4.99, "USD"}, {"receipt-2", std::nullopt, "EUR"}, {"receipt-3", 1.5, std::nullopt},
-        {"receipt-4", std::nullopt, std::nullopt}};
+    const std::vector<Case> cases = {{"receipt-1", 4.99, "USD"},
+                                     {"receipt-2", std::nullopt, "EUR"},
+                                     {"receipt-3", 1.5, std::nullopt},
+                                     {"receipt-4", std::nullopt, std::nullopt}};
     std::vector<PaymentAnswer> answers(cases.size());
     for (size_t i = 0; i < cases.size(); ++i)  // all before initialization, all at once
-        Reporting().Payment(i % 2 == 0, cases[i].receipt, true, cases[i].price, cases[i].currency, Into(answers[i]));
+        Reporting().Payment(i % 2 == 0, cases[i].receipt, true, cases[i].price, cases[i].currency,
+                            Into(answers[i]));
     WaitGm();
     EXPECT_TRUE(Reporting().IsPaymentInProgress());
     ASSERT_TRUE(Pump([&] {

@@ -70,7 +70,8 @@ TEST_F(SessionImpressionsTest, AnAdFormatThatIsNoAdLogsAnErrorAndCountsNothing) 
     for (AdFormat format : {AdFormat::None, AdFormat::Native}) {
         log.Clear();
         sessions.SaveAdWatched(format);
-        EXPECT_TRUE(log.Contains(LogType::Error, "Enter a valid AdFormat! Current AdFormat: " + AdFormatName(format)));
+        EXPECT_TRUE(log.Contains(LogType::Error,
+                                 "Enter a valid AdFormat! Current AdFormat: " + AdFormatName(format)));
     }
     EXPECT_EQ(sessions.RewardedCount() + sessions.InterstitialCount() + sessions.BannerCount(), 0);
     EXPECT_FALSE(Prefs::HasKey(KesGmSessionReporting::RawImpressionDataKey));
@@ -148,7 +149,9 @@ TEST_P(LeavingTheAppTest, ReportsTheForegroundTimeAtOnceAndTimeAwayIsNotCounted)
 }
 
 INSTANTIATE_TEST_SUITE_P(PauseOrFocusLoss, LeavingTheAppTest, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Pause" : "FocusLoss"; });
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Pause" : "FocusLoss";
+                         });
 
 TEST_F(GmReportTest, ARefusedEntryIsRetriedEveryTenSecondsAndArrivesOnce) {
     StartServer();
@@ -189,7 +192,9 @@ TEST_F(GmReportTest, ConfirmationIsRetriedUntilItSucceedsAndTheKeysStayStoredMea
     EXPECT_TRUE(Rows("session_data")[0]["confirmed_ms"].is_null());
     EXPECT_TRUE(log.Contains(LogType::Error, "NotifyServer FAILED!\nresponseCode: 503"));
 
-    ASSERT_TRUE(Pump([&] { return Prefs::GetString(KesGmSessionReporting::UpdatedSessionDataKeysKey, "?").empty(); }, 400));
+    ASSERT_TRUE(
+        Pump([&] { return Prefs::GetString(KesGmSessionReporting::UpdatedSessionDataKeysKey, "?").empty(); },
+             400));
     EXPECT_FALSE(Rows("session_data")[0]["confirmed_ms"].is_null());
 }
 
@@ -244,8 +249,10 @@ TEST_F(GmReportTest, SessionTimeAndImpressionsOfAKilledRunAreSentAtTheNextStartE
 
     SetFaults(json::object());
     StartGm();
-    ASSERT_TRUE(Pump([] { return Prefs::GetString(KesGmSessionReporting::SentImpressionDataKey) == "{}" &&
-                                 Prefs::GetString(KesGmSessionReporting::UpdatedSessionDataKeysKey).empty(); }));
+    ASSERT_TRUE(Pump([] {
+        return Prefs::GetString(KesGmSessionReporting::SentImpressionDataKey) == "{}" &&
+               Prefs::GetString(KesGmSessionReporting::UpdatedSessionDataKeysKey).empty();
+    }));
     json rows = Rows("session_data");
     int seconds = 0, impressions = 0;
     for (const auto& row : rows) {

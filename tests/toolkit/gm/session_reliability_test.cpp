@@ -45,7 +45,8 @@ EventSubscription RecordSentKeys(int fd) {
         if (at == std::string::npos) return;
         json container = json::parse(text.substr(at + marker.size()), nullptr, false);
         std::string line;
-        for (const auto& e : container.value("impressionDataList", json::array())) line += e["k"].get<std::string>() + " ";
+        for (const auto& e : container.value("impressionDataList", json::array()))
+            line += e["k"].get<std::string>() + " ";
         line += "\n";
         if (::write(fd, line.data(), line.size()) < 0) std::perror("keys");
     });
@@ -86,7 +87,8 @@ TEST_F(GmReportTest, KilledRunsLoseNoStoredTimeOrImpressionsAndEntriesArriveOnce
             for (int stretch = 0; stretch < 5; ++stretch) {
                 for (int ads = script() % 3; ads > 0; --ads) {
                     note(1, 1, 0);
-                    KesGm::Reporting()->SaveAdWatched(ImpressionData("net", script() % 2 ? "banner" : "video", 1, 0.25f));
+                    KesGm::Reporting()->SaveAdWatched(
+                        ImpressionData("net", script() % 2 ? "banner" : "video", 1, 0.25f));
                     note(1, 1, 1);
                 }
                 const int seconds = 1 + static_cast<int>(script() % 4);
@@ -105,7 +107,8 @@ TEST_F(GmReportTest, KilledRunsLoseNoStoredTimeOrImpressionsAndEntriesArriveOnce
         ::kill(child, SIGKILL);
         kills += WaitExit(child) == -SIGKILL;
         Note n{};
-        while (::read(notes[0], &n, sizeof n) == sizeof n) (n.done ? tally.acked : tally.intended)[n.kind] += n.amount;
+        while (::read(notes[0], &n, sizeof n) == sizeof n)
+            (n.done ? tally.acked : tally.intended)[n.kind] += n.amount;
         ::close(notes[0]);
     }
 
@@ -134,15 +137,19 @@ TEST_F(GmReportTest, KilledRunsLoseNoStoredTimeOrImpressionsAndEntriesArriveOnce
         seconds += row["duration"].get<int>();
         unconfirmed += row["confirmed_ms"].is_null();
         json inner = json::parse(row["impression_data"].get<std::string>());
-        for (const auto& r : inner.value("impressionDataList", json::array())) impressions += r["c"].get<int>();
+        for (const auto& r : inner.value("impressionDataList", json::array()))
+            impressions += r["c"].get<int>();
     }
-    for (const auto& [key, count] : sends) EXPECT_TRUE(found.contains(key)) << "sent but never stored: " << key;
+    for (const auto& [key, count] : sends)
+        EXPECT_TRUE(found.contains(key)) << "sent but never stored: " << key;
 
     std::printf(
-        "session reliability: runs %d, kills %d, entries expected %zu, entries found %zu, resends of a key %d, "
-        "unconfirmed %d; seconds stored %d <= found %d <= begun %d; impressions stored %d <= found %d <= begun %d\n",
-        kRuns, kills, sends.size(), rows.size(), resends, unconfirmed, tally.acked[0], seconds, tally.intended[0],
-        tally.acked[1], impressions, tally.intended[1]);
+        "session reliability: runs %d, kills %d, entries expected %zu, entries found %zu, resends of a key "
+        "%d, "
+        "unconfirmed %d; seconds stored %d <= found %d <= begun %d; impressions stored %d <= found %d <= "
+        "begun %d\n",
+        kRuns, kills, sends.size(), rows.size(), resends, unconfirmed, tally.acked[0], seconds,
+        tally.intended[0], tally.acked[1], impressions, tally.intended[1]);
     EXPECT_EQ(kills, kRuns);
     EXPECT_EQ(rows.size(), sends.size());
     EXPECT_EQ(unconfirmed, 0);
