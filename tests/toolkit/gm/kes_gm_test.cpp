@@ -15,6 +15,7 @@
 #include "support/http_server.h"
 #include "toolkit/gm/kes_gm_remote_settings.h"
 #include "toolkit/gm/remote_variable.h"
+#include "platform/screen.h"
 #include "toolkit/utils/date_time.h"
 
 namespace {
@@ -366,5 +367,68 @@ TEST(KesGmGameSettings, AReceivedSetMergesOverTheCurrentOne) {
         EXPECT_EQ(current.TrackProgress(), c.trackProgress);
         EXPECT_EQ(current.AppStoreId(), c.appStoreId);
         EXPECT_EQ(current.PersistentProgressEnabled, c.persistentProgress);
+    }
+}
+
+TEST_F(GmClientTest, TheControllerHoldsBackLifecycleEventsInTheFirstFrameAndScalesTheResolution) {
+    Settings::Set("net.forceOffline", true);
+    Application::SetInternetReachability(NetworkReachability::NotReachable);
+    std::vector<bool> pauses, focuses;
+    std::vector<std::pair<int, int>> resolutions;
+    int quits = 0;
+    KesGmControllerBase::PauseStateChanged.Subscribe([&](bool p) { pauses.push_back(p); });
+    KesGmControllerBase::FocusStateChanged.Subscribe([&](bool f) { focuses.push_back(f); });
+    KesGmControllerBase::ResolutionChanged.Subscribe([&](int w, int h) { resolutions.emplace_back(w, h); });
+    KesGmControllerBase::ApplicationQuit.Subscribe([&] { ++quits; });
+    Screen::SetResolution(1080, 1920, false);
+    StartController();
+
+    engine.SetPaused(true);  // inside the first physics step
+    engine.SetFocused(false);
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_TRUE(focuses.empty());
+    EXPECT_TRUE(log.Contains(LogType::Warning, "On first frame. Will not fire Pause event."));
+    EXPECT_TRUE(log.Contains(LogType::Warning, "On first frame. Will not fire Focus event."));
+    engine.RunFor(0.25, kFrame);
+    EXPECT_FALSE(Prefs::HasKey(KesGmConfig::LastActiveAtKey));
+    engine.SetPaused(true);
+    engine.SetFocused(true);
+    EXPECT_EQ(pauses, std::vector<bool>{true});
+    EXPECT_EQ(focuses, std::vector<bool>{true});
+    EXPECT_EQ(Prefs::GetString(KesGmConfig::LastActiveAtKey), KesGmConfig::FormatLongDate(DateTime::UtcNow()));
+
+    struct Case {
+        int quality;
+        int width, height;
+        bool raised;
+    };
+    for (const Case& c : {Case{10, 1080, 1920, false}, Case{1, 540, 960, true}, Case{5, 780, 1387, true}}) {
+        SCOPED_TRACE(c.quality);
+        resolutions.clear();
+        KesGm::LiveTune()->QualitySettingsApplied.Raise(c.quality);
+        EXPECT_EQ(Screen::Width(), c.width);
+        EXPECT_EQ(Screen::Height(), c.height);
+        EXPECT_TRUE(Screen::FullScreen());
+        EXPECT_EQ(resolutions.empty(), !c.raised);
+    }
+    engine.Quit();
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(GmClientTest, TheStorePageIsThePlatformsStoreWithTheIdEncoded) {
+    Settings::Set("store.googlePlayHost", "https://play.store.test");
+    Settings::Set("store.appStoreHost", "https://apps.store.test");
+    KesGm gm(KesGmGameSettings("id 7&x=1", false, false, false));
+    struct Case {
+        const char* platform;
+        std::string url;
+    };
+    for (const Case& c : {Case{"android", "https://play.store.test/store/apps/details?id=id%207%26x%3D1"},
+                          Case{"ios", "https://apps.store.test/app/idid%207%26x%3D1"},
+                          Case{"linux", "https://apps.store.test/app/idid%207%26x%3D1"}}) {
+        Settings::Set("app.platform", c.platform);
+        KesGm::OpenStorePage();
+        ASSERT_FALSE(Application::OpenedUrls().empty());
+        EXPECT_EQ(Application::OpenedUrls().back(), c.url) << c.platform;
     }
 }
