@@ -1,30 +1,19 @@
 // gm-server as a program: started on a free port with its own config and database, spoken to
 // with the engine's HTTP client; the debug read-out shows what it stored.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/http.h"
 #include "support/engine_fixture.h"
+#include "support/gm_server_process.h"
 #include "support/http_server.h"
-
-extern char** environ;
 
 namespace {
 
 using json = nlohmann::json;
-namespace fs = std::filesystem;
 
 constexpr int64_t kGameId = 7001;
 constexpr const char* kSecret = "test-secret-7001";
@@ -44,98 +33,9 @@ json TestConfig() {
     };
 }
 
-// The real gm-server binary in a temporary folder; stopped (SIGTERM, then SIGKILL) on destruction.
-class GmServerProcess {
-public:
-    explicit GmServerProcess(const json& config) {
-        char pattern[] = "/tmp/gm-server-test-XXXXXX";
-        _dir = mkdtemp(pattern);
-        std::ofstream(_dir / "config.json") << config.dump(2);
-
-        int out[2];
-        if (pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string errPath = (_dir / "stderr.txt").string();
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::string configPath = (_dir / "config.json").string(), dbPath = (_dir / "gm.db").string();
-        std::vector<std::string> args = {GM_SERVER_BINARY, "--config", configPath, "--db", dbPath,
-                                         "--port",         "0",        "--debug-api"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int rc = posix_spawn(&_pid, GM_SERVER_BINARY, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (rc != 0) throw std::runtime_error("cannot start gm-server");
-        _port = ReadPort(out[0]);
-        close(out[0]);
-    }
-
-    ~GmServerProcess() {
-        Stop();
-        std::error_code ignored;
-        fs::remove_all(_dir, ignored);
-    }
-
-    // Terminates the server; its exit code, or -1 when it had to be killed.
-    int Stop() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            if (!WaitExit(std::chrono::seconds(5))) {
-                kill(_pid, SIGKILL);
-                WaitExit(std::chrono::seconds(5));
-                _exitStatus = -1;
-            }
-        }
-        return _exitStatus;
-    }
-
-    int Port() const { return _port; }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
-
-private:
-    fs::path _dir;
-    pid_t _pid = -1;
-    int _port = 0;
-    int _exitStatus = -1;
-
-    static int ReadPort(int fd) {
-        std::string line;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char buffer[128];
-            ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<size_t>(n));
-        }
-        const std::string prefix = "listening on 127.0.0.1:";
-        if (line.rfind(prefix, 0) != 0) throw std::runtime_error("gm-server did not start: " + line);
-        return std::stoi(line.substr(prefix.size()));
-    }
-
-    bool WaitExit(std::chrono::seconds limit) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(_pid, &status, WNOHANG) == _pid) {
-                _exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                _pid = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-};
-
 class GmServerTest : public EngineTest {
 protected:
-    GmServerProcess server{TestConfig()};
+    GmServerProcess server{TestConfig(), GM_SERVER_BINARY};
 
     HttpForm Common(int64_t gameId = kGameId, const std::string& secret = kSecret) {
         HttpForm form;

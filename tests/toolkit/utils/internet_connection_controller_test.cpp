@@ -1,0 +1,50 @@
+// The connectivity watcher: changes of the platform's reachability become connection events
+// within a second of real time, and a wait for the connection runs once.
+#include <gtest/gtest.h>
+
+#include "platform/settings.h"
+#include "support/engine_fixture.h"
+#include "toolkit/utils/internet_connection_controller.h"
+#include "toolkit/utils/linux_reachability.h"
+
+using Reach = NetworkReachability;
+
+TEST(LinuxReachability, TheOfflineSettingWinsOverTheInterfaces) {
+    Settings::Set("net.forceOffline", true);
+    EXPECT_EQ(LinuxReachability::Probe(), Reach::NotReachable);
+    LinuxReachability::Install();
+    EXPECT_EQ(Application::InternetReachability(), Reach::NotReachable);
+}
+
+TEST_F(EngineTest, ReachabilityChangesBecomeConnectionEventsAndAWaitForTheConnectionRunsOnce) {
+    Settings::Set("net.forceOffline", true);  // the machine's own network must not matter
+    std::vector<bool> events;
+    InternetConnectionController::StatusChanged.Subscribe(
+        [&](bool connected) { events.push_back(connected); });
+    InternetConnectionController::Initialize();
+    InternetConnectionController::Initialize();  // no second poll, no event
+    EXPECT_FALSE(InternetConnectionController::HasConnection());
+    int ran = 0;
+    InternetConnectionController::DoAfterConnectionAvailable([&] { ++ran; });
+
+    struct Step {
+        Reach reachability;
+        std::vector<bool> events;  // all so far, one second later
+    };
+    const Step steps[] = {
+        {Reach::ReachableViaLocalAreaNetwork, {true}},
+        {Reach::ReachableViaCarrierDataNetwork, {true}},  // still connected: no event
+        {Reach::NotReachable, {true, false}},
+        {Reach::ReachableViaLocalAreaNetwork, {true, false, true}},
+    };
+    for (const Step& step : steps) {
+        Application::SetInternetReachability(step.reachability);
+        engine.RunFor(1.125, 0.125);
+        EXPECT_EQ(events, step.events);
+        EXPECT_EQ(InternetConnectionController::InternetReachability(), step.reachability);
+    }
+    EXPECT_EQ(ran, 1);
+    int now = 0;
+    InternetConnectionController::DoAfterConnectionAvailable([&] { ++now; });
+    EXPECT_EQ(now, 1);
+}
