@@ -191,6 +191,45 @@ TEST_F(PlayerProgressTrackingTest, ARunningStepSurvivesARestartOnlyInPersistentM
     }
 }
 
+TEST_F(PlayerProgressTrackingTest, AStepFinishedAfterItWasStoredDoesNotComeBackAfterARestart) {
+    StartServer();
+    MarkGameStarted();
+    ASSERT_TRUE(SetFaults({{"returnCode", -1}, {"endpoints", {"/updatePlayerProgress"}}}));
+    // Level 1 is stored while in the background, then finished; its send is refused and the
+    // process dies before the retry.
+    pid_t first = RunChild([&] {
+        Progress* progress = BootOnline({.PersistentProgressEnabled = true});
+        if (!progress) return 10;
+        progress->StartProgress(1);
+        engine.RunFor(10, 0.25);
+        engine.SetPaused(true);
+        engine.SetPaused(false);
+        progress->StopProgress(1, 0);
+        engine.RunFrames(2, kFrame);
+        return Pump([] { return !CoroutineController::IsCoroutineRunning(Progress::SendProgressKey); }) ? 0 : 11;
+    });
+    ASSERT_EQ(WaitExit(first), 0);
+    ASSERT_TRUE(SetFaults(json::object()));
+    // The stored play is sent, and a new play of level 1 starts from nothing.
+    EXPECT_EQ(RunInChild([&] {
+                  Progress* progress = BootOnline({.PersistentProgressEnabled = true});
+                  if (!progress) return 10;
+                  progress->StartProgress(1);
+                  engine.RunFor(5, 0.25);
+                  progress->StopProgress(1, 0);
+                  Pump([&] {
+                      int64_t plays = 0;
+                      for (const Row& r : ProgressRows()) plays += r.count;
+                      return plays >= 2;
+                  });
+                  engine.RunFor(2, kFrame);
+                  int64_t plays = 0, seconds = 0;
+                  for (const Row& r : ProgressRows()) plays += r.count, seconds += r.duration;
+                  return plays == 2 && seconds == 15 ? 0 : 12;
+              }),
+              0);
+}
+
 TEST_F(PlayerProgressTrackingTest, PlaysFinishedDuringASendWaitAreStoredAndFollowInTheNextBatch) {
     StartServer();
     MarkGameStarted();
