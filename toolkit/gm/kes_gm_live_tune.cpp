@@ -34,7 +34,10 @@ std::optional<int32_t> ParseInt32(const std::string& text) {
 
 }  // namespace
 
-KesGmLiveTune::KesGmLiveTune() : _log("KesGmLiveTune", DebugLevels::Debug) {
+KesGmLiveTune::KesGmLiveTune()
+    // The size at creation stands until tuning starts and reads it again, so a quality setting
+    // applied before then never scales the screen to 0x0.
+    : _log("KesGmLiveTune", DebugLevels::Debug), _initialWidth(Screen::Width()), _initialHeight(Screen::Height()) {
     KesGm::DoAfterInitialized([this] { Start(); });
 }
 
