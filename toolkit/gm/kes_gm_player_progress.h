@@ -1,14 +1,86 @@
-// Play-time progress tracker. Only its place in the client exists so far: KesGm makes it last
-// of the three sub-objects, with the persistent-progress flag of the scene-set defaults.
+// Play-time progress: times each step ("GameStart" once per install, then levels "L001"...),
+// merges finished plays by step and status and sends them to "{0}/updatePlayerProgress" in one
+// batch. What the backend has not accepted yet stays in the preference store until it does.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+#include "platform/routine.h"
+#include "toolkit/gm/player_progress.h"
+#include "toolkit/utils/kes_log.h"
+#include "toolkit/utils/serializable_dictionary.h"
 
 class KesGmPlayerProgress {
 public:
-    explicit KesGmPlayerProgress(bool persistentProgressEnabled)
-        : _persistentProgressEnabled(persistentProgressEnabled) {}
+    struct PlayerProgressCollection {
+        std::vector<PlayerProgress> ProgressList;
+        JSON_RECORD(PlayerProgressCollection, ProgressList)
+    };
+    using ProgressDictionary = SerializableDictionary<std::string, PlayerProgress>;
 
-    bool PersistentProgressEnabled() const { return _persistentProgressEnabled; }
+    static constexpr const char* PlayerProgressKey = "gmPlayerProgress";
+    static constexpr const char* NonFinalizedPlayerProgressKey = "gmNonFinalizedPlayerProgress";
+    static constexpr const char* ProgressGameStartKey = "gmProgressGameStart";
+    static constexpr const char* ProgressLevelKey = "gmProgressLevel";
+    static constexpr const char* SendProgressKey = "gmSendProgress";
+    static constexpr const char* RetrySendProgressKey = "gmRetrySendProgress";
+    static constexpr float RetrySeconds = 10;
+
+    // Persistent: running steps survive app restarts (stored when the app pauses or loses focus).
+    explicit KesGmPlayerProgress(bool persistentProgressEnabled);
+    ~KesGmPlayerProgress();
+    KesGmPlayerProgress(const KesGmPlayerProgress&) = delete;
+    KesGmPlayerProgress& operator=(const KesGmPlayerProgress&) = delete;
+
+    // The forms without a level use the stored progress level ("gmProgressLevel", from 1).
+    void StartProgress();
+    void StartProgress(int level);
+    void PauseProgress();
+    void PauseProgress(int level);
+    void ResumeProgress();
+    void ResumeProgress(int level);
+    // status: 1 success (the progress level then rises by one), 0 failure.
+    void StopProgress(int status);
+    void StopProgress(int level, int status);
+
+    // Steps running or paused, by step name; finished ones waiting to be sent, by Key().
+    const ProgressDictionary& NonFinalized() const { return _nonFinalized; }
+    const ProgressDictionary& Finalized() const { return _finalized; }
 
 private:
-    bool _persistentProgressEnabled;
+    KesLog _log;
+    ProgressDictionary _nonFinalized;
+    ProgressDictionary _finalized;
+    std::vector<PlayerProgress> _waiting;  // finished while a send was running
+    PlayerProgressCollection _collection;
+    bool _trackProgress = false;
+    bool _persistent = false;
+    bool _sendOnInitializedRegistered = false;
+
+    std::optional<std::string> LevelStepName(int level) const;
+    void StartStep(const std::string& name);
+    PlayerProgress* FindStep(const std::string& name);
+    void PauseStep(const std::string& name);
+    void ResumeStep(const std::string& name);
+    void StopStep(const std::string& name, int status);
+
+    void SendRecord(const PlayerProgress& record);
+    void Merge(ProgressDictionary& into, const PlayerProgress& record) const;
+    void SendFinalized();
+    Routine SendRoutine(std::string collectionJson);
+    bool ShouldRetry(const std::optional<JsonDict>& result) const;
+
+    void OnPauseStateChanged(bool paused);
+    void OnFocusStateChanged(bool focused);
+    void PauseAll();
+    void ResumeAll();
+
+    void SaveProgress();
+    void SaveNonFinalized();
+    void DeleteStoredProgress();
+    static std::optional<ProgressDictionary> LoadDictionary(const char* key);
 };

@@ -1,0 +1,315 @@
+// Progress tracking against gm-server: plays merged by step and status, kept while the client is
+// offline or refused, retried every 10 s, paused time left out, restarts in persistent mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "gm_backend_fixture.h"
+#include "support/child_process.h"
+#include "toolkit/coroutines/coroutine_controller.h"
+#include "toolkit/gm/kes_gm_player_progress.h"
+
+namespace {
+
+using json = nlohmann::json;
+using Progress = KesGmPlayerProgress;
+
+struct Row {
+    std::string step;
+    int64_t count, duration, status;
+    bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& r) {
+    return out << r.step << " x" << r.count << " " << r.duration << "s status " << r.status;
+}
+
+std::optional<Progress::ProgressDictionary> Stored(const char* key) {
+    if (!Prefs::HasKey(key)) return std::nullopt;
+    return FromJson<Progress::ProgressDictionary>(Prefs::GetString(key));
+}
+
+}  // namespace
+
+class PlayerProgressTrackingTest : public GmBackendTest {
+protected:
+    // Booted and initialized against the server, past the controller's first-frame window.
+    Progress* BootOnline(GameSettings defaults = {}) {
+        Boot(defaults);
+        if (!PumpUntilInitialized()) return nullptr;
+        engine.RunFrames(2, kFrame);
+        return KesGm::PlayerProgress();
+    }
+    // Skips the once-per-install "GameStart" step.
+    void MarkGameStarted() {
+        WithStore([] { Prefs::SetInt(Progress::ProgressGameStartKey, 1); });
+    }
+    std::vector<Row> ProgressRows() const {
+        std::vector<Row> rows;
+        for (const auto& r : Rows("progress"))
+            rows.push_back({r["step_name"], r["step_count"], r["step_duration"], r["status"]});
+        return rows;
+    }
+};
+
+TEST_F(PlayerProgressTrackingTest, TwoFailedPlaysWhileOfflineAreStoredAsOneRecordAndSentOnceOnline) {
+    StartServer();
+    Application::SetInternetReachability(NetworkReachability::NotReachable);
+    Boot();
+    engine.RunFrames(4, kFrame);
+    Progress& progress = *KesGm::PlayerProgress();
+
+    progress.StartProgress(3);
+    engine.RunFor(20, 0.25);
+    progress.StopProgress(3, 0);
+    progress.StartProgress(3);
+    engine.RunFor(25, 0.25);
+    progress.StopProgress(3, 0);
+    engine.RunFrames(2, kFrame);
+
+    auto stored = Stored(Progress::PlayerProgressKey);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Keys(), (std::vector<std::string>{"GameStart1", "L0030"}));
+    EXPECT_EQ(stored->At("L0030").stepCount, 2);
+    EXPECT_EQ(stored->At("L0030").stepDuration, 45);
+    EXPECT_TRUE(log.Contains(LogType::Error, "KesGm is NOT Initialized yet!"));
+
+    Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    ASSERT_TRUE(PumpUntilRows("progress", 2));
+    engine.RunFor(12, 0.25);  // past a retry interval: nothing more comes
+    EXPECT_EQ(ProgressRows(), (std::vector<Row>{{"GameStart", 1, 0, 1}, {"L003", 2, 45, 0}}));
+    EXPECT_FALSE(Prefs::HasKey(Progress::PlayerProgressKey));
+}
+
+TEST_F(PlayerProgressTrackingTest, MissingUnreadableOrMinusOneAnswersAreRetriedEveryTenSecondsOthersDropped) {
+    struct Case {
+        const char* name;
+        json fault;
+        int attempts;  // 0: dropped after the first
+    };
+    const Case cases[] = {
+        {"code -1 twice", {{"returnCode", -1}, {"remaining", 2}}, 3},
+        {"HTTP 500 without an envelope", {{"httpStatus", 500}, {"remaining", 1}}, 2},
+        {"an HTML page", {{"nonJson", true}, {"remaining", 1}}, 2},
+        {"code 3", {{"returnCode", 3}, {"remaining", 1}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartServer();
+        MarkGameStarted();
+        json fault = c.fault;
+        fault["endpoints"] = {"/updatePlayerProgress"};
+        ASSERT_TRUE(SetFaults(fault));
+        EXPECT_EQ(RunInChild([&] {
+                      Progress* progress = BootOnline();
+                      if (!progress) return 10;
+                      progress->StartProgress(2);
+                      engine.RunFor(3, 0.25);
+                      progress->StopProgress(2, 1);
+                      const double stoppedAt = Time::RealtimeSinceStartup();
+                      engine.RunFrames(2, kFrame);
+                      if (c.attempts == 0) {
+                          Pump([] { return !CoroutineController::IsCoroutineRunning(Progress::SendProgressKey); });
+                          engine.RunFor(12, 0.25);
+                          if (!ProgressRows().empty()) return 11;
+                          if (Prefs::HasKey(Progress::PlayerProgressKey)) return 12;
+                          return log.Contains(LogType::Error, "Server Error! ServerReturnCode: 3") ? 0 : 13;
+                      }
+                      if (!Prefs::HasKey(Progress::PlayerProgressKey)) return 14;  // kept while refused
+                      if (!PumpUntilRows("progress", 1, 400)) return 15;
+                      const double waited = Time::RealtimeSinceStartup() - stoppedAt;
+                      if (waited < 10.0 * (c.attempts - 1) || waited > 10.0 * (c.attempts - 1) + 2) return 16;
+                      engine.RunFor(12, 0.25);
+                      if (ProgressRows() != std::vector<Row>{{"L002", 1, 3, 1}}) return 17;
+                      if (!log.Contains(LogType::Error, "UpdatePlayerProgress REJECTED!")) return 18;
+                      return Prefs::HasKey(Progress::PlayerProgressKey) ? 19 : 0;
+                  }),
+                  0);
+    }
+}
+
+TEST_F(PlayerProgressTrackingTest, TimePausedOrWithoutFocusIsNotCounted) {
+    for (bool persistent : {false, true}) {
+        SCOPED_TRACE(persistent ? "persistent" : "not persistent");
+        StartServer();
+        MarkGameStarted();
+        EXPECT_EQ(RunInChild([&] {
+                      Progress* progress = BootOnline({.PersistentProgressEnabled = persistent});
+                      if (!progress) return 10;
+                      progress->StartProgress(2);
+                      engine.RunFor(10, 0.25);
+                      engine.SetPaused(true);
+                      engine.RunFor(100, 0.25);
+                      engine.SetPaused(false);
+                      engine.RunFor(5, 0.25);
+                      engine.SetFocused(false);
+                      engine.RunFor(50, 0.25);
+                      engine.SetFocused(true);
+                      engine.RunFor(3, 0.25);
+                      progress->StopProgress(2, 1);
+                      if (!PumpUntilRows("progress", 1)) return 11;
+                      return ProgressRows() == std::vector<Row>{{"L002", 1, 18, 1}} ? 0 : 12;
+                  }),
+                  0);
+    }
+}
+
+TEST_F(PlayerProgressTrackingTest, ARunningStepSurvivesARestartOnlyInPersistentMode) {
+    for (bool persistent : {true, false}) {
+        SCOPED_TRACE(persistent ? "persistent" : "not persistent");
+        StartServer();
+        MarkGameStarted();
+        // First run: 20 s into level 1 the app goes to the background, and the process dies there.
+        pid_t first = RunChild([&] {
+            Progress* progress = BootOnline({.PersistentProgressEnabled = persistent});
+            if (!progress) return 10;
+            progress->StartProgress();
+            engine.RunFor(20, 0.25);
+            engine.SetPaused(true);
+            return 0;
+        });
+        ASSERT_EQ(WaitExit(first), 0);
+        // Second run: the level goes on for 5 s and ends.
+        EXPECT_EQ(RunInChild([&] {
+                      Progress* progress = BootOnline({.PersistentProgressEnabled = persistent});
+                      if (!progress) return 10;
+                      progress->StartProgress();
+                      engine.RunFor(5, 0.25);
+                      progress->StopProgress(1);
+                      if (!PumpUntilRows("progress", 1)) return 11;
+                      engine.RunFor(2, kFrame);
+                      const std::vector<Row> expected = {{"L001", 1, persistent ? 25 : 5, 1}};
+                      return ProgressRows() == expected ? 0 : 12;
+                  }),
+                  0);
+    }
+}
+
+TEST_F(PlayerProgressTrackingTest, AStepFinishedAfterItWasStoredDoesNotComeBackAfterARestart) {
+    StartServer();
+    MarkGameStarted();
+    ASSERT_TRUE(SetFaults({{"returnCode", -1}, {"endpoints", {"/updatePlayerProgress"}}}));
+    // Level 1 is stored while in the background, then finished; its send is refused and the
+    // process dies before the retry.
+    pid_t first = RunChild([&] {
+        Progress* progress = BootOnline({.PersistentProgressEnabled = true});
+        if (!progress) return 10;
+        progress->StartProgress(1);
+        engine.RunFor(10, 0.25);
+        engine.SetPaused(true);
+        engine.SetPaused(false);
+        progress->StopProgress(1, 0);
+        engine.RunFrames(2, kFrame);
+        return Pump([] { return !CoroutineController::IsCoroutineRunning(Progress::SendProgressKey); }) ? 0 : 11;
+    });
+    ASSERT_EQ(WaitExit(first), 0);
+    ASSERT_TRUE(SetFaults(json::object()));
+    // The stored play is sent, and a new play of level 1 starts from nothing.
+    EXPECT_EQ(RunInChild([&] {
+                  Progress* progress = BootOnline({.PersistentProgressEnabled = true});
+                  if (!progress) return 10;
+                  progress->StartProgress(1);
+                  engine.RunFor(5, 0.25);
+                  progress->StopProgress(1, 0);
+                  Pump([&] {
+                      int64_t plays = 0;
+                      for (const Row& r : ProgressRows()) plays += r.count;
+                      return plays >= 2;
+                  });
+                  engine.RunFor(2, kFrame);
+                  int64_t plays = 0, seconds = 0;
+                  for (const Row& r : ProgressRows()) plays += r.count, seconds += r.duration;
+                  return plays == 2 && seconds == 15 ? 0 : 12;
+              }),
+              0);
+}
+
+TEST_F(PlayerProgressTrackingTest, PlaysFinishedDuringASendWaitAreStoredAndFollowInTheNextBatch) {
+    StartServer();
+    MarkGameStarted();
+    Progress& progress = *BootOnline();
+    ASSERT_TRUE(SetFaults({{"delayMs", 1500}, {"remaining", 1}, {"endpoints", {"/updatePlayerProgress"}}}));
+    progress.StartProgress();
+    engine.RunFor(2, 0.25);
+    progress.StopProgress(1);  // the send starts and hangs
+    engine.RunFrames(2, kFrame);
+    progress.StartProgress();
+    engine.RunFor(4, 0.25);
+    progress.StopProgress(0);  // level 2 fails while the send runs
+    ASSERT_TRUE(CoroutineController::IsCoroutineRunning(Progress::SendProgressKey));
+
+    auto stored = Stored(Progress::PlayerProgressKey);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Keys(), (std::vector<std::string>{"L0011", "L0020"}));
+
+    ASSERT_TRUE(PumpUntilRows("progress", 2));
+    EXPECT_EQ(ProgressRows(), (std::vector<Row>{{"L001", 1, 2, 1}, {"L002", 1, 4, 0}}));
+    EXPECT_TRUE(log.Contains(LogType::Warning, "Adding Waiting Progress: L0020 to Finalized Dictionary"));
+    engine.RunFrames(4, kFrame);
+    EXPECT_FALSE(Prefs::HasKey(Progress::PlayerProgressKey));
+}
+
+TEST_F(PlayerProgressTrackingTest, StepNamesGameStartAndTheProgressLevelFollowThePlays) {
+    StartServer();
+    Progress& progress = *BootOnline();
+
+    progress.StartProgress(0);
+    EXPECT_TRUE(log.Contains(LogType::Error, "Level can NOT be lower than 1!"));
+    progress.StartProgress();  // level 1 from the store; finishes "GameStart"
+    EXPECT_EQ(Prefs::GetInt(Progress::ProgressGameStartKey), 1);
+    engine.RunFor(2, 0.25);
+    progress.StartProgress();  // already running: the first timer stays
+    EXPECT_TRUE(log.Contains(LogType::Error, "Same progress with key: L001is ALREADY being tracked!"));
+    engine.RunFor(2, 0.25);
+    progress.StopProgress(1);
+    EXPECT_EQ(Prefs::GetInt(Progress::ProgressLevelKey), 2);
+
+    progress.StartProgress(1000);
+    engine.RunFor(1, 0.25);
+    progress.StopProgress(1000, 0);
+    EXPECT_EQ(Prefs::GetInt(Progress::ProgressLevelKey), 2);
+
+    log.Clear();
+    progress.StopProgress(7, 1);
+    EXPECT_TRUE(log.Contains(LogType::Error, "[GetNonFinalizedProgress]: Player progress with key L007 does NOT exist!"));
+    EXPECT_TRUE(log.Contains(LogType::Error, "[StopProgress]: Player progress with key L007 does NOT exist!"));
+    EXPECT_EQ(Prefs::GetInt(Progress::ProgressLevelKey), 2);
+
+    ASSERT_TRUE(PumpUntilRows("progress", 3));
+    engine.RunFor(2, 0.25);
+    std::vector<Row> rows = ProgressRows();
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.step < b.step; });
+    rows[0].duration = 0;  // "GameStart" ran while the client booted
+    EXPECT_EQ(rows, (std::vector<Row>{{"GameStart", 1, 0, 1}, {"L001", 1, 4, 1}, {"L1000", 1, 1, 0}}));
+}
+
+TEST_F(PlayerProgressTrackingTest, ProgressTurnedOffByTheBackendDropsEverythingTrackedAndStored) {
+    StartServer({{"trackProgress", false}});
+    Application::SetInternetReachability(NetworkReachability::NotReachable);
+    Boot({.PersistentProgressEnabled = true});
+    engine.RunFrames(4, kFrame);
+    Progress& progress = *KesGm::PlayerProgress();
+    progress.StartProgress(2);
+    engine.RunFor(3, 0.25);
+    progress.StopProgress(2, 1);
+    progress.StartProgress(3);
+    engine.SetPaused(true);  // the running level is stored too
+    engine.RunFrames(2, kFrame);
+    ASSERT_TRUE(Prefs::HasKey(Progress::PlayerProgressKey));
+    ASSERT_TRUE(Prefs::HasKey(Progress::NonFinalizedPlayerProgressKey));
+
+    Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    ASSERT_TRUE(PumpUntilInitialized());
+    engine.RunFor(2, kFrame);
+    EXPECT_TRUE(log.Contains(LogType::Error, "Player Progress is disabled in GM. Please enable it."));
+    EXPECT_FALSE(Prefs::HasKey(Progress::PlayerProgressKey));
+    EXPECT_FALSE(Prefs::HasKey(Progress::NonFinalizedPlayerProgressKey));
+    EXPECT_EQ(progress.NonFinalized().Count(), 0u);
+    EXPECT_TRUE(ProgressRows().empty());
+}

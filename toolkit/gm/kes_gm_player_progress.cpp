@@ -1,0 +1,271 @@
+#include "toolkit/gm/kes_gm_player_progress.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "platform/http.h"
+#include "platform/prefs.h"
+#include "toolkit/coroutines/coroutine_controller.h"
+#include "toolkit/gm/kes_gm.h"
+#include "toolkit/gm/kes_gm_controller_base.h"
+#include "toolkit/gm/kes_gm_helper.h"
+
+namespace {
+constexpr const char* GameStartStep = "GameStart";
+}
+
+KesGmPlayerProgress::KesGmPlayerProgress(bool persistentProgressEnabled)
+    : _log("KesGm", DebugLevels::Debug), _persistent(persistentProgressEnabled) {
+    KesGm::DoAfterInitialized([this] { _trackProgress = KesGm::GameSettings().TrackProgress(); });
+    KesGmControllerBase::PauseStateChanged.Subscribe(this, &KesGmPlayerProgress::OnPauseStateChanged);
+    KesGmControllerBase::FocusStateChanged.Subscribe(this, &KesGmPlayerProgress::OnFocusStateChanged);
+
+    if (Prefs::GetInt(ProgressGameStartKey, 0) != 1) StartStep(GameStartStep);
+    if (auto stored = LoadDictionary(PlayerProgressKey)) {
+        _finalized = std::move(*stored);
+        SendFinalized();
+    }
+    if (_persistent) {
+        if (auto stored = LoadDictionary(NonFinalizedPlayerProgressKey)) _nonFinalized = std::move(*stored);
+    }
+}
+
+KesGmPlayerProgress::~KesGmPlayerProgress() {
+    KesGmControllerBase::PauseStateChanged.Unsubscribe(this, &KesGmPlayerProgress::OnPauseStateChanged);
+    KesGmControllerBase::FocusStateChanged.Unsubscribe(this, &KesGmPlayerProgress::OnFocusStateChanged);
+}
+
+// ---- Public forms ----------------------------------------------------------------------------
+
+std::optional<std::string> KesGmPlayerProgress::LevelStepName(int level) const {
+    if (level < 1) {
+        _log.Error("Level can NOT be lower than 1!");
+        return std::nullopt;
+    }
+    return fmt::format("L{:03d}", level);
+}
+
+void KesGmPlayerProgress::StartProgress() { StartProgress(Prefs::GetInt(ProgressLevelKey, 1)); }
+void KesGmPlayerProgress::PauseProgress() { PauseProgress(Prefs::GetInt(ProgressLevelKey, 1)); }
+void KesGmPlayerProgress::ResumeProgress() { ResumeProgress(Prefs::GetInt(ProgressLevelKey, 1)); }
+void KesGmPlayerProgress::StopProgress(int status) { StopProgress(Prefs::GetInt(ProgressLevelKey, 1), status); }
+
+void KesGmPlayerProgress::StartProgress(int level) {
+    auto name = LevelStepName(level);
+    if (!name) return;
+    if (Prefs::GetInt(ProgressGameStartKey, 0) != 1) {
+        Prefs::SetInt(ProgressGameStartKey, 1);
+        StopStep(GameStartStep, 1);
+    }
+    StartStep(*name);
+}
+
+void KesGmPlayerProgress::PauseProgress(int level) {
+    if (auto name = LevelStepName(level)) PauseStep(*name);
+}
+
+void KesGmPlayerProgress::ResumeProgress(int level) {
+    if (auto name = LevelStepName(level)) ResumeStep(*name);
+}
+
+void KesGmPlayerProgress::StopProgress(int level, int status) {
+    if (auto name = LevelStepName(level)) StopStep(*name, status);
+}
+
+// ---- Steps by name ---------------------------------------------------------------------------
+
+void KesGmPlayerProgress::StartStep(const std::string& name) {
+    PlayerProgress step(name);
+    _log.Debug("Progress Started: " + name);
+    if (!_nonFinalized.ContainsKey(name)) {
+        _nonFinalized.Add(name, std::move(step));
+    } else if (_persistent) {
+        _nonFinalized.At(name).Resume();
+    } else {
+        _log.Error("Same progress with key: " + name + "is ALREADY being tracked!");
+    }
+}
+
+PlayerProgress* KesGmPlayerProgress::FindStep(const std::string& name) {
+    if (!_nonFinalized.ContainsKey(name)) {
+        _log.Error("Player progress with key " + name + " does NOT exist!", "GetNonFinalizedProgress");
+        return nullptr;
+    }
+    return &_nonFinalized.At(name);
+}
+
+void KesGmPlayerProgress::PauseStep(const std::string& name) {
+    if (PlayerProgress* step = FindStep(name))
+        step->Pause();
+    else
+        _log.Error("Player progress with key " + name + " does NOT exist!", "PauseProgress");
+}
+
+void KesGmPlayerProgress::ResumeStep(const std::string& name) {
+    if (PlayerProgress* step = FindStep(name))
+        step->Resume();
+    else
+        _log.Error("Player progress with key " + name + " does NOT exist!", "ResumeProgress");
+}
+
+void KesGmPlayerProgress::StopStep(const std::string& name, int status) {
+    PlayerProgress* step = FindStep(name);
+    if (!step) {
+        _log.Error("Player progress with key " + name + " does NOT exist!", "StopProgress");
+        return;
+    }
+    _log.Debug(fmt::format("Progress Stopped.Name:{0} Status:{1}", name, status));
+    step->Finalize(status);
+    PlayerProgress record = *step;
+    _nonFinalized.Remove(name);
+    // A stored copy of the running steps must not bring a finished one back after a restart.
+    if (_persistent && Prefs::HasKey(NonFinalizedPlayerProgressKey)) SaveNonFinalized();
+    SendRecord(record);
+    if (status == 1 && name.find('L') != std::string::npos)
+        Prefs::SetInt(ProgressLevelKey, Prefs::GetInt(ProgressLevelKey, 1) + 1);
+}
+
+// ---- Sending ---------------------------------------------------------------------------------
+
+void KesGmPlayerProgress::SendRecord(const PlayerProgress& record) {
+    if (CoroutineController::IsCoroutineRunning(SendProgressKey)) {
+        _waiting.push_back(record);
+        SaveProgress();
+        return;
+    }
+    Merge(_finalized, record);
+    SaveProgress();
+    SendFinalized();
+}
+
+void KesGmPlayerProgress::Merge(ProgressDictionary& into, const PlayerProgress& record) const {
+    const std::string key = record.Key();
+    if (!into.ContainsKey(key)) {
+        into.Add(key, record);
+        return;
+    }
+    PlayerProgress& entry = into.At(key);
+    entry.stepCount += record.stepCount;
+    entry.stepDuration += record.stepDuration;
+}
+
+void KesGmPlayerProgress::SendFinalized() {
+    _collection.ProgressList = _finalized.Values();
+    if (_collection.ProgressList.empty()) {
+        _log.Error("PlayerProgressCollection is EMPTY", "SendProgress");
+        return;
+    }
+    CoroutineController::StartCoroutine(SendRoutine(ToJson(_collection)), SendProgressKey, false);
+}
+
+Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
+    if (!KesGm::IsInitialized()) {
+        _log.Error("KesGm is NOT Initialized yet!");
+        // One send when the client is ready, however many batches were refused before.
+        if (!_sendOnInitializedRegistered) {
+            _sendOnInitializedRegistered = true;
+            KesGm::DoAfterInitialized([this] {
+                _sendOnInitializedRegistered = false;
+                SendFinalized();
+            });
+        }
+        SaveProgress();
+        co_return;
+    }
+    if (!_trackProgress) {
+        _log.Error("Player Progress is disabled in GM. Please enable it.");
+        _waiting.clear();
+        _nonFinalized.Clear();
+        _finalized.Clear();
+        DeleteStoredProgress();
+        co_return;
+    }
+
+    // {"ProgressList":[...]} -> [...]
+    std::string progress = collectionJson;
+    const std::string listKey = "\"ProgressList\":";
+    if (auto at = progress.find(listKey); at != std::string::npos) progress.erase(at, listKey.size());
+    progress = progress.substr(1, progress.size() - 2);
+
+    HttpForm form = KesGm::CreateRequest();
+    form.Add("playerId", KesGm::PlayerId()).Add("progress", progress);
+    auto request = HttpRequest::Post({.url = KesGm::KesGmTrackerUrl() + "/updatePlayerProgress",
+                                      .form = std::move(form),
+                                      .timeoutSeconds = 30,
+                                      .chunkedTransfer = false,
+                                      .expectContinue = false});
+    _log.Debug("Sending UpdatePlayerProgress request");
+    co_yield request;
+
+    std::optional<JsonDict> result;
+    KesGmHelper::GetServerResult(request->Text(), result);
+    const bool retry = ShouldRetry(result);
+    if (retry || request->ResponseCode() != 200)
+        _log.Error(fmt::format("UpdatePlayerProgress REJECTED! responseCode: {0} errorCode: {1}",
+                               request->ResponseCode(), request->Text()));
+    if (retry) {
+        CoroutineController::DoAfterGivenTime(RetrySeconds, [this] { SendFinalized(); }, RetrySendProgressKey, true,
+                                              true);
+    } else {
+        _finalized.Clear();
+        DeleteStoredProgress();
+    }
+    for (const PlayerProgress& record : _waiting) {
+        _log.Debug("Adding Waiting Progress: " + record.Key() + " to Finalized Dictionary");
+        Merge(_finalized, record);
+    }
+    _waiting.clear();
+    SaveProgress();
+    if (!retry && _finalized.Count() > 0)
+        CoroutineController::DoAfterFixedUpdate([this] { SendFinalized(); }, std::nullopt, true);
+}
+
+bool KesGmPlayerProgress::ShouldRetry(const std::optional<JsonDict>& result) const {
+    if (!result) return true;
+    const JsonValue* code = result->Find("ServerReturnCode");
+    return code && code->ToText() == "-1";
+}
+
+// ---- Pause and focus -------------------------------------------------------------------------
+
+void KesGmPlayerProgress::OnPauseStateChanged(bool paused) { paused ? PauseAll() : ResumeAll(); }
+void KesGmPlayerProgress::OnFocusStateChanged(bool focused) { focused ? ResumeAll() : PauseAll(); }
+
+void KesGmPlayerProgress::PauseAll() {
+    if (_persistent) {
+        for (auto& [name, step] : _nonFinalized) step.SaveDuration();
+        SaveNonFinalized();
+    }
+    for (auto& [name, step] : _nonFinalized) step.Pause();
+}
+
+void KesGmPlayerProgress::ResumeAll() {
+    for (auto& [name, step] : _nonFinalized) step.Resume();
+}
+
+// ---- Preference store ------------------------------------------------------------------------
+
+// Everything finished and not yet accepted, the waiting records merged in, so a killed process
+// loses no finished play; the key is gone when there is nothing.
+void KesGmPlayerProgress::SaveProgress() {
+    ProgressDictionary pending = _finalized;
+    for (const PlayerProgress& record : _waiting) Merge(pending, record);
+    if (pending.Count() == 0) {
+        if (Prefs::HasKey(PlayerProgressKey)) Prefs::DeleteKey(PlayerProgressKey);
+        return;
+    }
+    Prefs::SetString(PlayerProgressKey, ToJson(pending));
+}
+
+void KesGmPlayerProgress::SaveNonFinalized() { Prefs::SetString(NonFinalizedPlayerProgressKey, ToJson(_nonFinalized)); }
+
+void KesGmPlayerProgress::DeleteStoredProgress() {
+    if (Prefs::HasKey(PlayerProgressKey)) Prefs::DeleteKey(PlayerProgressKey);
+    if (_persistent && Prefs::HasKey(NonFinalizedPlayerProgressKey)) Prefs::DeleteKey(NonFinalizedPlayerProgressKey);
+}
+
+std::optional<KesGmPlayerProgress::ProgressDictionary> KesGmPlayerProgress::LoadDictionary(const char* key) {
+    if (!Prefs::HasKey(key)) return std::nullopt;
+    return FromJson<ProgressDictionary>(Prefs::GetString(key));
+}
