@@ -9,6 +9,7 @@
 // preference transaction, so a killed process neither loses nor doubles stored time.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,8 +21,8 @@
 #include "toolkit/gm/ad_format.h"
 #include "toolkit/gm/idfa_authorization_status.h"
 #include "toolkit/gm/impression_data.h"
-#include "toolkit/gm/session_stopwatch.h"
 #include "toolkit/utils/kes_log.h"
+#include "toolkit/utils/stopwatch.h"
 
 class KesGmSessionReporting {
 public:
@@ -36,6 +37,9 @@ public:
     static constexpr const char* IntervalRoutineKey = "KesGmSessionReportingIntervalRoutine";
     static constexpr float RetryIntervalSeconds = 10.0f;
     static constexpr float ReportIntervalSeconds = 30.0f;
+
+    // Seconds to the nearest whole second, halves to the even one (2.5 -> 2, 3.5 -> 4).
+    static int32_t RoundSeconds(double seconds) { return static_cast<int32_t>(std::nearbyint(seconds)); }
 
     KesGmSessionReporting();
     ~KesGmSessionReporting();
@@ -56,7 +60,7 @@ private:
     int32_t _rewardedCount = 0;
     int32_t _interstitialCount = 0;
     int32_t _bannerCount = 0;
-    SessionStopwatch _stopwatch;
+    Stopwatch _stopwatch;  // foreground time since the last report, in real time
     std::map<std::string, ImpressionData> _impressions;
     bool _subscribedToLifecycle = false;
     // A native dialog at start holds the stopwatch until the dialog is answered.

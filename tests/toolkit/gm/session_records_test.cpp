@@ -1,12 +1,11 @@
-// The session reporter's records as JSON (keys, order, the empty stored forms), its stopwatch
-// and the rounding of its reports.
+// The session reporter's records as JSON (keys, order, the empty stored forms) and the rounding
+// of its reports.
 #include <gtest/gtest.h>
 
-#include "support/engine_fixture.h"
 #include "toolkit/gm/ad_format.h"
 #include "toolkit/gm/impression_data.h"
 #include "toolkit/gm/sent_session_data.h"
-#include "toolkit/gm/session_stopwatch.h"
+#include "toolkit/gm/kes_gm_session_reporting.h"
 
 TEST(SessionRecords, ImpressionsAndEntriesUseTheOneLetterKeysInOrderAndReadBack) {
     ImpressionDataContainer impressions{{ImpressionData("net", "banner", 2, 0.1f)}};
@@ -45,24 +44,5 @@ TEST(SessionRounding, HalvesGoToTheEvenSecond) {
         int32_t rounded;
     };
     for (Case c : {Case{0.4, 0}, Case{0.5, 0}, Case{1.5, 2}, Case{2.5, 2}, Case{2.625, 3}, Case{29.5, 30}})
-        EXPECT_EQ(RoundSeconds(c.seconds), c.rounded) << c.seconds;
-}
-
-class SessionStopwatchTest : public EngineTest {};
-
-TEST_F(SessionStopwatchTest, CountsOnlyRunningStretchesOfRealTimeAndRestartClears) {
-    SessionStopwatch watch;
-    watch.Start();
-    Time::SetTimeScale(0);  // game time stands still; the stopwatch does not
-    engine.RunFor(2.0, kFrame);
-    watch.Stop();
-    engine.RunFor(5.0, kFrame);  // stopped: not counted
-    watch.Start();
-    watch.Start();  // a second start changes nothing
-    engine.RunFor(1.5, kFrame);
-    EXPECT_DOUBLE_EQ(watch.ElapsedSeconds(), 3.5);
-    watch.Restart();
-    EXPECT_TRUE(watch.IsRunning());
-    EXPECT_DOUBLE_EQ(watch.ElapsedSeconds(), 0.0);
-    Time::SetTimeScale(1);
+        EXPECT_EQ(KesGmSessionReporting::RoundSeconds(c.seconds), c.rounded) << c.seconds;
 }
