@@ -121,7 +121,9 @@ RoutineInfo ParseRoutineSignature(const char* signature, const char* objectType)
 
 // A resumable routine. Owns its coroutine frame; move-only. A default-constructed routine is
 // null: it ends at its first step. A lambda routine must not capture: the closure dies at the
-// end of the statement that made the routine, so pass state as parameters instead.
+// end of the statement that made the routine, so pass state as parameters instead. Build a wait
+// that owns state (a predicate with captures) in a local before `co_yield`: g++ 12 can destroy
+// a temporary made inside a co_yield expression twice.
 class [[nodiscard]] Routine {
 public:
     struct promise_type {

@@ -151,6 +151,7 @@ Routine CoroutineController::WaitInRealtime(float time, Action action) {
 }
 
 Routine CoroutineController::WaitUntil(Condition condition, Action action) {
-    co_yield ::WaitUntil{std::move(condition)};
+    WaitInstruction wait = ::WaitUntil{std::move(condition)};  // built outside the yield: see Routine
+    co_yield std::move(wait);
     if (action) action();
 }
