@@ -9,12 +9,11 @@
 #include <type_traits>
 
 #include "data/stats/custom_stat_exception.h"
-#include "data/stats/range_stat.h"
-#include "data/stats/stat_dictionary.h"
+#include "data/stats/stat_access.h"
 #include "platform/routine.h"
 #include "toolkit/utils/kes_log.h"
 
-class PlayerStats {
+class PlayerStats : public StatAccess<PlayerStats> {
 public:
     PlayerStats() = delete;
 
@@ -27,26 +26,9 @@ public:
     static void Initialize(StatDictionary& stats);
 
     static bool HasStat(const std::string& statKey);
-    // KeyNotFoundError for a missing key, InvalidCastError for another type than the stat's.
-    template <typename T>
-    static StatResult<T> Get(const std::string& statKey) {
-        return Stats().At(statKey).template Get<T>();
-    }
-    // The change is written by the next save pass, pause or quit, not now.
-    template <typename T>
-    static void Set(const std::string& statKey, const T& value) {
-        Stats().At(statKey).Set(value);
-    }
-    // T is int32_t, float or int64_t (CustomStatException otherwise); a stat of another class
-    // than T implies is an InvalidCastError.
-    template <typename T>
-    static T GetMin(const std::string& statKey) {
-        return Bounded<T>(statKey).Min();
-    }
-    template <typename T>
-    static T GetMax(const std::string& statKey) {
-        return Bounded<T>(statKey).Max();
-    }
+    // Get, Set, GetMin and GetMax come from StatAccess; a change is written by the next save
+    // pass, pause or quit, not at once. GetMin/GetMax of a type without bounds raise
+    // CustomStatException.
 
     // Writes every dirty stat and marks it clean; touches no storage when nothing is dirty. A
     // failed write throws PrefsError and leaves that stat (and those after it) dirty.
@@ -60,6 +42,7 @@ private:
     static inline bool s_savesStarted = false;
 
     friend class PlayerStatsSaver;
+    friend class StatAccess<PlayerStats>;
 
     static StatDictionary& Stats();
     static void PopulateFromPreferences(const std::string& statKey);
@@ -74,17 +57,7 @@ private:
     static void StartSaves();
 
     template <typename T>
-    static auto& Bounded(const std::string& statKey) {
-        if constexpr (std::is_same_v<T, int32_t>) return Cast<IntStat>(statKey);
-        else if constexpr (std::is_same_v<T, float>) return Cast<FloatStat>(statKey);
-        else if constexpr (std::is_same_v<T, int64_t>) return Cast<LongStat>(statKey);
-        else return NotNumerical(StatType::Of<T>());
+    [[noreturn]] static IntStat& NotNumerical(const std::string&) {
+        throw CustomStatException(StatType::Of<T>());
     }
-    template <typename S>
-    static S& Cast(const std::string& statKey) {
-        auto* stat = dynamic_cast<S*>(&Stats().At(statKey));
-        if (!stat) throw InvalidCastError();
-        return *stat;
-    }
-    [[noreturn]] static IntStat& NotNumerical(const StatType& type) { throw CustomStatException(type); }
 };
