@@ -9,14 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "platform/app.h"
-#include "platform/demo_scene.h"
-#include "platform/engine.h"
-#include "platform/frame_pacer.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/screen.h"
-#include "platform/settings.h"
+#include "platform/device/app.h"
+#include "app/scenes/demo_scene.h"
+#include "platform/core/engine.h"
+#include "platform/device/frame_pacer.h"
+#include "platform/core/log.h"
+#include "platform/render/render.h"
+#include "platform/device/screen.h"
+#include "platform/core/settings.h"
 #include "toolkit/utils/kes_log.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "alloc_counter.h"
-#include "platform/engine.h"
-#include "platform/http.h"
+#include "platform/core/engine.h"
+#include "platform/net/http.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/ragdoll_builder.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/ragdoll_builder.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "alloc_counter.h"
-#include "platform/demo_scene.h"
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "app/scenes/demo_scene.h"
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
 
 namespace {
 

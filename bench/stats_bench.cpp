@@ -11,9 +11,9 @@
 #include "data/stats/list_stat.h"
 #include "data/stats/player_stats.h"
 #include "data/stats/string_stat.h"
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
+#include "platform/core/engine.h"
+#include "platform/storage/prefs.h"
+#include "platform/core/settings.h"
 
 namespace {
 

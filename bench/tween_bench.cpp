@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "platform/core/engine.h"
+#include "platform/animation/tween.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "data/stats/observable_model.h"
 #include "data/stats/stat_type.h"
-#include "platform/event.h"
+#include "platform/core/event.h"
 
 template <typename T>
 class ObservableList;

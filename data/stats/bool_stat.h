@@ -2,7 +2,7 @@
 #pragma once
 
 #include "data/stats/base_stat.h"
-#include "platform/obscured_prefs.h"
+#include "platform/storage/obscured_prefs.h"
 
 class BoolStat : public BaseStat {
 public:

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "data/stats/base_stat.h"
-#include "platform/obscured_prefs.h"
+#include "platform/storage/obscured_prefs.h"
 #include "toolkit/utils/date_time.h"
 
 class DateStat : public BaseStat {

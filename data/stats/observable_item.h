@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "data/stats/observable_model.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 namespace observable_detail {
 

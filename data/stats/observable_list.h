@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/stats/observable_item.h"
-#include "platform/event.h"
-#include "platform/json.h"
+#include "platform/core/event.h"
+#include "platform/core/json.h"
 
 template <typename T>
 class ObservableList {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "data/stats/stat_type.h"
-#include "platform/event.h"
+#include "platform/core/event.h"
 
 class IObservableModel {
 public:

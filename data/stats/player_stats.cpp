@@ -9,8 +9,8 @@
 #include "data/stats/date_stat.h"
 #include "data/stats/player_stats_saver.h"
 #include "data/stats/string_stat.h"
-#include "platform/obscured_prefs.h"
-#include "platform/prefs.h"
+#include "platform/storage/obscured_prefs.h"
+#include "platform/storage/prefs.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 
 namespace {

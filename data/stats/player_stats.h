@@ -10,7 +10,7 @@
 
 #include "data/stats/custom_stat_exception.h"
 #include "data/stats/stat_access.h"
-#include "platform/routine.h"
+#include "platform/core/routine.h"
 #include "toolkit/utils/kes_log.h"
 
 class PlayerStats : public StatAccess<PlayerStats> {

@@ -1,7 +1,7 @@
 #include "data/stats/player_stats_saver.h"
 
 #include "data/stats/player_stats.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 PlayerStatsSaver& PlayerStatsSaver::Ensure() {
     if (PlayerStatsSaver* live = s_instance.Get()) return *live;

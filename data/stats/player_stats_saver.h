@@ -2,8 +2,8 @@
 // or quits (resuming does nothing). Made by PlayerStats::Initialize.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
 
 class PlayerStatsSaver : public Behaviour {
 public:

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "data/stats/base_stat.h"
-#include "platform/obscured_prefs.h"
+#include "platform/storage/obscured_prefs.h"
 
 template <typename T, typename Holder>
 class RangeStat : public BaseStat {

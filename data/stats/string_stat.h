@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/stats/base_stat.h"
-#include "platform/obscured_prefs.h"
+#include "platform/storage/obscured_prefs.h"
 
 class StringStat : public BaseStat {
 public:

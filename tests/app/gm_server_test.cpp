@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/http.h"
+#include "platform/net/http.h"
 #include "support/engine_fixture.h"
 #include "support/gm_server_process.h"
 #include "support/http_server.h"

@@ -8,9 +8,9 @@
 
 #include "data/stat_keys.h"
 #include "data/stats/player_stats.h"
-#include "platform/obscured_prefs.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
+#include "platform/storage/obscured_prefs.h"
+#include "platform/storage/prefs.h"
+#include "platform/core/settings.h"
 #include "support/engine_fixture.h"
 #include "support/temp_folder.h"
 

@@ -3,6 +3,6 @@
     __has_include("game/CMakeLists.txt") || __has_include("debug/CMakeLists.txt")
 #error "the engine layer can see a layer above it"
 #endif
-#if !__has_include("platform/engine.h")
+#if !__has_include("platform/core/engine.h")
 #error "the engine layer cannot see itself"
 #endif

@@ -3,6 +3,6 @@
     __has_include("debug/CMakeLists.txt")
 #error "the toolkit can see a layer above it"
 #endif
-#if !__has_include("platform/engine.h") || !__has_include("toolkit/CMakeLists.txt")
+#if !__has_include("platform/core/engine.h") || !__has_include("toolkit/CMakeLists.txt")
 #error "the toolkit cannot see its own layer and the engine"
 #endif

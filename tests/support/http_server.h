@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/http.h"
+#include "platform/core/engine.h"
+#include "platform/net/http.h"
 
 // Certificate and key (PEM files) for a TLS test server.
 struct TestTlsFiles {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/routine.h"
+#include "platform/core/routine.h"
 #include "support/engine_fixture.h"
 #include "toolkit/navigation/async_popup_view.h"
 #include "toolkit/navigation/common_content_types.h"

@@ -1,6 +1,6 @@
 #include "toolkit/coroutines/coroutine_controller.h"
 
-#include "platform/time.h"
+#include "platform/core/time.h"
 #include "toolkit/coroutines/coroutine_worker.h"
 
 CoroutineController::Table& CoroutineController::MutableTable() {

@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/event.h"
-#include "platform/routine.h"
+#include "platform/core/event.h"
+#include "platform/core/routine.h"
 #include "toolkit/coroutines/kes_coroutine.h"
 #include "toolkit/utils/kes_log.h"
 

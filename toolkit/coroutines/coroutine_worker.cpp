@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 
 CoroutineWorker& CoroutineWorker::Instance() {

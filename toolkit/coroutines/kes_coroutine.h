@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/event.h"
-#include "platform/routine.h"
+#include "platform/core/event.h"
+#include "platform/core/routine.h"
 
 class KesCoroutine : public std::enable_shared_from_this<KesCoroutine> {
 public:

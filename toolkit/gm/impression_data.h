@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 struct ImpressionData {
     std::string n;  // ad network

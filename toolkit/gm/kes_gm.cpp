@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "platform/app.h"
-#include "platform/settings.h"
-#include "platform/time.h"
+#include "platform/device/app.h"
+#include "platform/core/settings.h"
+#include "platform/core/time.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm_helper.h"
 #include "toolkit/gm/kes_gm_remote_settings.h"

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/event.h"
-#include "platform/http.h"
-#include "platform/json.h"
-#include "platform/routine.h"
+#include "platform/core/event.h"
+#include "platform/net/http.h"
+#include "platform/core/json.h"
+#include "platform/core/routine.h"
 #include "toolkit/gm/kes_gm_config.h"
 #include "toolkit/gm/kes_gm_game_settings.h"
 #include "toolkit/gm/kes_gm_live_tune.h"

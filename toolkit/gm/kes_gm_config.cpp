@@ -6,8 +6,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "platform/app.h"
-#include "platform/prefs.h"
+#include "platform/device/app.h"
+#include "platform/storage/prefs.h"
 #include "toolkit/gm/kes_gm.h"
 #include "toolkit/utils/device_utility.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/event.h"
+#include "platform/core/event.h"
 #include "toolkit/utils/date_time.h"
 #include "toolkit/utils/kes_log.h"
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "platform/app.h"
-#include "platform/engine.h"
-#include "platform/screen.h"
-#include "platform/settings.h"
+#include "platform/device/app.h"
+#include "platform/core/engine.h"
+#include "platform/device/screen.h"
+#include "platform/core/settings.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm.h"
 #include "toolkit/gm/kes_gm_idfa_controller.h"
@@ -41,7 +41,7 @@ void KesGmControllerBase::OnAwake() {
     });
     InternetConnectionController::Initialize();
     // Server certificates: the HTTP client always verifies peer and host against the CA bundle
-    // (platform/http.h), which is the whole check; nothing is relaxed here.
+    // (platform/net/http.h), which is the whole check; nothing is relaxed here.
     KesGm gm(KesGmGameSettings(StoreId(), _gameSettings.LegacyMarketingEnabled,
                                _gameSettings.SubscriptionEnabled, _gameSettings.PersistentProgressEnabled));
     KesGm::LiveTune()->QualitySettingsApplied.Subscribe(this, &KesGmControllerBase::OnQualitySettingsApplied);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/event.h"
+#include "platform/core/event.h"
 #include "toolkit/gm/game_settings.h"
 #include "toolkit/gm/remote_variable.h"
 #include "toolkit/utils/kes_log.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/time.h"
+#include "platform/core/time.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 
 KesGmFpsSampler::KesGmFpsSampler() : _log("KesGmFpsSampler", DebugLevels::Info) {}

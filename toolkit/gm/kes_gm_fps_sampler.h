@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/routine.h"
+#include "platform/core/routine.h"
 #include "toolkit/utils/kes_log.h"
 
 class KesGmFpsSampler {

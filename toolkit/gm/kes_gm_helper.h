@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 class KesGmHelper {
 public:

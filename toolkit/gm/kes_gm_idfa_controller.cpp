@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/app.h"
-#include "platform/prefs.h"
+#include "platform/device/app.h"
+#include "platform/storage/prefs.h"
 #include "toolkit/gm/idfa_prompt_schedule.h"
 #include "toolkit/gm/remote_variable.h"
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/app.h"
-#include "platform/http.h"
-#include "platform/prefs.h"
-#include "platform/screen.h"
+#include "platform/device/app.h"
+#include "platform/net/http.h"
+#include "platform/storage/prefs.h"
+#include "platform/device/screen.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm.h"
 #include "toolkit/gm/kes_gm_helper.h"

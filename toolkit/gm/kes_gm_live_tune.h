@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/json.h"
-#include "platform/routine.h"
+#include "platform/core/event.h"
+#include "platform/core/json.h"
+#include "platform/core/routine.h"
 #include "toolkit/gm/kes_gm_fps_sampler.h"
 #include "toolkit/utils/kes_log.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/json.h"
-#include "platform/routine.h"
+#include "platform/core/json.h"
+#include "platform/core/routine.h"
 #include "toolkit/gm/player_progress.h"
 #include "toolkit/utils/kes_log.h"
 #include "toolkit/utils/serializable_dictionary.h"

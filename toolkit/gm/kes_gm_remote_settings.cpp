@@ -1,6 +1,6 @@
 #include "toolkit/gm/kes_gm_remote_settings.h"
 
-#include "platform/prefs.h"
+#include "platform/storage/prefs.h"
 
 using ValueConversion::ParseBool;
 using ValueConversion::ParseInteger;

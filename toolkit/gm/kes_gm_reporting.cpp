@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/http.h"
+#include "platform/net/http.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm.h"
 #include "toolkit/gm/kes_gm_config.h"

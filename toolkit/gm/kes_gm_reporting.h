@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/json.h"
-#include "platform/routine.h"
+#include "platform/core/json.h"
+#include "platform/core/routine.h"
 #include "toolkit/gm/ad_format.h"
 #include "toolkit/gm/idfa_authorization_status.h"
 #include "toolkit/gm/impression_data.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/http.h"
-#include "platform/prefs.h"
+#include "platform/net/http.h"
+#include "platform/storage/prefs.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm.h"
 #include "toolkit/gm/kes_gm_controller_base.h"

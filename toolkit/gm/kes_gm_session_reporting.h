@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/routine.h"
+#include "platform/core/routine.h"
 #include "toolkit/gm/ad_format.h"
 #include "toolkit/gm/idfa_authorization_status.h"
 #include "toolkit/gm/impression_data.h"

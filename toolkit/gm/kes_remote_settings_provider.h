@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/event.h"
-#include "platform/json.h"
+#include "platform/core/event.h"
+#include "platform/core/json.h"
 #include "toolkit/gm/value_conversion.h"
 #include "toolkit/utils/kes_log.h"
 

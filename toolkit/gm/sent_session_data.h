@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 struct SentSessionData {
     std::string k;  // player id "_" server Unix seconds

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/game_object.h"
+#include "platform/core/game_object.h"
 #include "toolkit/navigation/common_content_types.h"
 #include "toolkit/navigation/popup_params.h"
 

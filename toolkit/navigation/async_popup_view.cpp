@@ -1,6 +1,6 @@
 #include "toolkit/navigation/async_popup_view.h"
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/navigation/nav.h"
 #include "toolkit/navigation/nav_clock.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/routine.h"
+#include "platform/core/routine.h"
 #include "toolkit/navigation/async_popup_params.h"
 #include "toolkit/navigation/popup_view.h"
 #include "toolkit/utils/date_time.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/game_object.h"
+#include "platform/core/game_object.h"
 #include "toolkit/navigation/nav.h"
 #include "toolkit/navigation/overlay_manager.h"
 #include "toolkit/navigation/popup_manager.h"

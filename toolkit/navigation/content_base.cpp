@@ -1,6 +1,6 @@
 #include "toolkit/navigation/content_base.h"
 
-#include "platform/game_object.h"
+#include "platform/core/game_object.h"
 
 void ContentBase::Initialize(std::shared_ptr<ContentParams> params) {
     _params = std::move(params);

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/event.h"
+#include "platform/core/component.h"
+#include "platform/core/event.h"
 #include "toolkit/navigation/content_params.h"
 
 class ContentBase : public Behaviour {

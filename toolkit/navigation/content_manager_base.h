@@ -9,9 +9,9 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "platform/component.h"
-#include "platform/event.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/event.h"
+#include "platform/core/object.h"
 #include "toolkit/navigation/content_base.h"
 #include "toolkit/navigation/content_params.h"
 #include "toolkit/utils/kes_log.h"

@@ -1,8 +1,8 @@
 #include "toolkit/navigation/nav.h"
 
-#include "platform/app.h"
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/device/app.h"
+#include "platform/core/engine.h"
+#include "platform/device/input.h"
 #include "toolkit/navigation/common_content_types.h"
 #include "toolkit/navigation/nav_clock.h"
 #include "toolkit/navigation/overlay_manager.h"

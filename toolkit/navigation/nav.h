@@ -2,7 +2,7 @@
 // back-key rule (close the popup, go to the main menu, a second press within a second quits).
 #pragma once
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 #include "toolkit/navigation/vesk_navigation.h"
 #include "toolkit/utils/date_time.h"
 

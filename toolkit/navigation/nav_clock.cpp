@@ -1,6 +1,6 @@
 #include "toolkit/navigation/nav_clock.h"
 
-#include "platform/time.h"
+#include "platform/core/time.h"
 
 DateTime NavClock::UtcNow() {
     static const DateTime base = DateTime::UtcNow().AddSeconds(-Time::RealtimeSinceStartup());

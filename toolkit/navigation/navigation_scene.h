@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/ui.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/ui/ui.h"
 #include "toolkit/navigation/blacken_manager.h"
 #include "toolkit/navigation/overlay_manager.h"
 #include "toolkit/navigation/panel_manager.h"

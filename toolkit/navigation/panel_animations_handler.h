@@ -2,7 +2,7 @@
 // for them to end before it opens a popup over the panel.
 #pragma once
 
-#include "platform/event.h"
+#include "platform/core/event.h"
 
 class IPanelAnimationsHandler {
 public:

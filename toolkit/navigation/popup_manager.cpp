@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/game_object.h"
-#include "platform/ui.h"
+#include "platform/core/game_object.h"
+#include "platform/ui/ui.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/navigation/nav.h"
 #include "toolkit/navigation/panel_animations_handler.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
 #include "toolkit/navigation/content_manager_base.h"
 #include "toolkit/navigation/popup_params.h"
 #include "toolkit/navigation/popup_view.h"

@@ -1,6 +1,6 @@
 #include "toolkit/navigation/popup_view.h"
 
-#include "platform/tween.h"
+#include "platform/animation/tween.h"
 #include "toolkit/navigation/nav.h"
 #include "toolkit/navigation/popup_manager.h"
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/game_object.h"
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/core/game_object.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
 #include "toolkit/navigation/content_base.h"
 #include "toolkit/navigation/popup_params.h"
 

@@ -2,8 +2,8 @@
 // back key bound to Nav::HandleEscapeButton.
 #pragma once
 
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
 
 class PanelManager;
 class PopupManager;

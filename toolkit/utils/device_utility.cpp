@@ -1,6 +1,6 @@
 #include "toolkit/utils/device_utility.h"
 
-#include "platform/app.h"
+#include "platform/device/app.h"
 
 namespace DeviceUtility {
 

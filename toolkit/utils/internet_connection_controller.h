@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "platform/app.h"
-#include "platform/event.h"
-#include "platform/routine.h"
+#include "platform/device/app.h"
+#include "platform/core/event.h"
+#include "platform/core/routine.h"
 
 class InternetConnectionController {
 public:

@@ -1,7 +1,7 @@
 #include "toolkit/utils/kes_log.h"
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/core/log.h"
+#include "platform/core/settings.h"
 
 KesLog::KesLog(std::string componentName, DebugLevels debugLevel)
     : _componentName(std::move(componentName)), _debugLevel(debugLevel) {}

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // is up and carries a route. The setting "net.forceOffline" makes it report no network (tests).
 #pragma once
 
-#include "platform/app.h"
+#include "platform/device/app.h"
 
 namespace LinuxReachability {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 // The empty non-generic base of every serializable dictionary; the serializer finds them by it.
 class SerializableDictionaryRoot {};

@@ -8,8 +8,8 @@
 #include <string>
 #include <typeinfo>
 
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 
 template <typename T>
 class SingletonBehaviour : public Behaviour {

@@ -1,6 +1,6 @@
 #include "toolkit/utils/stopwatch.h"
 
-#include "platform/time.h"
+#include "platform/core/time.h"
 
 Stopwatch Stopwatch::StartNew() {
     Stopwatch watch;

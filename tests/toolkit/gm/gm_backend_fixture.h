@@ -12,11 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app.h"
-#include "platform/game_object.h"
-#include "platform/http.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
+#include "platform/device/app.h"
+#include "platform/core/game_object.h"
+#include "platform/net/http.h"
+#include "platform/storage/prefs.h"
+#include "platform/core/settings.h"
 #include "support/child_process.h"
 #include "support/engine_fixture.h"
 #include "support/gm_server_process.h"

@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app.h"
-#include "platform/game_object.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
+#include "platform/device/app.h"
+#include "platform/core/game_object.h"
+#include "platform/storage/prefs.h"
+#include "platform/core/settings.h"
 #include "support/engine_fixture.h"
 #include "support/gm_server_process.h"
 #include "support/http_server.h"

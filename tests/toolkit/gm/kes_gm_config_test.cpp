@@ -2,7 +2,7 @@
 // and the stored date form the user's age counts from.
 #include <gtest/gtest.h>
 
-#include "platform/prefs.h"
+#include "platform/storage/prefs.h"
 #include "support/engine_fixture.h"
 #include "support/temp_folder.h"
 #include "toolkit/gm/kes_gm_config.h"

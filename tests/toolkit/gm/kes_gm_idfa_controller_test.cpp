@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/att.h"
+#include "platform/device/att.h"
 #include "toolkit/gm/gm_report_fixture.h"
 
 namespace {

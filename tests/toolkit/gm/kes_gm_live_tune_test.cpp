@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gm_backend_fixture.h"
-#include "platform/screen.h"
+#include "platform/device/screen.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm_live_tune.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/att.h"
+#include "platform/device/att.h"
 #include "toolkit/gm/gm_report_fixture.h"
 #include "toolkit/gm/kes_gm_config.h"
 #include "toolkit/gm/kes_gm_idfa_controller.h"

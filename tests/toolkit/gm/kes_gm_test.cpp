@@ -15,7 +15,7 @@
 #include "support/http_server.h"
 #include "toolkit/gm/kes_gm_remote_settings.h"
 #include "toolkit/gm/remote_variable.h"
-#include "platform/screen.h"
+#include "platform/device/screen.h"
 #include "toolkit/utils/date_time.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "support/child_process.h"
 #include "toolkit/gm/gm_report_fixture.h"
 #include "toolkit/gm/kes_gm_reporting.h"

@@ -1,8 +1,8 @@
 // The static root: managers found in the scene, and the back key.
 #include <gtest/gtest.h>
 
-#include "platform/app.h"
-#include "platform/input.h"
+#include "platform/device/app.h"
+#include "platform/device/input.h"
 #include "support/navigation_fixture.h"
 
 TEST_F(NavigationTest, NavFindsTheManagersAndLetsGoOfADestroyedOne) {

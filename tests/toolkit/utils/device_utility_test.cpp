@@ -1,7 +1,7 @@
 // Device identity: the engine's facts, simulated devices included, and a stable id.
 #include <gtest/gtest.h>
 
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 #include "toolkit/utils/device_utility.h"
 
 TEST(DeviceUtility, ReportsTheSystemFactsAndAStableId) {

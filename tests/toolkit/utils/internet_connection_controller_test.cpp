@@ -2,7 +2,7 @@
 // within a second of real time, and a wait for the connection runs once.
 #include <gtest/gtest.h>
 
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 #include "support/engine_fixture.h"
 #include "toolkit/utils/internet_connection_controller.h"
 #include "toolkit/utils/linux_reachability.h"

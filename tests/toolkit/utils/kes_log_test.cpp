@@ -1,7 +1,7 @@
 // KesLog: the line format, the channel per level, the minimum-level filter and the master switch.
 #include <gtest/gtest.h>
 
-#include "platform/settings.h"
+#include "platform/core/settings.h"
 #include "support/engine_fixture.h"
 #include "toolkit/utils/kes_log.h"
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/json.h"
+#include "platform/core/json.h"
 #include "toolkit/utils/serializable_dictionary.h"
 
 namespace {

@@ -1,0 +1,301 @@
+// Settings layers and typed parsing. Values are kept as text and parsed on every read, so an
+// override in any layer is seen at once and a malformed one is reported where it was read.
+#include "platform/core/settings.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "platform/core/json.h"
+
+namespace {
+
+struct Entry {
+    std::string text;
+    std::string source;
+};
+
+using Layer = std::map<std::string, Entry, std::less<>>;
+
+struct State {
+    Layer overrides;  // command line and Set
+    Layer files;
+};
+
+State& Current() {
+    static State state;
+    return state;
+}
+
+constexpr std::string_view kCommandLine = "command line";
+constexpr std::string_view kSetByProgram = "set by the program";
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// The winning entry: overrides, then the environment, then files.
+std::optional<Entry> Lookup(std::string_view key) {
+    State& s = Current();
+    if (auto it = s.overrides.find(key); it != s.overrides.end()) return it->second;
+    std::string env = Settings::EnvironmentName(key);
+    if (const char* value = std::getenv(env.c_str()); value && *value)
+        return Entry{value, "environment variable " + env};
+    if (auto it = s.files.find(key); it != s.files.end()) return it->second;
+    return std::nullopt;
+}
+
+[[noreturn]] void Malformed(std::string_view key, const Entry& entry, std::string_view expected) {
+    std::string got = Settings::IsSecretKey(key) ? "a value that is hidden because the key is secret"
+                                                 : "\"" + entry.text + "\"";
+    throw SettingsError(entry.source + ": key \"" + std::string(key) + "\": expected " +
+                        std::string(expected) + ", got " + got);
+}
+
+template <typename T>
+std::optional<T> ParseInteger(std::string_view text) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double value = 0.0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+void Flatten(const nlohmann::ordered_json& node, const std::string& prefix, const std::string& path,
+             Layer& into) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+        std::string key = prefix.empty() ? it.key() : prefix + "." + it.key();
+        const auto& value = it.value();
+        if (value.is_object()) {
+            Flatten(value, key, path, into);
+        } else if (value.is_string()) {
+            into[key] = Entry{value.get<std::string>(), path};
+        } else if (!value.is_null()) {
+            into[key] = Entry{json_detail::Dump(value, false), path};
+        }
+    }
+}
+
+// nlohmann's message quotes the text it last read, which may be part of a secret: keep only the
+// position.
+std::string ParsePosition(const std::string& error) {
+    auto at = error.find("at line ");
+    if (at == std::string::npos) return {};
+    auto end = error.find(':', at);
+    return " (" + error.substr(at, end == std::string::npos ? std::string::npos : end - at) + ")";
+}
+
+void LoadText(const std::string& path, const std::string& text) {
+    std::string error;
+    auto tree = ReadOrderedJson(text, &error);
+    if (!tree) throw SettingsError(path + ": not valid JSON" + ParsePosition(error));
+    if (!tree->is_object()) throw SettingsError(path + ": expected a JSON object at the top level");
+    Layer loaded;
+    Flatten(*tree, {}, path, loaded);
+    for (auto& [key, entry] : loaded) Current().files[key] = std::move(entry);
+}
+
+bool ReadFile(const std::string& path, std::string& text, int& error) {
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = errno;
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        error = errno;
+        return false;
+    }
+    text = std::move(buffer).str();
+    return true;
+}
+
+void SetOverride(std::string_view key, std::string_view value, std::string_view source) {
+    Current().overrides[std::string(key)] = Entry{std::string(value), std::string(source)};
+}
+
+}  // namespace
+
+void Settings::Load(const std::string& path) {
+    std::string text;
+    int error = 0;
+    if (!ReadFile(path, text, error))
+        throw SettingsError(path + ": cannot read the settings file" +
+                            (error ? " (" + std::string(std::strerror(error)) + ")" : std::string()));
+    LoadText(path, text);
+}
+
+bool Settings::LoadIfExists(const std::string& path) {
+    std::string text;
+    int error = 0;
+    if (!ReadFile(path, text, error)) {
+        if (error == ENOENT) return false;
+        throw SettingsError(path + ": cannot read the settings file" +
+                            (error ? " (" + std::string(std::strerror(error)) + ")" : std::string()));
+    }
+    LoadText(path, text);
+    return true;
+}
+
+std::vector<std::string> Settings::ParseCommandLine(int argc, const char* const* argv) {
+    std::vector<std::string> rest;
+    if (argc > 0 && argv[0]) rest.emplace_back(argv[0]);
+    auto assign = [](std::string_view pair) {
+        auto eq = pair.find('=');
+        if (eq == std::string_view::npos || eq == 0)
+            throw SettingsError(std::string(kCommandLine) + ": --set expects key=value, got \"" +
+                                std::string(pair.substr(0, eq)) + "\"");
+        SetOverride(pair.substr(0, eq), pair.substr(eq + 1), kCommandLine);
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i] ? argv[i] : "";
+        if (arg == "--") {
+            for (; i < argc; ++i) rest.emplace_back(argv[i] ? argv[i] : "");
+            break;
+        }
+        if (arg == "--set") {
+            if (i + 1 >= argc || !argv[i + 1])
+                throw SettingsError(std::string(kCommandLine) + ": --set needs key=value after it");
+            assign(argv[++i]);
+            continue;
+        }
+        if (arg.starts_with("--set=")) {
+            assign(arg.substr(6));
+            continue;
+        }
+        if (arg.starts_with("--")) {
+            std::string_view body = arg.substr(2);
+            auto eq = body.find('=');
+            std::string_view name = body.substr(0, eq);
+            if (eq != std::string_view::npos && name.find('.') != std::string_view::npos) {
+                SetOverride(name, body.substr(eq + 1), kCommandLine);
+                continue;
+            }
+        }
+        rest.emplace_back(arg);
+    }
+    return rest;
+}
+
+std::string Settings::GetString(std::string_view key, std::string_view fallback) {
+    auto entry = Lookup(key);
+    return entry ? entry->text : std::string(fallback);
+}
+
+int Settings::GetInt(std::string_view key, int fallback) {
+    auto entry = Lookup(key);
+    if (!entry) return fallback;
+    auto value = ParseInteger<int>(entry->text);
+    if (!value) Malformed(key, *entry, "a 32-bit integer");
+    return *value;
+}
+
+int64_t Settings::GetInt64(std::string_view key, int64_t fallback) {
+    auto entry = Lookup(key);
+    if (!entry) return fallback;
+    auto value = ParseInteger<int64_t>(entry->text);
+    if (!value) Malformed(key, *entry, "a 64-bit integer");
+    return *value;
+}
+
+float Settings::GetFloat(std::string_view key, float fallback) {
+    auto entry = Lookup(key);
+    if (!entry) return fallback;
+    auto value = ParseNumber(entry->text);
+    if (!value || std::abs(*value) > std::numeric_limits<float>::max()) Malformed(key, *entry, "a number");
+    return static_cast<float>(*value);
+}
+
+double Settings::GetDouble(std::string_view key, double fallback) {
+    auto entry = Lookup(key);
+    if (!entry) return fallback;
+    auto value = ParseNumber(entry->text);
+    if (!value) Malformed(key, *entry, "a number");
+    return *value;
+}
+
+bool Settings::GetBool(std::string_view key, bool fallback) {
+    auto entry = Lookup(key);
+    if (!entry) return fallback;
+    std::string text = Lower(Trim(entry->text));
+    if (text == "true" || text == "1" || text == "yes" || text == "on") return true;
+    if (text == "false" || text == "0" || text == "no" || text == "off") return false;
+    Malformed(key, *entry, "a bool (true/false, 1/0, yes/no, on/off)");
+}
+
+bool Settings::Has(std::string_view key) { return Lookup(key).has_value(); }
+
+void Settings::Set(std::string_view key, std::string_view value) { SetOverride(key, value, kSetByProgram); }
+
+void Settings::Reset() { Current() = State{}; }
+
+std::string Settings::EnvironmentName(std::string_view key) {
+    std::string name = "GAME_";
+    for (char c : key)
+        name += std::isalnum(static_cast<unsigned char>(c))
+                    ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                    : '_';
+    return name;
+}
+
+std::string Settings::SourceOf(std::string_view key) {
+    auto entry = Lookup(key);
+    return entry ? entry->source : std::string();
+}
+
+void Settings::ThrowMalformed(std::string_view key, std::string_view expected) {
+    auto entry = Lookup(key);
+    if (!entry) throw SettingsError("key \"" + std::string(key) + "\": expected " + std::string(expected));
+    Malformed(key, *entry, expected);
+}
+
+bool Settings::IsSecretKey(std::string_view key) {
+    std::string lower = Lower(key);
+    for (std::string_view word : {"secret", "password", "passwd", "token", "salt"})
+        if (lower.find(word) != std::string::npos) return true;
+    std::string_view last = lower;
+    if (auto dot = last.rfind('.'); dot != std::string_view::npos) last.remove_prefix(dot + 1);
+    return last.ends_with("key");
+}
+
+std::string Settings::NumberText(double value) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string Settings::NumberText(float value) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}

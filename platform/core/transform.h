@@ -1,0 +1,99 @@
+// Placement in the scene: parent and children with sibling order, local and world pose.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+class Tween;
+
+enum class Space { Self, World };
+
+class Transform : public Component {
+public:
+    Transform* Parent() const { return _parent; }
+    // With `worldPositionStays` the world pose is kept; otherwise the local pose is.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    Transform* Root();
+    size_t ChildCount() const { return _children.size(); }
+    Transform* GetChild(size_t index) const { return _children.at(index); }
+    const std::vector<Transform*>& Children() const { return _children; }
+    // Finds a descendant by a "/"-separated path of names.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform& ancestor) const;
+
+    size_t SiblingIndex() const;
+    void SetSiblingIndex(size_t index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+
+    const Vector3& LocalPosition() const { return _localPosition; }
+    void SetLocalPosition(const Vector3& p);
+    const Quaternion& LocalRotation() const { return _localRotation; }
+    void SetLocalRotation(const Quaternion& q);
+    const Vector3& LocalScale() const { return _localScale; }
+    void SetLocalScale(const Vector3& s);
+    Vector3 LocalEulerAngles() const { return Quaternions::ToEuler(_localRotation); }
+    void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Quaternions::Euler(degrees)); }
+
+    Vector3 Position() const;
+    void SetPosition(const Vector3& p);
+    Quaternion Rotation() const;
+    void SetRotation(const Quaternion& q);
+    Vector3 EulerAngles() const { return Quaternions::ToEuler(Rotation()); }
+    void SetEulerAngles(const Vector3& degrees) { SetRotation(Quaternions::Euler(degrees)); }
+    Vector3 LossyScale() const;
+    void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+
+    Vector3 Forward() const { return Rotation() * Vectors::Forward; }
+    Vector3 Right() const { return Rotation() * Vectors::Right; }
+    Vector3 Up() const { return Rotation() * Vectors::Up; }
+
+    void Rotate(const Vector3& eulerDegrees, Space relativeTo = Space::Self);
+    void Translate(const Vector3& offset, Space relativeTo = Space::Self);
+    void LookAt(const Vector3& worldPosition, const Vector3& worldUp = Vectors::Up);
+    void LookAt(const Transform& target, const Vector3& worldUp = Vectors::Up) {
+        LookAt(target.Position(), worldUp);
+    }
+
+    Matrix4x4 LocalToWorldMatrix() const;
+    Matrix4x4 WorldToLocalMatrix() const;
+    Vector3 TransformPoint(const Vector3& p) const;
+    Vector3 InverseTransformPoint(const Vector3& p) const;
+    Vector3 TransformDirection(const Vector3& d) const { return Rotation() * d; }
+    Vector3 InverseTransformDirection(const Vector3& d) const { return glm::inverse(Rotation()) * d; }
+
+    // Grows whenever this transform or an ancestor moves or is reparented; lets followers
+    // skip work when nothing changed.
+    uint64_t Version() const;
+
+    // Tween shortcuts, defined with the tweens (platform/animation/tween.h); this transform is the
+    // tween's target, so its tweens end quietly when it is destroyed.
+    Tween DOMove(const Vector3& end, float duration);
+    Tween DOLocalMove(const Vector3& end, float duration);
+    Tween DOLocalMoveX(float end, float duration);
+    // Straight to `end`, lifted by `jumpPower` along world up and back down `numJumps` times.
+    Tween DOJump(const Vector3& end, float jumpPower, int numJumps, float duration);
+    Tween DORotate(const Vector3& endEulerDegrees, float duration);
+    Tween DOLocalRotate(const Vector3& endEulerDegrees, float duration);
+    Tween DOLookAt(const Vector3& worldPosition, float duration, const Vector3& up = Vectors::Up);
+    Tween DOScale(float end, float duration);
+    Tween DOScale(const Vector3& end, float duration);
+    // Ends every tween of this transform; returns how many.
+    int DOKill(bool complete = false);
+    int DOComplete();
+
+private:
+    friend class Engine;
+    friend class GameObject;
+    Transform* _parent = nullptr;
+    std::vector<Transform*> _children;
+    Vector3 _localPosition{0, 0, 0};
+    Quaternion _localRotation{1, 0, 0, 0};
+    Vector3 _localScale{1, 1, 1};
+    uint64_t _version = 0;
+
+    void Touched();
+    void DetachFromParent();
+};

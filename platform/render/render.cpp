@@ -1,0 +1,97 @@
+#include "platform/render/render.h"
+
+#include <algorithm>
+
+#include "platform/render/camera.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/render/render_backend.h"
+#include "platform/device/screen.h"
+#include "platform/ui/ui.h"
+
+namespace {
+// Headless: the frame is gathered like the window's, and nothing is drawn.
+class NullBackend final : public RenderBackend {
+public:
+    void Draw(const RenderFrame&) override {}
+};
+}  // namespace
+
+std::unique_ptr<RenderBackend> MakeNullBackend() { return std::make_unique<NullBackend>(); }
+
+RenderSystem::RenderSystem(const RenderDefinition& definition) : _kind(definition.backend) {
+    _backend = _kind == RenderBackendKind::OpenGL ? MakeGlBackend(definition) : MakeNullBackend();
+    s_current = this;
+    ApplyScreenSize();
+    _stage = Engine::Current().AddStage(FrameStage::Render, [this] { Draw(); });
+}
+
+RenderSystem::~RenderSystem() {
+    if (Engine::Exists()) Engine::Current().RemoveStage(_stage);
+    if (s_current == this) s_current = nullptr;
+}
+
+void RenderSystem::PollEvents() {
+    _backend->PollEvents();
+    ApplyScreenSize();
+}
+
+Vector2 RenderSystem::WindowSize() const {
+    const Vector2 size = _backend->WindowSize();
+    if (size.x > 0) return size;
+    return {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+}
+
+// Canvases and cameras follow the render resolution, so UI hits and camera rays are in its pixels.
+void RenderSystem::ApplyScreenSize() {
+    const Vector2 size{static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+    if (size != _appliedSize) {
+        Canvas::SetScreenSize(size);
+        _appliedSize = size;
+    }
+    for (Camera* camera : FindObjectsOfType<Camera>())
+        if (camera->PixelWidth() != Screen::Width() || camera->PixelHeight() != Screen::Height())
+            camera->SetPixelSize(Screen::Width(), Screen::Height());
+}
+
+void RenderSystem::Draw() {
+    ApplyScreenSize();
+    GatherRenderFrame(_frame, Screen::Width(), Screen::Height());
+    _backend->Draw(_frame);
+    _stats.framesDrawn++;
+    _stats.meshes = _frame.meshes.size();
+    _stats.shadows = _frame.shadows.size();
+    _stats.effectTriangles = _frame.effects.size() / 3;
+    _stats.uiItems = _frame.ui.size();
+    if (!_pendingScreenshot.empty()) {
+        SaveScreenshot(_pendingScreenshot);
+        _pendingScreenshot.clear();
+    }
+}
+
+bool RenderSystem::ReadFrame(PixelImage& out) const {
+    if (_stats.framesDrawn == 0) {
+        Log::Error("RenderSystem.ReadFrame: no frame has been drawn yet");
+        return false;
+    }
+    if (!_backend->ReadFrame(out)) {
+        Log::Error("RenderSystem.ReadFrame: the headless renderer draws no pixels; screenshots need the window backend "
+                   "(SDL_VIDEODRIVER=offscreen works without a display)");
+        return false;
+    }
+    return true;
+}
+
+bool RenderSystem::SaveScreenshot(const std::string& path) const {
+    PixelImage image;
+    if (!ReadFrame(image)) return false;
+    if (!WritePng(path, image)) return false;
+    Log::Plain("screenshot written to " + path);
+    return true;
+}
+
+Vector2 WindowToScreenPoint(Vector2 windowPoint, Vector2 windowPoints, Vector2 screenPixels) {
+    if (windowPoints.x <= 0 || windowPoints.y <= 0) return {0, 0};
+    return {windowPoint.x * screenPixels.x / windowPoints.x,
+            (windowPoints.y - windowPoint.y) * screenPixels.y / windowPoints.y};
+}

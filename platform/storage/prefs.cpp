@@ -1,0 +1,307 @@
+// The preference store on SQLite: one table of (key, kind, value), WAL journal, one autocommit
+// statement per write, and an flock on the data folder so only one process uses it.
+#include "platform/storage/prefs.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "platform/core/settings.h"
+
+namespace {
+
+constexpr const char* kDatabaseName = "prefs.sqlite";
+constexpr const char* kLockName = "prefs.lock";
+constexpr const char* kAppFolderName = "ragdoll-blast";
+constexpr const char* kDataFolderSetting = "data.dir";
+
+// The stored kind of a value; a read of another kind returns the caller's fallback.
+enum class Kind : int { Int = 1, Float = 2, String = 3 };
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql, const std::string& path) : _db(db) {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &_stmt, nullptr) != SQLITE_OK)
+            throw PrefsError("preferences: cannot use database " + Quoted(path) + ": " + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Text(int index, std::string_view text) {
+        sqlite3_bind_text64(_stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+        return *this;
+    }
+    Statement& Int(int index, int64_t value) {
+        sqlite3_bind_int64(_stmt, index, value);
+        return *this;
+    }
+    // Steps once; true when a row is ready. The statement is reset by Done().
+    bool Step() {
+        int rc = sqlite3_step(_stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        std::string message = sqlite3_errmsg(_db);
+        Done();
+        throw PrefsError("preferences: statement failed on " + Quoted(sqlite3_db_filename(_db, "main")) +
+                         ": " + message);
+    }
+    void Done() {
+        sqlite3_reset(_stmt);
+        sqlite3_clear_bindings(_stmt);
+    }
+    sqlite3_stmt* Get() const { return _stmt; }
+
+private:
+    sqlite3* _db;
+    sqlite3_stmt* _stmt = nullptr;
+};
+
+// Holds the folder lock for the lifetime of the open store. The lock goes with the descriptor,
+// so a crashed process never leaves the folder locked.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) {
+        std::string path = (std::filesystem::path(folder) / kLockName).string();
+        _fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (_fd < 0)
+            throw PrefsError("preferences: cannot create lock file " + Quoted(path) + ": " + std::strerror(errno));
+        if (::flock(_fd, LOCK_EX | LOCK_NB) != 0) {
+            int error = errno;
+            std::string owner = ReadOwner();
+            ::close(_fd);
+            if (error == EWOULDBLOCK)
+                throw PrefsError("preferences: data folder " + Quoted(folder) + " is in use by another process" +
+                                 (owner.empty() ? "" : " (pid " + owner + ")"));
+            throw PrefsError("preferences: cannot lock data folder " + Quoted(folder) + ": " + std::strerror(error));
+        }
+        WriteOwner();
+    }
+    ~FolderLock() { ::close(_fd); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int _fd = -1;
+
+    std::string ReadOwner() const {
+        char buffer[32] = {};
+        ssize_t n = ::pread(_fd, buffer, sizeof buffer - 1, 0);
+        std::string text = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        return text;
+    }
+    void WriteOwner() const {
+        std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(_fd, 0) == 0) (void)!::pwrite(_fd, pid.data(), pid.size(), 0);
+    }
+};
+
+struct Store {
+    std::string folder;
+    std::string path;
+    FolderLock lock;
+    sqlite3* db = nullptr;
+    std::unique_ptr<Statement> put, get, has, erase, eraseAll;
+
+    explicit Store(const std::string& dataFolder)
+        : folder(dataFolder), path(Prefs::DatabasePath(dataFolder)), lock(dataFolder) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+            std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+            sqlite3_close(db);
+            throw PrefsError("preferences: cannot open database " + Quoted(path) + ": " + message);
+        }
+        try {
+            // NORMAL with WAL: a commit is in the journal (safe from a killed process) without a sync
+            // per write; the sync happens at checkpoints and on Save().
+            Exec("PRAGMA journal_mode=WAL");
+            Exec("PRAGMA synchronous=NORMAL");
+            Exec("PRAGMA busy_timeout=2000");
+            Exec("CREATE TABLE IF NOT EXISTS prefs("
+                 "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID");
+            put = Prepare("INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)");
+            get = Prepare("SELECT kind, value FROM prefs WHERE key = ?1");
+            has = Prepare("SELECT 1 FROM prefs WHERE key = ?1");
+            erase = Prepare("DELETE FROM prefs WHERE key = ?1");
+            eraseAll = Prepare("DELETE FROM prefs");
+        } catch (...) {
+            Finalize();
+            throw;
+        }
+    }
+    ~Store() { Finalize(); }
+
+    void Exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : sqlite3_errmsg(db);
+            sqlite3_free(error);
+            throw PrefsError("preferences: cannot use database " + Quoted(path) + ": " + message);
+        }
+    }
+    std::unique_ptr<Statement> Prepare(const char* sql) { return std::make_unique<Statement>(db, sql, path); }
+
+    void Finalize() {
+        put.reset();
+        get.reset();
+        has.reset();
+        erase.reset();
+        eraseAll.reset();
+        sqlite3_close(db);
+        db = nullptr;
+    }
+};
+
+std::unique_ptr<Store>& OpenStore() {
+    static std::unique_ptr<Store> store;
+    return store;
+}
+
+Store& Current() {
+    auto& store = OpenStore();
+    if (!store) Prefs::Open(Prefs::DataFolder());
+    return *store;
+}
+
+void Put(std::string_view key, Kind kind, auto bindValue) {
+    Statement& put = *Current().put;
+    put.Text(1, key).Int(2, static_cast<int>(kind));
+    bindValue(put);
+    put.Step();
+    put.Done();
+}
+
+// Runs the read when the key holds a value of the kind; otherwise returns the fallback.
+template <typename T>
+T Read(std::string_view key, Kind kind, T fallback, auto readValue) {
+    Statement& get = *Current().get;
+    get.Text(1, key);
+    T result = fallback;
+    if (get.Step() && sqlite3_column_int(get.Get(), 0) == static_cast<int>(kind)) result = readValue(get.Get());
+    get.Done();
+    return result;
+}
+
+}  // namespace
+
+void Prefs::SetInt(std::string_view key, int32_t value) {
+    Put(key, Kind::Int, [&](Statement& s) { s.Int(3, value); });
+}
+
+int32_t Prefs::GetInt(std::string_view key, int32_t fallback) {
+    return Read<int32_t>(key, Kind::Int, fallback,
+                         [](sqlite3_stmt* s) { return static_cast<int32_t>(sqlite3_column_int64(s, 1)); });
+}
+
+void Prefs::SetFloat(std::string_view key, float value) {
+    // SQLite turns a NaN REAL into NULL, so the float goes in as its bit pattern.
+    Put(key, Kind::Float, [&](Statement& s) { s.Int(3, std::bit_cast<uint32_t>(value)); });
+}
+
+float Prefs::GetFloat(std::string_view key, float fallback) {
+    return Read<float>(key, Kind::Float, fallback, [](sqlite3_stmt* s) {
+        return std::bit_cast<float>(static_cast<uint32_t>(sqlite3_column_int64(s, 1)));
+    });
+}
+
+void Prefs::SetString(std::string_view key, std::string_view value) {
+    Put(key, Kind::String, [&](Statement& s) { s.Text(3, value); });
+}
+
+std::string Prefs::GetString(std::string_view key, std::string_view fallback) {
+    return Read<std::string>(key, Kind::String, std::string(fallback), [](sqlite3_stmt* s) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+    });
+}
+
+bool Prefs::HasKey(std::string_view key) {
+    Statement& has = *Current().has;
+    bool found = has.Text(1, key).Step();
+    has.Done();
+    return found;
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+    Statement& erase = *Current().erase;
+    erase.Text(1, key).Step();
+    erase.Done();
+}
+
+void Prefs::DeleteAll() {
+    Statement& eraseAll = *Current().eraseAll;
+    eraseAll.Step();
+    eraseAll.Done();
+}
+
+void Prefs::Save() {
+    Store& store = Current();
+    if (sqlite3_wal_checkpoint_v2(store.db, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr) != SQLITE_OK)
+        throw PrefsError("preferences: cannot save " + Quoted(store.path) + ": " + sqlite3_errmsg(store.db));
+}
+
+void Prefs::Transaction(const std::function<void()>& writes) {
+    Store& store = Current();
+    if (!sqlite3_get_autocommit(store.db)) {
+        writes();
+        return;
+    }
+    store.Exec("BEGIN IMMEDIATE");
+    try {
+        writes();
+        store.Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void Prefs::Open(const std::string& folder) {
+    Close();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw PrefsError("preferences: cannot create data folder " + Quoted(folder) + ": " + error.message());
+    OpenStore() = std::make_unique<Store>(folder);
+}
+
+void Prefs::Close() { OpenStore().reset(); }
+
+bool Prefs::IsOpen() { return OpenStore() != nullptr; }
+
+std::string Prefs::DataFolder() {
+    if (OpenStore()) return OpenStore()->folder;
+    std::string folder = Settings::GetString(kDataFolderSetting);
+    return folder.empty() ? DefaultDataFolder() : folder;
+}
+
+std::string Prefs::DefaultDataFolder() {
+    namespace fs = std::filesystem;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // The XDG rules ignore a relative path.
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / kAppFolderName).string();
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user ? user->pw_dir : "/tmp";
+    }
+    fs::path base(home);
+    return (base / ".local" / "share" / kAppFolderName).string();
+}
+
+std::string Prefs::DatabasePath(const std::string& folder) {
+    return (std::filesystem::path(folder) / kDatabaseName).string();
+}
+
+int64_t Prefs::ChangeCount() { return OpenStore() ? sqlite3_total_changes64(OpenStore()->db) : 0; }

@@ -1,0 +1,163 @@
+#include "platform/ui/event_system.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+// Drawing order of a graphic: canvas sorting order, then the path of sibling indices from the
+// scene root (a parent before its children, earlier siblings before later ones).
+struct DrawKey {
+    int sortingOrder;
+    std::vector<uint64_t> path;
+    bool operator<(const DrawKey& o) const {
+        if (sortingOrder != o.sortingOrder) return sortingOrder < o.sortingOrder;
+        return path < o.path;
+    }
+};
+
+DrawKey KeyOf(const Graphic& g, const Canvas& canvas) {
+    DrawKey key{canvas.SortingOrder(), {}};
+    const Transform* t = &g.transform();
+    for (; t->Parent(); t = t->Parent()) key.path.push_back(t->SiblingIndex());
+    key.path.push_back(t->gameObject().InstanceId());  // roots in creation order
+    std::reverse(key.path.begin(), key.path.end());
+    return key;
+}
+
+// Components of the first object from `from` upwards that handles the event.
+template <typename Handler>
+GameObject* HandlerObject(GameObject* from) {
+    for (Transform* t = from ? &from->transform() : nullptr; t; t = t->Parent()) {
+        for (const auto& c : t->gameObject().Components())
+            if (dynamic_cast<Handler*>(c.get()) && c->IsActiveAndEnabled() && !c->IsDestroying())
+                return &t->gameObject();
+    }
+    return nullptr;
+}
+
+template <typename Handler, typename Call>
+void Deliver(GameObject* target, Call&& call) {
+    if (!target) return;
+    // Handlers may destroy or add components while they run.
+    std::vector<ObjectPtr<Component>> handlers;
+    for (const auto& c : target->Components())
+        if (dynamic_cast<Handler*>(c.get())) handlers.emplace_back(c.get());
+    for (auto& h : handlers)
+        if (Component* c = h.Get(); c && c->IsActiveAndEnabled() && !c->IsDestroying())
+            call(*dynamic_cast<Handler*>(c));
+}
+
+}  // namespace
+
+EventSystem& EventSystem::Current() {
+    static std::unique_ptr<EventSystem> current;
+    static std::weak_ptr<void> engineToken;
+    if (engineToken.expired()) {
+        // A new engine: a fresh event system, processed in its input stage.
+        current = std::unique_ptr<EventSystem>(new EventSystem());
+        auto token = std::make_shared<int>(0);
+        engineToken = token;
+        EventSystem* es = current.get();
+        Engine::Current().AddStage(FrameStage::Input, [es, token] { es->Process(); });
+    }
+    return *current;
+}
+
+void EventSystem::QueuePointer(PointerPhase phase, Vector2 position) { _queue.push_back({phase, position}); }
+
+void EventSystem::Process() {
+    while (!_queue.empty()) {
+        const Sample s = _queue.front();
+        _queue.pop_front();
+        switch (s.phase) {
+            case PointerPhase::Down: _down ? Move(s.position) : Down(s.position); break;
+            case PointerPhase::Move: Move(s.position); break;
+            case PointerPhase::Up: Up(s.position); break;
+        }
+    }
+}
+
+std::vector<Graphic*> EventSystem::RaycastAll(Vector2 point) const {
+    std::vector<std::pair<DrawKey, Graphic*>> hits;
+    for (Component* c : Engine::Current().AllComponents()) {
+        auto* g = dynamic_cast<Graphic*>(c);
+        if (!g || !g->RaycastTarget() || !g->IsActiveAndEnabled() || g->WillBeDestroyed()) continue;
+        Canvas* canvas = g->GetCanvas();
+        RectTransform* rect = g->Rect();
+        if (!canvas || !canvas->IsActiveAndEnabled() || !rect || !rect->ContainsScreenPoint(point)) continue;
+        hits.emplace_back(KeyOf(*g, *canvas), g);
+    }
+    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
+    std::vector<Graphic*> out;
+    for (auto& h : hits) out.push_back(h.second);
+    return out;
+}
+
+Graphic* EventSystem::Raycast(Vector2 point) const {
+    auto all = RaycastAll(point);
+    return all.empty() ? nullptr : all.front();
+}
+
+void EventSystem::Down(Vector2 p) {
+    _down = true;
+    _position = p;
+    _pointer = {};
+    _pointer.position = _pointer.pressPosition = p;
+    _pointer.eligibleForClick = true;
+    Graphic* hit = Raycast(p);
+    GameObject* hitObject = hit ? &hit->gameObject() : nullptr;
+    _pointer.raycastTarget = hitObject;
+    GameObject* press = HandlerObject<IPointerDownHandler>(hitObject);
+    if (!press) press = HandlerObject<IPointerClickHandler>(hitObject);
+    _pointer.pointerPress = press;
+    _pointer.pointerDrag = HandlerObject<IDragHandler>(hitObject);
+    const PointerEventData e = _pointer;
+    Deliver<IPointerDownHandler>(press, [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
+}
+
+void EventSystem::Move(Vector2 p) {
+    const Vector2 previous = _position;
+    _position = p;
+    if (!_down) return;
+    _pointer.delta = p - previous;
+    _pointer.position = p;
+    GameObject* drag = _pointer.pointerDrag.Get();
+    if (drag && !_pointer.dragging && glm::length(p - _pointer.pressPosition) >= _dragThreshold) {
+        _pointer.dragging = true;
+        const PointerEventData e = _pointer;
+        Deliver<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
+        // A drag taken by another element (a scroll area under a button) ends the press.
+        GameObject* press = _pointer.pointerPress.Get();
+        if (press && press != drag) {
+            Deliver<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+            _pointer.pointerPress.Reset();
+            _pointer.eligibleForClick = false;
+        }
+    }
+    if (_pointer.dragging && _pointer.delta != Vector2{0, 0}) {
+        const PointerEventData e = _pointer;
+        Deliver<IDragHandler>(_pointer.pointerDrag.Get(), [&](IDragHandler& h) { h.OnDrag(e); });
+    }
+}
+
+void EventSystem::Up(Vector2 p) {
+    if (!_down) return;
+    if (p != _position) Move(p);
+    _pointer.delta = {0, 0};
+    const PointerEventData e = _pointer;
+    GameObject* press = _pointer.pointerPress.Get();
+    Deliver<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+    // A click needs the release over the element that took the press.
+    Graphic* hit = Raycast(p);
+    GameObject* clickUnder = HandlerObject<IPointerClickHandler>(hit ? &hit->gameObject() : nullptr);
+    if (press && press == clickUnder && _pointer.eligibleForClick)
+        Deliver<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(e); });
+    if (_pointer.dragging)
+        Deliver<IEndDragHandler>(_pointer.pointerDrag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(e); });
+    _pointer = {};
+    _down = false;
+}

@@ -1,0 +1,144 @@
+#include "platform/ui/rich_text.h"
+
+#include <charconv>
+#include <optional>
+
+namespace {
+
+enum class TagKind { Bold, Italic, Color, Size };
+
+struct Tag {
+    size_t begin = 0, end = 0;  // the tag's characters in the markup
+    TagKind kind = TagKind::Bold;
+    bool closing = false;
+    Color color{};
+    float size = 0;
+    bool paired = false;
+};
+
+std::optional<int> HexByte(std::string_view s) {
+    int v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + 2, v, 16);
+    if (ec != std::errc() || p != s.data() + 2) return std::nullopt;
+    return v;
+}
+
+std::optional<Color> ParseColor(std::string_view v) {
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.empty() || v[0] != '#' || (v.size() != 7 && v.size() != 9)) return std::nullopt;
+    int c[4] = {0, 0, 0, 255};
+    for (size_t i = 0; i + 1 < v.size(); i += 2) {
+        auto b = HexByte(v.substr(1 + i, 2));
+        if (!b) return std::nullopt;
+        c[i / 2] = *b;
+    }
+    return Color{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f};
+}
+
+std::optional<float> ParseSize(std::string_view v) {
+    float size = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), size);
+    if (ec != std::errc() || p != v.data() + v.size() || !(size > 0)) return std::nullopt;
+    return size;
+}
+
+// The tag starting at `at` ('<'), when it is one we know and well formed.
+std::optional<Tag> ReadTag(std::string_view s, size_t at) {
+    const size_t close = s.find('>', at);
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view body = s.substr(at + 1, close - at - 1);
+    Tag tag;
+    tag.begin = at;
+    tag.end = close + 1;
+    if (!body.empty() && body[0] == '/') {
+        tag.closing = true;
+        body.remove_prefix(1);
+    }
+    const size_t eq = body.find('=');
+    const std::string_view name = body.substr(0, eq);
+    const std::string_view value = eq == std::string_view::npos ? std::string_view{} : body.substr(eq + 1);
+    if (tag.closing && eq != std::string_view::npos) return std::nullopt;
+    if (name == "b" || name == "i") {
+        if (eq != std::string_view::npos) return std::nullopt;
+        tag.kind = name == "b" ? TagKind::Bold : TagKind::Italic;
+        return tag;
+    }
+    if (name == "color") {
+        tag.kind = TagKind::Color;
+        if (tag.closing) return tag;
+        auto c = ParseColor(value);
+        if (!c) return std::nullopt;
+        tag.color = *c;
+        return tag;
+    }
+    if (name == "size") {
+        tag.kind = TagKind::Size;
+        if (tag.closing) return tag;
+        auto v = ParseSize(value);
+        if (!v) return std::nullopt;
+        tag.size = *v;
+        return tag;
+    }
+    return std::nullopt;
+}
+
+// Every known tag, with the opening and closing ones that nest properly marked as paired.
+std::vector<Tag> PairedTags(std::string_view s) {
+    std::vector<Tag> tags;
+    for (size_t at = s.find('<'); at != std::string_view::npos; at = s.find('<', at + 1)) {
+        if (auto tag = ReadTag(s, at)) {
+            tags.push_back(*tag);
+            at = tag->end - 1;
+        }
+    }
+    std::vector<size_t> open;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        if (!tags[i].closing) {
+            open.push_back(i);
+        } else if (!open.empty() && tags[open.back()].kind == tags[i].kind) {
+            tags[open.back()].paired = tags[i].paired = true;
+            open.pop_back();
+        }
+        // A closing tag that does not match the innermost open one stays text.
+    }
+    return tags;
+}
+
+void Append(std::vector<TextRun>& runs, std::string_view text, const TextStyle& style) {
+    if (text.empty()) return;
+    if (!runs.empty() && runs.back().style == style) runs.back().text.append(text);
+    else runs.push_back({std::string(text), style});
+}
+
+}  // namespace
+
+std::vector<TextRun> RichText::Parse(std::string_view s, const TextStyle& base) {
+    std::vector<TextRun> runs;
+    std::vector<TextStyle> stack{base};
+    size_t at = 0;
+    for (const Tag& tag : PairedTags(s)) {
+        if (!tag.paired) continue;
+        Append(runs, s.substr(at, tag.begin - at), stack.back());
+        at = tag.end;
+        if (tag.closing) {
+            stack.pop_back();
+            continue;
+        }
+        TextStyle next = stack.back();
+        switch (tag.kind) {
+            case TagKind::Bold: next.bold = true; break;
+            case TagKind::Italic: next.italic = true; break;
+            case TagKind::Color: next.color = tag.color; break;
+            case TagKind::Size: next.size = tag.size; break;
+        }
+        stack.push_back(next);
+    }
+    Append(runs, s.substr(at), stack.back());
+    return runs;
+}
+
+std::string RichText::PlainText(std::string_view markup) {
+    std::string out;
+    for (const TextRun& run : Parse(markup, {})) out += run.text;
+    return out;
+}

@@ -1,0 +1,281 @@
+#include "platform/ui/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/animation/tween.h"
+
+// ---- Canvas --------------------------------------------------------------------------------
+
+void Canvas::Awake() { FitScreen(); }
+
+void Canvas::FitScreen() {
+    auto* rect = dynamic_cast<RectTransform*>(&transform());
+    if (!rect) return;
+    rect->SetAnchorMin({0, 0});
+    rect->SetAnchorMax({0, 0});
+    rect->SetPivot({0, 0});
+    rect->SetSizeDelta(s_screenSize);
+    rect->SetLocalPosition(Vectors::Zero);
+}
+
+void Canvas::SetScreenSize(Vector2 size) {
+    s_screenSize = size;
+    if (!Engine::Exists()) return;
+    for (Component* c : Engine::Current().AllComponents())
+        if (auto* canvas = dynamic_cast<Canvas*>(c)) canvas->FitScreen();
+}
+
+// ---- RectTransform -------------------------------------------------------------------------
+
+namespace {
+UiRect ParentRect(const Transform& t) {
+    if (auto* parent = dynamic_cast<const RectTransform*>(t.Parent())) return parent->Rect();
+    return {};
+}
+}  // namespace
+
+Vector2 RectTransform::AnchorReference() const {
+    const UiRect parent = ParentRect(*this);
+    return parent.min + parent.Size() * (_anchorMin + (_anchorMax - _anchorMin) * _pivot);
+}
+
+Vector2 RectTransform::AnchoredPosition() const {
+    const Vector3& p = LocalPosition();
+    return Vector2{p.x, p.y} - AnchorReference();
+}
+
+void RectTransform::SetAnchoredPosition(Vector2 a) {
+    const Vector2 p = AnchorReference() + a;
+    SetLocalPosition({p.x, p.y, LocalPosition().z});
+}
+
+// Anchors and pivot change the anchor point; the anchored position is kept.
+void RectTransform::SetAnchorMin(Vector2 v) {
+    const Vector2 a = AnchoredPosition();
+    _anchorMin = v;
+    SetAnchoredPosition(a);
+}
+void RectTransform::SetAnchorMax(Vector2 v) {
+    const Vector2 a = AnchoredPosition();
+    _anchorMax = v;
+    SetAnchoredPosition(a);
+}
+void RectTransform::SetPivot(Vector2 v) {
+    const Vector2 a = AnchoredPosition();
+    _pivot = v;
+    SetAnchoredPosition(a);
+}
+
+UiRect RectTransform::Rect() const {
+    const Vector2 size = ParentRect(*this).Size() * (_anchorMax - _anchorMin) + _sizeDelta;
+    const Vector2 min = -size * _pivot;
+    return {min, min + size};
+}
+
+bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
+    const Vector3 local = InverseTransformPoint({screenPoint.x, screenPoint.y, Position().z});
+    return Rect().Contains({local.x, local.y});
+}
+
+Tween RectTransform::DOAnchorPos(Vector2 end, float duration) {
+    return Tween::To([this] { return AnchoredPosition(); }, [this](Vector2 v) { SetAnchoredPosition(v); }, end,
+                     duration)
+        .SetTarget(*this);
+}
+
+Tween RectTransform::DOAnchorPosX(float end, float duration) {
+    return Tween::To([this] { return AnchoredPosition().x; },
+                     [this](float x) { SetAnchoredPosition({x, AnchoredPosition().y}); }, end, duration)
+        .SetTarget(*this);
+}
+
+// ---- Graphic -------------------------------------------------------------------------------
+
+Color Graphic::DisplayColor() const {
+    return {_color.r * _tint.r, _color.g * _tint.g, _color.b * _tint.b, _color.a * _tint.a};
+}
+
+RectTransform* Graphic::Rect() const { return dynamic_cast<RectTransform*>(&transform()); }
+
+Canvas* Graphic::GetCanvas() const { return gameObject().GetComponentInParent<Canvas>(); }
+
+Tween Graphic::DOColor(Color end, float duration) {
+    return Tween::To([this] { return _color; }, [this](Color c) { _color = c; }, end, duration).SetTarget(*this);
+}
+
+Tween Graphic::DOFade(float endAlpha, float duration) {
+    return Tween::To([this] { return _color.a; }, [this](float a) { _color.a = a; }, endAlpha, duration)
+        .SetTarget(*this);
+}
+
+// ---- Image ---------------------------------------------------------------------------------
+
+void Image::SetFillAmount(float amount) { _fillAmount = std::clamp(amount, 0.0f, 1.0f); }
+
+namespace {
+// The point where the ray from the centre at `degrees` (clockwise from up) leaves the unit square.
+Vector2 SquareEdge(float degrees) {
+    const float r = glm::radians(degrees);
+    const Vector2 d{std::sin(r), std::cos(r)};
+    const float reach = 0.5f / std::max(std::abs(d.x), std::abs(d.y));
+    return Vector2{0.5f, 0.5f} + d * reach;
+}
+
+float OriginAngle(FillOrigin origin) {
+    switch (origin) {
+        case FillOrigin::Top: return 0;
+        case FillOrigin::Right: return 90;
+        case FillOrigin::Bottom: return 180;
+        case FillOrigin::Left: return 270;
+    }
+    return 0;
+}
+}  // namespace
+
+std::vector<Vector2> Image::FillPolygon() const {
+    const float f = _type == ImageType::Filled ? _fillAmount : 1.0f;
+    if (f <= 0) return {};
+    if (_type == ImageType::Simple || f >= 1) return {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    switch (_fillMethod) {
+        case FillMethod::Horizontal:
+            if (_fillOrigin == FillOrigin::Right) return {{1 - f, 0}, {1, 0}, {1, 1}, {1 - f, 1}};
+            return {{0, 0}, {f, 0}, {f, 1}, {0, 1}};
+        case FillMethod::Vertical:
+            if (_fillOrigin == FillOrigin::Top) return {{0, 1 - f}, {1, 1 - f}, {1, 1}, {0, 1}};
+            return {{0, 0}, {1, 0}, {1, f}, {0, f}};
+        case FillMethod::Radial360: {
+            // Centre, the start edge point, every corner swept past, the end edge point.
+            const float start = OriginAngle(_fillOrigin);
+            const float sweep = 360.0f * f * (_fillClockwise ? 1.0f : -1.0f);
+            std::vector<Vector2> poly{{0.5f, 0.5f}, SquareEdge(start)};
+            for (float corner = 45; corner < 360; corner += 90) {
+                float along = std::fmod(corner - start + 720.0f, 360.0f);
+                if (!_fillClockwise) along = 360.0f - along;
+                if (along > 0 && along < std::abs(sweep)) poly.push_back({along, 0});
+            }
+            // Corners sorted by how far along the sweep they are, then mapped to points.
+            std::sort(poly.begin() + 2, poly.end(), [](Vector2 a, Vector2 b) { return a.x < b.x; });
+            for (size_t i = 2; i < poly.size(); ++i)
+                poly[i] = SquareEdge(start + (_fillClockwise ? poly[i].x : -poly[i].x));
+            poly.push_back(SquareEdge(start + sweep));
+            return poly;
+        }
+    }
+    return {};
+}
+
+// ---- Text ----------------------------------------------------------------------------------
+
+void Text::SetText(std::string text) {
+    if (text == _text) return;
+    _text = std::move(text);
+    _runsValid = false;
+}
+
+void Text::SetFontSize(float size) {
+    _fontSize = size;
+    _runsValid = false;
+}
+
+void Text::SetSupportRichText(bool on) {
+    _richText = on;
+    _runsValid = false;
+}
+
+const std::vector<TextRun>& Text::Runs() const {
+    if (_runsValid && _runsColor == GetColor()) return _runs;
+    const TextStyle base{.color = GetColor(), .size = _fontSize};
+    if (_richText) _runs = RichText::Parse(_text, base);
+    else _runs = _text.empty() ? std::vector<TextRun>{} : std::vector<TextRun>{{_text, base}};
+    _runsColor = GetColor();
+    _runsValid = true;
+    return _runs;
+}
+
+std::string Text::PlainText() const {
+    std::string out;
+    for (const TextRun& run : Runs()) out += run.text;
+    return out;
+}
+
+// ---- Button --------------------------------------------------------------------------------
+
+void Button::Awake() {
+    if (!_targetGraphic) _targetGraphic = GetComponent<Graphic>();
+    RefreshTint();
+}
+
+void Button::OnDisable() {
+    _pressed = false;
+    RefreshTint();
+}
+
+void Button::SetInteractable(bool on) {
+    _interactable = on;
+    if (!on) _pressed = false;
+    RefreshTint();
+}
+
+void Button::SetTargetGraphic(Graphic* g) {
+    _targetGraphic = g;
+    RefreshTint();
+}
+
+void Button::RefreshTint() {
+    Graphic* g = _targetGraphic.Get();
+    if (!g) return;
+    g->SetTint(!_interactable ? DisabledColor : _pressed ? PressedColor : NormalColor);
+}
+
+void Button::OnPointerDown(const PointerEventData&) {
+    if (!_interactable || !IsActiveAndEnabled()) return;
+    _pressed = true;
+    RefreshTint();
+}
+
+void Button::OnPointerUp(const PointerEventData&) {
+    _pressed = false;
+    RefreshTint();
+}
+
+void Button::OnPointerClick(const PointerEventData&) {
+    if (!_interactable || !IsActiveAndEnabled()) return;
+    if (OnClick.HasListeners()) OnClick.Raise();
+}
+
+// ---- ScrollRect ----------------------------------------------------------------------------
+
+void ScrollRect::OnBeginDrag(const PointerEventData&) { _dragging = IsActiveAndEnabled(); }
+
+void ScrollRect::OnDrag(const PointerEventData& e) {
+    RectTransform* content = _content.Get();
+    if (!_dragging || !content) return;
+    Vector2 p = content->AnchoredPosition();
+    if (Horizontal) p.x += e.delta.x;
+    if (Vertical) p.y += e.delta.y;
+    content->SetAnchoredPosition(p);
+    Clamp();
+}
+
+void ScrollRect::OnEndDrag(const PointerEventData&) { _dragging = false; }
+
+void ScrollRect::Clamp() {
+    RectTransform* content = _content.Get();
+    auto* view = dynamic_cast<RectTransform*>(&transform());
+    if (!content || !view || content->Parent() != view) return;
+    const UiRect v = view->Rect();
+    const UiRect c = content->Rect();
+    Vector3 p = content->LocalPosition();
+    // Axis by axis: a content larger than the area may not leave a gap; a smaller one sits at
+    // the start (left, top).
+    auto clampAxis = [](float pos, float cMin, float cMax, float vMin, float vMax, bool startAtMin) {
+        if (cMax - cMin <= vMax - vMin) return startAtMin ? vMin - cMin : vMax - cMax;
+        return std::clamp(pos, vMax - cMax, vMin - cMin);
+    };
+    if (Horizontal) p.x = clampAxis(p.x, c.min.x, c.max.x, v.min.x, v.max.x, true);
+    if (Vertical) p.y = clampAxis(p.y, c.min.y, c.max.y, v.min.y, v.max.y, false);
+    content->SetLocalPosition(p);
+}

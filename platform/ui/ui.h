@@ -1,0 +1,225 @@
+// The UI model: screen-space canvases with sorting order, rect transforms, graphics (image,
+// text), buttons and a scroll area. Canvas space is screen pixels, origin bottom left.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/event.h"
+#include "platform/ui/event_system.h"
+#include "platform/core/math.h"
+#include "platform/ui/rich_text.h"
+#include "platform/core/transform.h"
+
+class Tween;
+
+// A root of UI, covering the screen. Higher sorting orders are drawn and hit on top.
+class Canvas : public Behaviour {
+public:
+    int SortingOrder() const { return _sortingOrder; }
+    void SetSortingOrder(int order) { _sortingOrder = order; }
+
+    // Screen size in pixels; the window layer sets it, every canvas follows.
+    static Vector2 ScreenSize() { return s_screenSize; }
+    static void SetScreenSize(Vector2 size);
+
+protected:
+    void Awake() override;
+
+private:
+    static inline Vector2 s_screenSize{1080, 1920};
+    int _sortingOrder = 0;
+    void FitScreen();
+};
+
+struct UiRect {
+    Vector2 min{0, 0};
+    Vector2 max{0, 0};
+    Vector2 Size() const { return max - min; }
+    Vector2 Center() const { return (min + max) * 0.5f; }
+    bool Contains(Vector2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
+
+// Placement relative to the parent's rect: anchors (0..1 of the parent), pivot (0..1 of
+// itself), anchored position (pivot from the anchor point) and size delta (size beyond the
+// anchors' span). The local position stays the truth, so transform tweens move UI too.
+class RectTransform : public Transform {
+public:
+    Vector2 AnchorMin() const { return _anchorMin; }
+    void SetAnchorMin(Vector2 v);
+    Vector2 AnchorMax() const { return _anchorMax; }
+    void SetAnchorMax(Vector2 v);
+    Vector2 Pivot() const { return _pivot; }
+    void SetPivot(Vector2 v);
+    Vector2 SizeDelta() const { return _sizeDelta; }
+    void SetSizeDelta(Vector2 v) { _sizeDelta = v; }
+    Vector2 AnchoredPosition() const;
+    void SetAnchoredPosition(Vector2 p);
+
+    // The rect in this transform's own space (the pivot at the origin).
+    UiRect Rect() const;
+    // In screen pixels, for a transform under a screen-space canvas.
+    bool ContainsScreenPoint(Vector2 screenPoint) const;
+
+    Tween DOAnchorPos(Vector2 end, float duration);
+    Tween DOAnchorPosX(float end, float duration);
+
+private:
+    Vector2 _anchorMin{0.5f, 0.5f};
+    Vector2 _anchorMax{0.5f, 0.5f};
+    Vector2 _pivot{0.5f, 0.5f};
+    Vector2 _sizeDelta{100, 100};
+
+    Vector2 AnchorReference() const;  // the anchor point in the parent's space
+};
+
+// Something drawn on a canvas: a colour and whether it takes pointer hits.
+class Graphic : public Behaviour {
+public:
+    Color GetColor() const { return _color; }
+    void SetColor(Color c) { _color = c; }
+    bool RaycastTarget() const { return _raycastTarget; }
+    void SetRaycastTarget(bool on) { _raycastTarget = on; }
+    // A multiplier set by a button's state (pressed, disabled); tweens leave it alone.
+    Color Tint() const { return _tint; }
+    void SetTint(Color c) { _tint = c; }
+    Color DisplayColor() const;
+
+    RectTransform* Rect() const;
+    Canvas* GetCanvas() const;
+
+    Tween DOColor(Color end, float duration);
+    Tween DOFade(float endAlpha, float duration);
+
+private:
+    Color _color = Color::White();
+    Color _tint = Color::White();
+    bool _raycastTarget = true;
+};
+
+// An image asset; the render layer reads its texture.
+struct Sprite {
+    std::string name;
+    std::string texturePath;
+    Vector2 size{0, 0};
+};
+
+enum class ImageType { Simple, Filled };
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+// Horizontal: Left, Right; vertical: Bottom, Top; radial: where the sweep starts.
+enum class FillOrigin { Left, Right, Bottom, Top };
+
+class Image : public Graphic {
+public:
+    const std::shared_ptr<const Sprite>& GetSprite() const { return _sprite; }
+    void SetSprite(std::shared_ptr<const Sprite> sprite) { _sprite = std::move(sprite); }
+    ImageType Type() const { return _type; }
+    void SetType(ImageType t) { _type = t; }
+    FillMethod Method() const { return _fillMethod; }
+    void SetFillMethod(FillMethod m) { _fillMethod = m; }
+    FillOrigin Origin() const { return _fillOrigin; }
+    void SetFillOrigin(FillOrigin o) { _fillOrigin = o; }
+    bool FillClockwise() const { return _fillClockwise; }
+    void SetFillClockwise(bool on) { _fillClockwise = on; }
+    float FillAmount() const { return _fillAmount; }
+    void SetFillAmount(float amount);  // clamped to 0..1
+
+    // The shown part of the image as a polygon in rect-normalised coordinates (0..1 each axis);
+    // empty when nothing is shown.
+    std::vector<Vector2> FillPolygon() const;
+
+private:
+    std::shared_ptr<const Sprite> _sprite;
+    ImageType _type = ImageType::Simple;
+    FillMethod _fillMethod = FillMethod::Horizontal;
+    FillOrigin _fillOrigin = FillOrigin::Left;
+    bool _fillClockwise = true;
+    float _fillAmount = 1;
+};
+
+enum class TextAnchor {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight,
+};
+
+class Text : public Graphic {
+public:
+    const std::string& GetText() const { return _text; }
+    void SetText(std::string text);
+    float FontSize() const { return _fontSize; }
+    void SetFontSize(float size);
+    TextAnchor Alignment() const { return _alignment; }
+    void SetAlignment(TextAnchor a) { _alignment = a; }
+    bool SupportRichText() const { return _richText; }
+    void SetSupportRichText(bool on);
+
+    // Styled runs of the text; without rich text, one run of the raw string.
+    const std::vector<TextRun>& Runs() const;
+    std::string PlainText() const;
+
+private:
+    std::string _text;
+    float _fontSize = 14;
+    TextAnchor _alignment = TextAnchor::UpperLeft;
+    bool _richText = true;
+    mutable std::vector<TextRun> _runs;
+    mutable Color _runsColor{};
+    mutable bool _runsValid = false;
+};
+
+// A clickable element: a click is a release over the element that took the press, while
+// interactable. Its target graphic shows the pressed and disabled tints.
+class Button : public Behaviour, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
+public:
+    // Click listeners; member handlers can be removed by (object, member).
+    Event<> OnClick;
+
+    bool Interactable() const { return _interactable; }
+    void SetInteractable(bool on);
+    bool IsPressed() const { return _pressed; }
+
+    Graphic* TargetGraphic() const { return _targetGraphic.Get(); }
+    void SetTargetGraphic(Graphic* g);
+    Color NormalColor = Color::White();
+    Color PressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color DisabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+
+    void OnPointerDown(const PointerEventData& e) override;
+    void OnPointerUp(const PointerEventData& e) override;
+    void OnPointerClick(const PointerEventData& e) override;
+
+protected:
+    void Awake() override;
+    void OnDisable() override;
+
+private:
+    ObjectPtr<Graphic> _targetGraphic;
+    bool _interactable = true;
+    bool _pressed = false;
+    void RefreshTint();
+};
+
+// A draggable area whose content rect moves with the pointer and stays covering the area
+// (the weapon bar scrolls horizontally).
+class ScrollRect : public Behaviour, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+public:
+    RectTransform* Content() const { return _content.Get(); }
+    void SetContent(RectTransform* content) { _content = content; }
+    bool Horizontal = true;
+    bool Vertical = false;
+    bool IsDragging() const { return _dragging; }
+
+    void OnBeginDrag(const PointerEventData& e) override;
+    void OnDrag(const PointerEventData& e) override;
+    void OnEndDrag(const PointerEventData& e) override;
+
+    // Keeps the content over the area along the scrolled axes.
+    void Clamp();
+
+private:
+    ObjectPtr<RectTransform> _content;
+    bool _dragging = false;
+};

@@ -1,0 +1,219 @@
+// Bodies, ray casts against layer masks, explosion forces and the kinematic switch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/physics/physics.h"
+#include "platform/physics/ragdoll_builder.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+constexpr int kGroundLayer = 8;
+constexpr int kPropLayer = 9;
+constexpr double kStep = 0.02;
+
+void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+GameObject& MakeGround() {
+    auto& ground = GameObject::Create("Ground");
+    ground.SetLayer(kGroundLayer);
+    ground.AddComponent<PlaneCollider>();
+    return ground;
+}
+
+class PhysicsTest : public EngineTest {};
+
+}  // namespace
+
+TEST_F(PhysicsTest, RaycastHitsOnlyCollidersOnTheMaskedLayers) {
+    MakeGround();
+    auto& crate = GameObject::Create("Crate");
+    crate.SetLayer(kPropLayer);
+    crate.transform().SetPosition({0, 0.5f, 0});
+    crate.AddComponent<BoxCollider>();
+
+    struct Case {
+        const char* what;
+        Ray ray;
+        float maxDistance;
+        LayerMask mask;
+        bool hits;
+        Vector3 point;
+        const char* object;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"ground only: passes through the crate", Ray({0, 10, 0}, {0, -1, 0}), inf, LayerMask::Of({kGroundLayer}), true, {0, 0, 0}, "Ground"},
+        {"props only: stops on the crate's top", Ray({0, 10, 0}, {0, -1, 0}), inf, LayerMask::Of({kPropLayer}), true, {0, 1, 0}, "Crate"},
+        {"everything: the first collider", Ray({0, 10, 0}, {0, -1, 0}), inf, LayerMask::Everything(), true, {0, 1, 0}, "Crate"},
+        {"no layer: nothing", Ray({0, 10, 0}, {0, -1, 0}), inf, LayerMask::Nothing(), false, {}, nullptr},
+        {"the sky: a miss", Ray({0, 10, 0}, {0.3f, 1, 0}), inf, LayerMask::Everything(), false, {}, nullptr},
+        {"too short to reach the ground", Ray({5, 10, 0}, {0, -1, 0}), 9.5f, LayerMask::Of({kGroundLayer}), false, {}, nullptr},
+        {"a slanted ray from far away lands precisely", Ray({-3000, 4000, 0}, {3, -4, 0}), inf, LayerMask::Of({kGroundLayer}), true, {0, 0, 0}, "Ground"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaycastHit hit;
+        ASSERT_EQ(Physics::Raycast(c.ray, hit, c.maxDistance, c.mask), c.hits);
+        if (!c.hits) continue;
+        ExpectNear(hit.point, c.point, 1e-3f);
+        EXPECT_NEAR(hit.distance, glm::length(c.point - c.ray.origin), 1e-3f);
+        ASSERT_NE(hit.collider, nullptr);
+        EXPECT_EQ(hit.collider->gameObject().Name(), c.object);
+    }
+}
+
+TEST_F(PhysicsTest, RaycastReadsTheLayerAtTheTimeOfTheCast) {
+    auto& crate = GameObject::Create("Crate");
+    crate.AddComponent<SphereCollider>();
+    const Ray down({0, 5, 0}, {0, -1, 0});
+    EXPECT_FALSE(Physics::Raycast(down, 100, LayerMask::Of({kPropLayer})));
+    crate.SetLayer(kPropLayer);
+    EXPECT_TRUE(Physics::Raycast(down, 100, LayerMask::Of({kPropLayer})));
+}
+
+TEST_F(PhysicsTest, ExplosionForcePushesByDistanceWithinTheRadius) {
+    struct Case {
+        const char* what;
+        Vector3 body;
+        Vector3 center;
+        float radius, upwards;
+        Vector3 direction;  // expected, unit or zero
+        float falloff;
+    };
+    const Vector3 lifted = glm::normalize(Vector3{1, 1, 0});
+    const Case cases[] = {
+        {"beyond the radius: no push", {5, 0, 0}, {0, 0, 0}, 4, 0, {0, 0, 0}, 0},
+        {"exactly at the radius: no push", {4, 0, 0}, {0, 0, 0}, 4, 0, {0, 0, 0}, 0},
+        {"at the centre: full push, upwards", {0, 0, 0}, {0, 0, 0}, 4, 0, {0, 1, 0}, 1},
+        {"half way: half the push, straight away", {2, 0, 0}, {0, 0, 0}, 4, 0, {1, 0, 0}, 0.5f},
+        {"a quarter of the way, on z", {0, 0, -1}, {0, 0, 0}, 4, 0, {0, 0, -1}, 0.75f},
+        {"the upward modifier lifts the direction, not the falloff", {1, 0, 0}, {0, 0, 0}, 2, 1, lifted, 0.5f},
+        {"zero radius: full push at any distance", {30, 0, 0}, {0, 0, 0}, 0, 0, {1, 0, 0}, 1},
+    };
+    const float force = 100, mass = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& go = GameObject::Create("Body");
+        go.transform().SetPosition(c.body);
+        go.AddComponent<SphereCollider>({.radius = 0.25f});
+        auto& body = go.AddComponent<Rigidbody>({.mass = mass, .useGravity = false});
+        body.AddExplosionForce(force, c.center, c.radius, c.upwards);
+        EXPECT_EQ(body.Velocity(), Vectors::Zero) << "the force acts in the next step";
+        engine.Step(kStep);
+        ExpectNear(body.Velocity(), c.direction * (force * c.falloff * float(kStep) / mass), 1e-4f);
+        DestroyImmediate(&go);
+    }
+}
+
+TEST_F(PhysicsTest, ExplosionWakesASleepingBody) {
+    MakeGround();
+    auto& ball = GameObject::Create("Ball");
+    ball.transform().SetPosition({0, 0.5f, 0});
+    ball.AddComponent<SphereCollider>();
+    auto& body = ball.AddComponent<Rigidbody>();
+    ASSERT_TRUE(engine.RunUntil([&] { return body.IsSleeping(); }, 200, kStep));
+    body.AddExplosionForce(500, {0, 0, 0}, 5, 0);
+    engine.Step(kStep);
+    EXPECT_FALSE(body.IsSleeping());
+    EXPECT_GT(body.Velocity().y, 1.0f);
+}
+
+TEST_F(PhysicsTest, DynamicBodyWritesItsPoseBackAndComesToSleepOnTheGround) {
+    MakeGround();
+    auto& ball = GameObject::Create("Ball");
+    ball.transform().SetPosition({1, 3, 2});
+    ball.AddComponent<SphereCollider>({.radius = 0.5f});
+    auto& body = ball.AddComponent<Rigidbody>();
+    engine.RunFor(0.5, kStep);
+    EXPECT_LT(ball.transform().Position().y, 2.0f);
+    ASSERT_TRUE(engine.RunUntil([&] { return body.IsSleeping(); }, 300, kStep));
+    ExpectNear(ball.transform().Position(), {1, 0.5f, 2}, 0.02f);
+    EXPECT_EQ(body.Velocity(), Vectors::Zero);
+}
+
+TEST_F(PhysicsTest, KinematicBonesFollowTheirTransforms) {
+    auto& root = GameObject::Create("Figure");
+    Ragdoll ragdoll = BuildRagdoll(root);
+    root.transform().SetPosition({4, 0, -2});
+    ragdoll.Bone(RagdollBone::UpperArmLeft).SetLocalRotation(Quaternions::Euler(0, 0, -30));
+    engine.Step(kStep);
+    for (const auto& body : ragdoll.bodies) {
+        SCOPED_TRACE(body->gameObject().Name());
+        const Transform& t = body->transform();
+        ExpectNear(body->Position(), t.TransformPoint(body->GetComponent<Collider>()->Center()), 1e-5f);
+    }
+}
+
+TEST_F(PhysicsTest, KinematicSwitchKeepsThePose) {
+    Physics::SetGravity(Vectors::Zero);
+    auto& root = GameObject::Create("Figure");
+    root.transform().SetPositionAndRotation({3, 0, 2}, Quaternions::Euler(0, 30, 0));
+    Ragdoll ragdoll = BuildRagdoll(root);
+    // An animated pose within the joint limits.
+    ragdoll.Bone(RagdollBone::UpperArmRight).SetLocalRotation(Quaternions::Euler(-25, 0, 20));
+    ragdoll.Bone(RagdollBone::Spine).SetLocalRotation(Quaternions::Euler(10, 0, 0));
+    engine.Step(kStep);
+    std::vector<Vector3> before;
+    for (const auto& b : ragdoll.bodies) before.push_back(b->transform().Position());
+
+    ragdoll.SetKinematic(false);
+    engine.RunFrames(10, kStep);
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(ragdoll.bodies[i]->gameObject().Name());
+        EXPECT_FALSE(ragdoll.bodies[i]->IsKinematic());
+        ExpectNear(ragdoll.bodies[i]->transform().Position(), before[i], 1e-3f);
+    }
+
+    ragdoll.SetKinematic(true);
+    engine.RunFrames(2, kStep);
+    for (size_t i = 0; i < before.size(); ++i) ExpectNear(ragdoll.bodies[i]->transform().Position(), before[i], 1e-3f);
+}
+
+TEST_F(PhysicsTest, DroppedRagdollComesToRestWithItsJointsTogether) {
+    MakeGround();
+    auto& root = GameObject::Create("Figure");
+    root.transform().SetPosition({0, 0.3f, 0});
+    Ragdoll ragdoll = BuildRagdoll(root);
+    engine.Step(kStep);
+    ragdoll.SetKinematic(false);
+    ragdoll.AddExplosionForce(400, {0.3f, 0.2f, -0.4f}, 4, 1);
+
+    float widestGap = 0;
+    const bool rested = engine.RunUntil(
+        [&] {
+            widestGap = std::max(widestGap, ragdoll.MaxJointGap());
+            return Time::TimeSinceStart() > 0.5 && ragdoll.MaxSpeed() < 0.05f;
+        },
+        250, kStep);
+    ASSERT_TRUE(rested) << "still moving at " << ragdoll.MaxSpeed() << " after " << Time::TimeSinceStart() << " s";
+    EXPECT_LT(widestGap, 0.05f);
+    const float pelvisHeight = ragdoll.Bone(RagdollBone::Pelvis).Position().y;
+    EXPECT_GT(pelvisHeight, 0.0f);
+    EXPECT_LT(pelvisHeight, 0.4f) << "lies on the ground";
+
+    const Vector3 restingAt = ragdoll.Bone(RagdollBone::Pelvis).Position();
+    for (int i = 0; i < 50; ++i) {
+        engine.Step(kStep);
+        ASSERT_LT(ragdoll.MaxSpeed(), 0.05f) << "stays at rest";
+    }
+    ExpectNear(ragdoll.Bone(RagdollBone::Pelvis).Position(), restingAt, 0.01f);
+}
+
+TEST_F(PhysicsTest, DestroyedBodyReleasesItsJointsAndTheWorldEndsWithTheEngine) {
+    auto& root = GameObject::Create("Figure");
+    Ragdoll ragdoll = BuildRagdoll(root, {.kinematic = false});
+    engine.Step(kStep);
+    Joint& neck = *ragdoll.joints[static_cast<size_t>(RagdollBone::Head) - 1];
+    EXPECT_TRUE(neck.Connected());
+    Destroy(&ragdoll.Bone(RagdollBone::Spine).gameObject());  // takes the head and arms with it
+    engine.Step(kStep);
+    EXPECT_FALSE(ragdoll.joints[0]);
+    EXPECT_EQ(Physics::World().BodyCount(), 5u);
+    engine.RunFrames(5, kStep);
+}

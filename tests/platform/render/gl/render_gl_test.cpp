@@ -1,0 +1,219 @@
+// The window backend on a real GL context (Xvfb, or SDL's offscreen driver): screenshots of
+// the demo scene checked pixel by pixel, window input reaching the engine, the scaled render
+// resolution and the debug panel. Skipped only when no GL context can be made at all.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <optional>
+
+#include "platform/render/camera.h"
+#include "platform/render/debug_panel.h"
+#include "app/scenes/demo_scene.h"
+#include "platform/ui/event_system.h"
+#include "platform/render/render.h"
+#include "platform/device/screen.h"
+#include "support/engine_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class GlRenderTest : public EngineTest {
+protected:
+    std::unique_ptr<RenderSystem> render;
+    TempFolder folder;
+
+    void SetUp() override {
+        try {
+            render = std::make_unique<RenderSystem>(RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
+        } catch (const RenderError& e) {
+            GTEST_SKIP() << "no OpenGL context can be made here: " << e.what();
+        }
+    }
+    void TearDown() override { render.reset(); }
+
+    // The shown frame, read back from the PNG the screenshot wrote.
+    PixelImage Shot(const std::string& name) {
+        const std::string path = folder / name;
+        EXPECT_TRUE(render->SaveScreenshot(path));
+        std::optional<PixelImage> image = ReadPng(path);
+        EXPECT_TRUE(image);
+        return image.value_or(PixelImage{});
+    }
+
+    // A screen point (render pixels, origin bottom left) as an image pixel (origin top left).
+    static Color At(const PixelImage& image, Vector2 screen) {
+        const float sx = static_cast<float>(image.width) / static_cast<float>(Screen::Width());
+        const float sy = static_cast<float>(image.height) / static_cast<float>(Screen::Height());
+        return image.At(static_cast<int>(screen.x * sx), image.height - 1 - static_cast<int>(screen.y * sy));
+    }
+
+    static UiRect ScreenRect(const Graphic& g) {
+        const RectTransform& rect = *g.Rect();
+        const UiRect local = rect.Rect();
+        const Vector3 lo = rect.TransformPoint({local.min, 0}), hi = rect.TransformPoint({local.max, 0});
+        return {{lo.x, lo.y}, {hi.x, hi.y}};
+    }
+
+    static void PushMouse(Uint32 type, Vector2 windowPoint) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = static_cast<int>(windowPoint.x);
+        e.button.y = static_cast<int>(windowPoint.y);
+        SDL_PushEvent(&e);
+    }
+
+    static void PushWindowEvent(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        SDL_PushEvent(&e);
+    }
+
+    void Frame() {
+        render->PollEvents();
+        engine.Step(kFrame / 4);
+    }
+};
+
+float Distance(Color a, Color b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+
+TEST_F(GlRenderTest, DemoSceneShowsSkyGradientLitBodyHalfFilledBarAndText) {
+    DemoScene& scene = BuildDemoScene();
+    for (int i = 0; i < 4; ++i) Frame();
+    const PixelImage image = Shot("demo.png");
+    ASSERT_EQ(image.width, static_cast<int>(render->WindowSize().x));
+
+    // The sky: the top colour at the top, lighter towards the horizon.
+    const auto h = static_cast<float>(Screen::Height());
+    const Color top = At(image, {10, h - 1}), lower = At(image, {10, h - 240});
+    EXPECT_LT(Distance(top, kDemoSkyTop), 0.03f);
+    EXPECT_GT(lower.r, top.r + 0.1f);
+    EXPECT_GT(lower.g, top.g + 0.1f);
+
+    // The red box where the camera sees its centre, lit: red, not black, not flat ambient.
+    const Vector3 box = Camera::Main()->WorldToScreenPoint(scene.redBox->transform().Position());
+    const Color boxColor = At(image, {box.x, box.y});
+    EXPECT_GT(boxColor.r, 0.6f);
+    EXPECT_LT(boxColor.g, 0.3f);
+    EXPECT_LT(boxColor.b, 0.3f);
+
+    // The bar is filled on its left half only.
+    const UiRect bar = ScreenRect(*scene.bar);
+    const float y = bar.Center().y;
+    EXPECT_LT(Distance(At(image, {bar.min.x + bar.Size().x * 0.25f, y}), kDemoBarColor), 0.02f);
+    EXPECT_GT(Distance(At(image, {bar.min.x + bar.Size().x * 0.75f, y}), kDemoBarColor), 0.3f);
+
+    // The title's glyphs: white and gold pixels inside its rect, none of them outside a margin.
+    const UiRect title = ScreenRect(*scene.title);
+    int white = 0, gold = 0;
+    for (float ty = title.min.y; ty < title.max.y; ty += 1)
+        for (float tx = title.min.x; tx < title.max.x; tx += 1) {
+            const Color c = At(image, {tx, ty});
+            if (c.r > 0.95f && c.g > 0.95f && c.b > 0.95f) ++white;
+            if (c.r > 0.95f && c.g > 0.75f && c.g < 0.9f && c.b < 0.15f) ++gold;
+        }
+    EXPECT_GT(white, 300);
+    EXPECT_GT(gold, 300);
+}
+
+TEST_F(GlRenderTest, AMousePressBecomesAPointerDownOnTheTopmostTarget) {
+    DemoScene& scene = BuildDemoScene();
+    Frame();
+    // The label on top of the button takes no hits, so the button's image is the target.
+    const UiRect button = ScreenRect(*scene.button->TargetGraphic());
+    const Vector2 points = [] {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
+        return Vector2{static_cast<float>(w), static_cast<float>(h)};
+    }();
+    const Vector2 centre = button.Center();
+    const Vector2 window{centre.x * points.x / static_cast<float>(Screen::Width()),
+                         points.y - centre.y * points.y / static_cast<float>(Screen::Height())};
+    PushMouse(SDL_MOUSEBUTTONDOWN, window);
+    Frame();
+    EXPECT_TRUE(EventSystem::Current().IsPointerDown());
+    EXPECT_TRUE(scene.button->IsPressed());
+    EXPECT_NEAR(EventSystem::Current().PointerPosition().x, centre.x, 1.5f);
+    EXPECT_NEAR(EventSystem::Current().PointerPosition().y, centre.y, 1.5f);
+    PushMouse(SDL_MOUSEBUTTONUP, window);
+    Frame();
+    EXPECT_EQ(scene.clicks, 1);
+}
+
+class MomentRecorder : public Behaviour {
+public:
+    std::vector<std::string> moments;
+
+protected:
+    void OnApplicationFocus(bool focused) override { moments.push_back(focused ? "focus" : "blur"); }
+    void OnApplicationPause(bool paused) override { moments.push_back(paused ? "pause" : "resume"); }
+    void OnApplicationQuit() override { moments.push_back("quit"); }
+};
+
+TEST_F(GlRenderTest, WindowFocusMinimiseAndCloseBecomeEngineMoments) {
+    auto& recorder = GameObject::Create("recorder").AddComponent<MomentRecorder>();
+    for (Uint8 e : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_MINIMIZED,
+                    SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_CLOSE})
+        PushWindowEvent(e);
+    Frame();
+    // A restore without a minimise before it is no resume.
+    EXPECT_EQ(recorder.moments, (std::vector<std::string>{"blur", "focus", "pause", "resume", "quit"}));
+    EXPECT_TRUE(engine.QuitRequested());
+}
+
+TEST_F(GlRenderTest, ALowerScreenResolutionRendersSmallerAndUpscalesToTheWindow) {
+    DemoScene& scene = BuildDemoScene();
+    const Vector2 window = render->WindowSize();
+    Screen::SetResolution(static_cast<int>(window.x) / 2, static_cast<int>(window.y) / 2, false);
+    for (int i = 0; i < 2; ++i) Frame();
+    EXPECT_EQ(render->LastFrame().width, static_cast<int>(window.x) / 2);
+    EXPECT_EQ(Camera::Main()->PixelWidth(), static_cast<int>(window.x) / 2);
+    EXPECT_EQ(Canvas::ScreenSize().x, window.x / 2);
+    const PixelImage image = Shot("half.png");
+    EXPECT_EQ(image.width, static_cast<int>(window.x));  // the window, not the render target
+    const Vector3 box = Camera::Main()->WorldToScreenPoint(scene.redBox->transform().Position());
+    EXPECT_GT(At(image, {box.x, box.y}).r, 0.6f);
+}
+
+TEST_F(GlRenderTest, F1ShowsTheDebugPanelOverTheScene) {
+    BuildDemoScene();
+    DebugPanel::AddOptionContainer(std::make_shared<DebugOptionContainer>("test"));
+    Frame();
+    const PixelImage before = Shot("before.png");
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_F1;
+    SDL_PushEvent(&e);
+    Frame();
+    Frame();  // the panel's first frame lays it out
+    EXPECT_TRUE(DebugPanel::IsVisible());
+    const PixelImage after = Shot("after.png");
+    // The panel's window sits at the top left.
+    int changed = 0;
+    for (int y = 20; y < 200; ++y)
+        for (int x = 20; x < 200; ++x)
+            if (Distance(before.At(x, y), after.At(x, y)) > 0.1f) ++changed;
+    EXPECT_GT(changed, 5000);
+}
+
+TEST(GlOffscreen, AScreenshotNeedsNoDisplayWithTheOffscreenDriver) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    unsetenv("DISPLAY");
+    Engine engine;
+    std::unique_ptr<RenderSystem> render;
+    try {
+        render = std::make_unique<RenderSystem>(RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
+    } catch (const RenderError& e) {
+        GTEST_SKIP() << "no offscreen OpenGL context: " << e.what();
+    }
+    BuildDemoScene();
+    engine.Step(0.125);
+    PixelImage image;
+    ASSERT_TRUE(render->ReadFrame(image));
+    EXPECT_LT(Distance(image.At(5, 0), kDemoSkyTop), 0.03f);
+}
+
+}  // namespace

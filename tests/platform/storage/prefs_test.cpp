@@ -1,0 +1,339 @@
+// The preference store: typed reads, persistence across reopen and a killed process, plain
+// storage of hostile keys, the folder lock and the data folder.
+#include "platform/storage/prefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <stdexcept>
+
+#include "platform/core/settings.h"
+#include "support/child_process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class PrefsTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    void SetUp() override { Settings::Set("data.dir", folder.Path()); }
+    void TearDown() override {
+        Prefs::Close();
+        Settings::Reset();
+    }
+    void Reopen() {
+        Prefs::Close();
+        Prefs::Open(folder.Path());
+    }
+};
+
+std::string Key(int i) {
+    std::string key = "k";
+    return key.append(std::to_string(i));
+}
+
+uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+int64_t RawRowCount(const std::string& database) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    int64_t count = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM prefs", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        count = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
+}
+
+TEST_F(PrefsTest, EachValueReadsBackOnlyAsItsOwnType) {
+    Prefs::SetInt("i", 7);
+    Prefs::SetFloat("f", 2.5f);
+    Prefs::SetString("s", "text");
+
+    struct Case {
+        const char* key;
+        int32_t asInt;
+        float asFloat;
+        std::string asString;
+    };
+    // Wrong-type reads give the fallbacks -1, -1.5f and "none".
+    const Case cases[] = {
+        {"i", 7, -1.5f, "none"},
+        {"f", -1, 2.5f, "none"},
+        {"s", -1, -1.5f, "text"},
+        {"missing", -1, -1.5f, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(Prefs::GetInt(c.key, -1), c.asInt);
+        EXPECT_EQ(Prefs::GetFloat(c.key, -1.5f), c.asFloat);
+        EXPECT_EQ(Prefs::GetString(c.key, "none"), c.asString);
+    }
+}
+
+TEST_F(PrefsTest, WritingAnotherTypeUnderAKeyReplacesTheValue) {
+    Prefs::SetInt("k", 1);
+    Prefs::SetString("k", "now text");
+    EXPECT_EQ(Prefs::GetInt("k", -1), -1);
+    EXPECT_EQ(Prefs::GetString("k"), "now text");
+}
+
+TEST_F(PrefsTest, EdgeValuesSurviveAReopenBitForBit) {
+    const float nanWithPayload = std::bit_cast<float>(0x7fc12345u);
+    const std::string withZero("a\0b", 3);
+    const std::string longText(1 << 20, 'x');
+    const std::string nonAscii = "h\xc3\xa9llo \xe2\x9c\x93 \xe6\x97\xa5\xe6\x9c\xac";
+
+    Prefs::SetInt("min", INT_MIN);
+    Prefs::SetInt("max", INT_MAX);
+    Prefs::SetFloat("nan", nanWithPayload);
+    Prefs::SetFloat("negzero", -0.0f);
+    Prefs::SetFloat("inf", -std::numeric_limits<float>::infinity());
+    Prefs::SetFloat("tiny", std::numeric_limits<float>::denorm_min());
+    Prefs::SetString("empty", "");
+    Prefs::SetString("zero", withZero);
+    Prefs::SetString("long", longText);
+    Prefs::SetString(nonAscii, nonAscii);
+    Reopen();
+
+    EXPECT_EQ(Prefs::GetInt("min"), INT_MIN);
+    EXPECT_EQ(Prefs::GetInt("max"), INT_MAX);
+    EXPECT_EQ(Bits(Prefs::GetFloat("nan")), 0x7fc12345u);
+    EXPECT_EQ(Bits(Prefs::GetFloat("negzero")), Bits(-0.0f));
+    EXPECT_EQ(Prefs::GetFloat("inf"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(Prefs::GetFloat("tiny"), std::numeric_limits<float>::denorm_min());
+    EXPECT_TRUE(Prefs::HasKey("empty"));
+    EXPECT_EQ(Prefs::GetString("empty", "fallback"), "");
+    EXPECT_EQ(Prefs::GetString("zero"), withZero);
+    EXPECT_EQ(Prefs::GetString("long"), longText);
+    EXPECT_EQ(Prefs::GetString(nonAscii), nonAscii);
+}
+
+TEST_F(PrefsTest, HasKeyDeleteKeyAndDeleteAll) {
+    Prefs::SetInt("a", 1);
+    Prefs::SetInt("b", 2);
+    EXPECT_TRUE(Prefs::HasKey("a"));
+    Prefs::DeleteKey("a");
+    EXPECT_FALSE(Prefs::HasKey("a"));
+    EXPECT_EQ(Prefs::GetInt("a", -1), -1);
+    EXPECT_TRUE(Prefs::HasKey("b"));
+    Prefs::DeleteKey("never there");
+    Prefs::DeleteAll();
+    Reopen();
+    EXPECT_FALSE(Prefs::HasKey("b"));
+}
+
+TEST_F(PrefsTest, KeysThatLookLikeSqlAreStoredAsPlainKeys) {
+    const std::string keys[] = {
+        "x'); DROP TABLE prefs;--", "\"; DELETE FROM prefs; --", "' OR '1'='1", "%", "_", "?1", std::string("k\0ey", 4),
+    };
+    Prefs::SetInt("bystander", 99);
+    int value = 0;
+    for (const std::string& key : keys) Prefs::SetInt(key, ++value);
+    Prefs::DeleteKey("%");  // a LIKE pattern would match every key
+
+    value = 0;
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(key);
+        ++value;
+        if (key == "%") {
+            EXPECT_FALSE(Prefs::HasKey(key));
+        } else {
+            EXPECT_EQ(Prefs::GetInt(key, -1), value);
+        }
+    }
+    EXPECT_EQ(Prefs::GetInt("bystander"), 99);
+    Prefs::Close();
+    EXPECT_EQ(RawRowCount(Prefs::DatabasePath(folder.Path())), static_cast<int64_t>(std::size(keys)));
+}
+
+TEST_F(PrefsTest, ValuesWrittenBeforeAnExitWithoutCloseAreKept) {
+    pid_t child = RunChild([&] {
+        Prefs::Open(folder.Path());
+        for (int i = 0; i < 100; ++i) Prefs::SetInt(Key(i), i);
+        Prefs::SetString("last", "written");
+        return 0;  // _exit: no close, no checkpoint
+    });
+    ASSERT_EQ(WaitExit(child), 0);
+
+    Prefs::Open(folder.Path());
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(Prefs::GetInt(Key(i), -1), i);
+    EXPECT_EQ(Prefs::GetString("last"), "written");
+}
+
+TEST_F(PrefsTest, AProcessKilledInAStreamOfWritesLeavesEveryValueItWrote) {
+    constexpr int kKeys = 37;
+    int acks[2];
+    ASSERT_EQ(::pipe(acks), 0);
+    // Each key j only ever holds values i with i % kKeys == j; after each write the child reports i.
+    pid_t child = RunChild([&] {
+        ::close(acks[0]);
+        Prefs::Open(folder.Path());
+        for (int32_t i = 0;; ++i) {
+            Prefs::SetInt(Key(i % kKeys), i);
+            Prefs::SetInt("counter", i);
+            if (::write(acks[1], &i, sizeof i) != sizeof i) return 1;
+        }
+    });
+    ::close(acks[1]);
+    std::map<int, int32_t> lastAcked;
+    int32_t i = -1;
+    while (i < 3000 && ::read(acks[0], &i, sizeof i) == sizeof i) lastAcked[i % kKeys] = i;
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(WaitExit(child), -SIGKILL);
+    ::close(acks[0]);
+    ASSERT_GE(i, 3000);
+
+    Prefs::Open(folder.Path());
+    EXPECT_GE(Prefs::GetInt("counter", -1), i);
+    for (auto [key, acked] : lastAcked) {
+        int32_t stored = Prefs::GetInt(Key(key), -1);
+        EXPECT_EQ(stored % kKeys, key) << "key k" << key << " holds a value never written to it";
+        EXPECT_GE(stored, acked) << "key k" << key << " lost a committed write";
+    }
+}
+
+TEST_F(PrefsTest, ATransactionThatThrowsLeavesNoneOfItsWritesAndANestedOneJoinsIt) {
+    Prefs::SetInt("a", 1);
+    EXPECT_THROW(Prefs::Transaction([] {
+        Prefs::SetInt("a", 2);
+        Prefs::Transaction([] { Prefs::SetString("b", "inner"); });
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(Prefs::GetInt("a"), 1);
+    EXPECT_FALSE(Prefs::HasKey("b"));
+
+    Prefs::Transaction([] {
+        Prefs::SetInt("a", 3);
+        Prefs::DeleteKey("missing");
+    });
+    Reopen();
+    EXPECT_EQ(Prefs::GetInt("a"), 3);
+}
+
+TEST_F(PrefsTest, AProcessKilledInAStreamOfTransactionsLeavesEachOneWholeOrNotAtAll) {
+    int acks[2];
+    ASSERT_EQ(::pipe(acks), 0);
+    // Each transaction moves one unit from "from" to "to": the sum is 1000 unless one is split.
+    pid_t child = RunChild([&] {
+        ::close(acks[0]);
+        Prefs::Open(folder.Path());
+        Prefs::SetInt("from", 1000);
+        for (int32_t i = 1;; ++i) {
+            Prefs::Transaction([i] {
+                Prefs::SetInt("from", 1000 - i % 1000);
+                Prefs::SetInt("to", i % 1000);
+            });
+            if (::write(acks[1], &i, sizeof i) != sizeof i) return 1;
+        }
+    });
+    ::close(acks[1]);
+    int32_t i = 0;
+    while (i < 1500 && ::read(acks[0], &i, sizeof i) == sizeof i) {
+    }
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(WaitExit(child), -SIGKILL);
+    ::close(acks[0]);
+
+    Prefs::Open(folder.Path());
+    EXPECT_EQ(Prefs::GetInt("from") + Prefs::GetInt("to"), 1000);
+}
+
+TEST_F(PrefsTest, ASecondProcessOnTheFolderGetsAnErrorNamingTheFolder) {
+    int opened[2], release[2];
+    ASSERT_EQ(::pipe(opened), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    pid_t holder = RunChild([&] {
+        Prefs::Open(folder.Path());
+        Prefs::SetInt("owner", 1);
+        char c = 1;
+        if (::write(opened[1], &c, 1) != 1) return 1;
+        return ::read(release[0], &c, 1) == 1 ? 0 : 1;
+    });
+    char c = 0;
+    ASSERT_EQ(::read(opened[0], &c, 1), 1);
+
+    try {
+        Prefs::Open(folder.Path());
+        ADD_FAILURE() << "the second open succeeded";
+    } catch (const PrefsError& e) {
+        EXPECT_NE(std::string(e.what()).find(folder.Path()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("in use by another process"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(Prefs::IsOpen());
+
+    ASSERT_EQ(::write(release[1], &c, 1), 1);
+    ASSERT_EQ(WaitExit(holder), 0);
+    Prefs::Open(folder.Path());
+    EXPECT_EQ(Prefs::GetInt("owner"), 1);
+    for (int fd : {opened[0], opened[1], release[0], release[1]}) ::close(fd);
+}
+
+TEST_F(PrefsTest, TheDataFolderSettingIsCreatedWhenMissingOnFirstUse) {
+    std::string nested = folder / "a/b/c";
+    Settings::Set("data.dir", nested);
+    EXPECT_FALSE(Prefs::IsOpen());
+    Prefs::SetInt("k", 5);
+    EXPECT_TRUE(std::filesystem::exists(Prefs::DatabasePath(nested)));
+    EXPECT_EQ(Prefs::DataFolder(), nested);
+}
+
+TEST_F(PrefsTest, ADamagedDatabaseIsAnErrorNamingTheFile) {
+    std::ofstream(Prefs::DatabasePath(folder.Path())) << std::string(4096, 'Z');
+    try {
+        Prefs::Open(folder.Path());
+        ADD_FAILURE() << "a damaged database opened";
+    } catch (const PrefsError& e) {
+        EXPECT_NE(std::string(e.what()).find(Prefs::DatabasePath(folder.Path())), std::string::npos) << e.what();
+    }
+}
+
+TEST(PrefsDataFolder, DefaultFollowsXdgDataHomeElseHome) {
+    struct Case {
+        const char* xdg;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data/xdg", "/data/xdg/ragdoll-blast"},
+        {"", "/home/player/.local/share/ragdoll-blast"},
+        {"relative/ignored", "/home/player/.local/share/ragdoll-blast"},
+        {nullptr, "/home/player/.local/share/ragdoll-blast"},
+    };
+    ::setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(Prefs::DataFolder(), Prefs::DefaultDataFolder());  // "data.dir" unset
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+        if (c.xdg) {
+            ::setenv("XDG_DATA_HOME", c.xdg, 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+        EXPECT_EQ(Prefs::DefaultDataFolder(), c.expected);
+    }
+}
+
+TEST_F(PrefsTest, ChangeCountMovesOnlyWithWrites) {
+    Prefs::SetInt("k", 1);
+    int64_t afterWrite = Prefs::ChangeCount();
+    (void)Prefs::GetInt("k");
+    (void)Prefs::HasKey("k");
+    EXPECT_EQ(Prefs::ChangeCount(), afterWrite);
+    Prefs::SetInt("k", 2);
+    EXPECT_EQ(Prefs::ChangeCount(), afterWrite + 1);
+}
+
+}  // namespace
