@@ -4,7 +4,7 @@
 set(GAME_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/layer-include)
 
 function(game_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
   if(GAME_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

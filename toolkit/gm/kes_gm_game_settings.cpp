@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
-KesGmGameSettings::KesGmGameSettings(std::string appStoreId, bool legacyMarketingEnabled,
-                                     bool subscriptionEnabled, bool persistentProgressEnabled)
+KesGmGameSettings::KesGmGameSettings(std::string storeId, bool legacyMarketing, bool subscription,
+                                     bool persistentProgressEnabled)
     : PersistentProgressEnabled(persistentProgressEnabled),
-      appStoreId(std::move(appStoreId)),
-      subscriptionEnabled(subscriptionEnabled),
-      legacyMarketingEnabled(legacyMarketingEnabled) {}
+      appStoreId(std::move(storeId)),
+      subscriptionEnabled(subscription),
+      legacyMarketingEnabled(legacyMarketing) {}
 
 void KesGmGameSettings::CopyFrom(const KesGmGameSettings& other) {
     auto copyText = [](std::optional<std::string>& into, const std::optional<std::string>& from) {

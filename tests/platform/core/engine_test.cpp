@@ -125,8 +125,8 @@ TEST_F(EngineTest, DeferredDestroyAndStaleHandles) {
     Take();
 
     Destroy(&parent);
-    Destroy(&parent);  // twice is harmless
-    EXPECT_TRUE(parentPtr);  // still there until the frame ends
+    Destroy(&parent);                                  // twice is harmless
+    EXPECT_TRUE(parentPtr);                            // still there until the frame ends
     EXPECT_EQ(FindObjectOfType<Recorder>(), nullptr);  // but no longer found
     engine.Step(0.01);
     EXPECT_FALSE(parentPtr);
@@ -134,7 +134,8 @@ TEST_F(EngineTest, DeferredDestroyAndStaleHandles) {
     EXPECT_EQ(parentPtr.Get(), nullptr);
     // Disable moments of the whole tree come before its destroy moments.
     Journal j = Take();
-    EXPECT_EQ(Journal(j.end() - 4, j.end()), (Journal{"p.OnDisable", "c.OnDisable", "p.OnDestroy", "c.OnDestroy"}));
+    EXPECT_EQ(Journal(j.end() - 4, j.end()),
+              (Journal{"p.OnDisable", "c.OnDisable", "p.OnDestroy", "c.OnDestroy"}));
     EXPECT_TRUE(engine.Objects().empty());
     (void)rp;
 }
@@ -183,8 +184,8 @@ TEST_F(EngineTest, ChangesDuringMomentsAreSafe) {
         GameObject::Create("c").AddComponent<Recorder>("c");
     };
     engine.Step(0.01);
-    EXPECT_EQ(Take(), (Journal{"a.Update", "b.OnDisable", "c.Awake", "c.OnEnable", "a.LateUpdate", "a.OnDisable",
-                               "a.OnDestroy"}));
+    EXPECT_EQ(Take(), (Journal{"a.Update", "b.OnDisable", "c.Awake", "c.OnEnable", "a.LateUpdate",
+                               "a.OnDisable", "a.OnDestroy"}));
     engine.Step(0.01);
     EXPECT_EQ(Take(), (Journal{"c.Start", "c.Update", "c.LateUpdate"}));
 }
@@ -223,9 +224,10 @@ TEST_F(EngineTest, FrameOrder) {
     Destroy(&late);
     Take();
     engine.Step(0.02);
-    EXPECT_EQ(Take(), (Journal{"o.FixedUpdate", "physics", "routine.fixed", "input", "new.Start", "o.Update",
-                               "new.Update", "routine.frame", "tweens", "animation", "o.LateUpdate", "new.LateUpdate",
-                               "render", "routine.endOfFrame", "new.OnDisable", "new.OnDestroy"}));
+    EXPECT_EQ(Take(),
+              (Journal{"o.FixedUpdate", "physics", "routine.fixed", "input", "new.Start", "o.Update",
+                       "new.Update", "routine.frame", "tweens", "animation", "o.LateUpdate", "new.LateUpdate",
+                       "render", "routine.endOfFrame", "new.OnDisable", "new.OnDestroy"}));
     (void)r;
 }
 
@@ -265,7 +267,7 @@ TEST_F(EngineTest, InstantiateBuildsTheWholeTreeBeforeMoments) {
 
 TEST_F(EngineTest, SearchFindsActiveEnabledComponentsInCreationOrder) {
     struct Marker : Behaviour {
-        explicit Marker(int id) : id(id) {}
+        explicit Marker(int markerId) : id(markerId) {}
         int id;
     };
     auto& a = GameObject::Create("a");

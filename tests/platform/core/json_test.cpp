@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
             JsonValue(Dict({{"b", int64_t{1}}, {"a", Dict({{"c", JsonList{}}, {"d", JsonValue()}})}}))},
         ReaderCase{"DuplicateKeyLastWinsInFirstPlace", R"({"a": 1, "b": 2, "a": 3})",
                    JsonValue(Dict({{"a", int64_t{3}}, {"b", int64_t{2}}}))}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 class JsonReaderRejects : public testing::TestWithParam<std::string> {};
 

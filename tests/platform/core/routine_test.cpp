@@ -61,7 +61,8 @@ TEST_F(EngineTest, EachWaitResumesOnItsFrame) {
         {"end of frame", [] { return WaitInstruction(WaitForEndOfFrame{}); }, 1},
         {"custom", [] { return WaitInstruction(TwoFrames{}); }, 2},
         {"async", [&] { return WaitInstruction(std::make_shared<Done>(&flag)); }, 3},
-        {"nested routine", [] { return WaitInstruction([]() -> Routine { co_yield WaitForSeconds{0.25f}; }()); }, 2},
+        {"nested routine",
+         [] { return WaitInstruction([]() -> Routine { co_yield WaitForSeconds{0.25f}; }()); }, 2},
     };
     auto& host = MakeHost();
     std::vector<int64_t> resumed(cases.size(), 0);
@@ -79,11 +80,13 @@ TEST(Routines, ScaledAndRealWaitsFollowTheirClocks) {
         bool real;
         int64_t expectedFrame;  // frames of 0.25 s; wait of 1 s
     };
-    for (const Case c : std::vector<Case>{{1, false, 4}, {0.5f, false, 8}, {0, false, 0}, {0, true, 4}, {0.5f, true, 4}}) {
+    for (const Case c :
+         std::vector<Case>{{1, false, 4}, {0.5f, false, 8}, {0, false, 0}, {0, true, 4}, {0.5f, true, 4}}) {
         Engine fresh;  // each case on a clean clock
         Time::SetTimeScale(c.timeScale);
         int64_t resumed = 0;
-        WaitInstruction wait = c.real ? WaitInstruction(WaitForSecondsRealtime{1}) : WaitInstruction(WaitForSeconds{1});
+        WaitInstruction wait =
+            c.real ? WaitInstruction(WaitForSecondsRealtime{1}) : WaitInstruction(WaitForSeconds{1});
         MakeHost().StartCoroutine(WaitOnce(wait, &resumed));
         fresh.RunFrames(10, 0.25);
         EXPECT_EQ(resumed, c.expectedFrame) << "scale " << c.timeScale << (c.real ? " real" : " scaled");
@@ -93,10 +96,10 @@ TEST(Routines, ScaledAndRealWaitsFollowTheirClocks) {
 TEST_F(EngineTest, FirstStepRunsInTheStartCall) {
     int steps = 0;
     auto& host = MakeHost();
-    Coroutine c = host.StartCoroutine([](int* steps) -> Routine {
-        ++*steps;
+    Coroutine c = host.StartCoroutine([](int* count) -> Routine {
+        ++*count;
         co_yield nullptr;
-        ++*steps;
+        ++*count;
     }(&steps));
     EXPECT_EQ(steps, 1);
     EXPECT_TRUE(c.IsRunning());
@@ -111,20 +114,28 @@ TEST(Routines, StoppedRoutinesTakeNoStepAndFreeTheirCaptures) {
         Engine fresh;
         int steps = 0;
         auto& host = MakeHost();
-        Coroutine c = host.StartCoroutine([](int* steps, Counted) -> Routine {
+        Coroutine c = host.StartCoroutine([](int* count, Counted) -> Routine {
             for (;;) {
                 co_yield nullptr;
-                ++*steps;
+                ++*count;
             }
         }(&steps, Counted{}));
         EXPECT_EQ(Counted::live, 1);
         fresh.Step(0.125);
         ASSERT_EQ(steps, 1);
         switch (how) {
-            case How::Handle: host.StopCoroutine(c); break;
-            case How::Destroy: Destroy(&host.gameObject()); break;
-            case How::Deactivate: host.gameObject().SetActive(false); break;
-            case How::DisableIsNotEnough: host.SetEnabled(false); break;
+            case How::Handle:
+                host.StopCoroutine(c);
+                break;
+            case How::Destroy:
+                Destroy(&host.gameObject());
+                break;
+            case How::Deactivate:
+                host.gameObject().SetActive(false);
+                break;
+            case How::DisableIsNotEnough:
+                host.SetEnabled(false);
+                break;
         }
         fresh.RunFrames(3, 0.125);
         if (how == How::DisableIsNotEnough) {
@@ -144,11 +155,11 @@ TEST_F(EngineTest, RoutineMayStopItselfWhileRunning) {
     auto& host = MakeHost();
     Coroutine self;
     int after = 0;
-    self = host.StartCoroutine([](Host* host, Coroutine* self, int* after) -> Routine {
+    self = host.StartCoroutine([](Host* h, Coroutine* routine, int* reached) -> Routine {
         co_yield nullptr;
-        host->StopCoroutine(*self);  // the frame is freed once this step suspends
+        h->StopCoroutine(*routine);  // the frame is freed once this step suspends
         co_yield nullptr;
-        ++*after;
+        ++*reached;
     }(&host, &self, &after));
     engine.RunFrames(3, kFrame);
     EXPECT_EQ(after, 0);
@@ -207,7 +218,8 @@ TEST(RoutineNames, SignatureParsingTable) {
         const char* definition;
     };
     const Case cases[] = {
-        {"Routine ConfettiBehaviour::LaunchConfettis()", "ConfettiBehaviour", "ConfettiBehaviour", "LaunchConfettis"},
+        {"Routine ConfettiBehaviour::LaunchConfettis()", "ConfettiBehaviour", "ConfettiBehaviour",
+         "LaunchConfettis"},
         {"Routine game::Level::Run(int, float) const", "game::Level", "Level", "Run"},
         {"Routine Box<T>::Open() [with T = int]", "Box<int>", "Box", "Open"},
         {"Routine ns::Free(Owner&)", "Owner", "", "Free"},

@@ -149,8 +149,8 @@ TEST_P(LeavingTheAppTest, ReportsTheForegroundTimeAtOnceAndTimeAwayIsNotCounted)
 }
 
 INSTANTIATE_TEST_SUITE_P(PauseOrFocusLoss, LeavingTheAppTest, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Pause" : "FocusLoss";
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? "Pause" : "FocusLoss";
                          });
 
 TEST_F(GmReportTest, ARefusedEntryIsRetriedEveryTenSecondsAndArrivesOnce) {
