@@ -9,14 +9,14 @@
 #include <string>
 #include <thread>
 
-#include "platform/device/app.h"
 #include "app/scenes/demo_scene.h"
 #include "platform/core/engine.h"
-#include "platform/device/frame_pacer.h"
 #include "platform/core/log.h"
-#include "platform/render/render.h"
-#include "platform/device/screen.h"
 #include "platform/core/settings.h"
+#include "platform/device/app.h"
+#include "platform/device/frame_pacer.h"
+#include "platform/device/screen.h"
+#include "platform/render/render.h"
 #include "toolkit/utils/kes_log.h"
 
 namespace {
@@ -50,16 +50,26 @@ Options ReadOptions(const std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto starts = [&](const char* p) { return a.rfind(p, 0) == 0; };
-        if (a == "--headless") o.headless = true;
-        else if (a == "--autoplay") o.autoplay = true;
-        else if (starts("--frames=")) o.frames = ParseCount(a, 9);
-        else if (starts("--screenshot-frame=")) o.screenshotFrame = ParseCount(a, 19);
-        else if (starts("--screenshot=")) o.screenshot = a.substr(13);
-        else if (starts("--width=")) o.width = ParseCount(a, 8);
-        else if (starts("--height=")) o.height = ParseCount(a, 9);
-        else if (starts("--data=")) Settings::Set("data.dir", a.substr(7));
-        else if (starts("--log-level=")) o.logLevel = a.substr(12);
-        else if (starts("--config=")) o.config = a.substr(9);
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--autoplay")
+            o.autoplay = true;
+        else if (starts("--frames="))
+            o.frames = ParseCount(a, 9);
+        else if (starts("--screenshot-frame="))
+            o.screenshotFrame = ParseCount(a, 19);
+        else if (starts("--screenshot="))
+            o.screenshot = a.substr(13);
+        else if (starts("--width="))
+            o.width = ParseCount(a, 8);
+        else if (starts("--height="))
+            o.height = ParseCount(a, 9);
+        else if (starts("--data="))
+            Settings::Set("data.dir", a.substr(7));
+        else if (starts("--log-level="))
+            o.logLevel = a.substr(12);
+        else if (starts("--config="))
+            o.config = a.substr(9);
         else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
@@ -75,7 +85,9 @@ Options ReadOptions(const std::vector<std::string>& args) {
 // The engine log goes to stderr from the chosen level up; "debug" also turns KesLog's debug lines on.
 void ApplyLogLevel(const std::string& level) {
     if (level == "debug") KesLog::SetDebugModeOn(true);
-    const LogType least = level == "error" ? LogType::Error : level == "warning" ? LogType::Warning : LogType::Log;
+    const LogType least = level == "error"     ? LogType::Error
+                          : level == "warning" ? LogType::Warning
+                                               : LogType::Log;
     Log::SetStderr(false);
     Log::MessageLogged.Subscribe([least](LogType type, const std::string& text) {
         if (static_cast<int>(type) >= static_cast<int>(least)) std::fprintf(stderr, "%s\n", text.c_str());
@@ -89,13 +101,15 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o) {
     const int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
     const auto started = std::chrono::steady_clock::now();
     for (int i = 1; i <= frames && !engine.QuitRequested(); ++i) {
-        if (!o.screenshot.empty() && i == o.screenshotFrame.value_or(frames)) render.RequestScreenshot(o.screenshot);
+        if (!o.screenshot.empty() && i == o.screenshotFrame.value_or(frames))
+            render.RequestScreenshot(o.screenshot);
         render.PollEvents();
         engine.Step(1.0 / fps);
         if (i % fps == 0) {
-            const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            std::printf("frame %d, %.1f s of game time, %.0f frames per real second\n", i, Time::TimeSinceStart(),
-                        real > 0 ? i / real : 0.0);
+            const double real =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            std::printf("frame %d, %.1f s of game time, %.0f frames per real second\n", i,
+                        Time::TimeSinceStart(), real > 0 ? i / real : 0.0);
             std::fflush(stdout);
         }
     }
@@ -109,7 +123,8 @@ int RunWindow(Engine& engine, RenderSystem& render, const Options& o) {
             render.RequestScreenshot(o.screenshot);
         render.PollEvents();
         engine.Frame();
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
         const double wait = FrameWaitSeconds(took, Application::TargetFrameRate(), Screen::VSyncCount());
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }

@@ -20,8 +20,8 @@ void RunFrames(benchmark::State& state, Engine& engine, int items) {
         ++frames;
     }
     const double allocs = static_cast<double>(alloc_counter::Count() - before);
-    state.counters["ns_per_item"] =
-        benchmark::Counter(static_cast<double>(frames) * items, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_item"] = benchmark::Counter(
+        static_cast<double>(frames) * items, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_frame"] = allocs / static_cast<double>(std::max<int64_t>(frames, 1));
 }
 

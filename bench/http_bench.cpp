@@ -61,8 +61,8 @@ void BM_PollWithRequestsInFlight(benchmark::State& state) {
         ++polls;
     }
     state.counters["in_flight"] = static_cast<double>(Http::InFlight());
-    state.counters["allocs_per_poll"] =
-        static_cast<double>(alloc_counter::Count() - before) / static_cast<double>(std::max<int64_t>(polls, 1));
+    state.counters["allocs_per_poll"] = static_cast<double>(alloc_counter::Count() - before) /
+                                        static_cast<double>(std::max<int64_t>(polls, 1));
     for (auto& r : requests) r->Abort();
 }
 BENCHMARK(BM_PollWithRequestsInFlight)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);

@@ -49,7 +49,8 @@ struct Crowd {
         const int side = 1 + static_cast<int>(std::sqrt(static_cast<float>(count)));
         for (int i = 0; i < count; ++i) {
             auto& root = GameObject::Create("Figure");
-            root.transform().SetPosition({1.5f * static_cast<float>(i % side), 0.3f, 1.5f * static_cast<float>(i / side)});
+            root.transform().SetPosition(
+                {1.5f * static_cast<float>(i % side), 0.3f, 1.5f * static_cast<float>(i / side)});
             ragdolls.push_back(BuildRagdoll(root, {.kinematic = false}));
         }
     }
@@ -117,8 +118,8 @@ struct PlainWorld {
                 const btRigidBody& from = *ours->BulletBody();
                 btVector3 inertia(0, 0, 0);
                 from.getCollisionShape()->calculateLocalInertia(ours->Mass(), inertia);
-                btRigidBody::btRigidBodyConstructionInfo info(ours->Mass(), nullptr,
-                                                              const_cast<btCollisionShape*>(from.getCollisionShape()), inertia);
+                btRigidBody::btRigidBodyConstructionInfo info(
+                    ours->Mass(), nullptr, const_cast<btCollisionShape*>(from.getCollisionShape()), inertia);
                 info.m_startWorldTransform = from.getWorldTransform();
                 info.m_linearDamping = from.getLinearDamping();
                 info.m_angularDamping = from.getAngularDamping();
@@ -141,11 +142,13 @@ struct PlainWorld {
                 btRigidBody& b = *copies.at(&from->getRigidBodyB());
                 std::unique_ptr<btTypedConstraint> copy;
                 if (auto* cone = dynamic_cast<btConeTwistConstraint*>(from)) {
-                    auto c = std::make_unique<btConeTwistConstraint>(a, b, cone->getAFrame(), cone->getBFrame());
+                    auto c =
+                        std::make_unique<btConeTwistConstraint>(a, b, cone->getAFrame(), cone->getBFrame());
                     c->setLimit(cone->getSwingSpan1(), cone->getSwingSpan2(), cone->getTwistSpan());
                     copy = std::move(c);
                 } else if (auto* hinge = dynamic_cast<btHingeConstraint*>(from)) {
-                    auto h = std::make_unique<btHingeConstraint>(a, b, hinge->getAFrame(), hinge->getBFrame());
+                    auto h =
+                        std::make_unique<btHingeConstraint>(a, b, hinge->getAFrame(), hinge->getBFrame());
                     h->setLimit(hinge->getLowerLimit(), hinge->getUpperLimit());
                     copy = std::move(h);
                 }
@@ -198,6 +201,18 @@ void BM_PlainBullet(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OurLayer)->Arg(10)->Arg(50)->Arg(100)->Iterations(500)->Repetitions(3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainBullet)->Arg(10)->Arg(50)->Arg(100)->Iterations(500)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OurLayer)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(500)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainBullet)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(100)
+    ->Iterations(500)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

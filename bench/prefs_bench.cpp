@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/settings.h"
 #include "platform/storage/obscured_prefs.h"
 #include "platform/storage/prefs.h"
-#include "platform/core/settings.h"
 
 namespace {
 

@@ -20,8 +20,8 @@ void RunDemoFrames(benchmark::State& state, Engine& engine) {
         engine.Step(1.0 / 60.0);
         ++frames;
     }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(alloc_counter::Count() - before) / static_cast<double>(std::max<int64_t>(frames, 1));
+    state.counters["allocs_per_frame"] = static_cast<double>(alloc_counter::Count() - before) /
+                                         static_cast<double>(std::max<int64_t>(frames, 1));
 }
 
 void BM_HeadlessDemoFrame(benchmark::State& state) {

@@ -12,8 +12,8 @@
 #include "data/stats/player_stats.h"
 #include "data/stats/string_stat.h"
 #include "platform/core/engine.h"
-#include "platform/storage/prefs.h"
 #include "platform/core/settings.h"
+#include "platform/storage/prefs.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "platform/core/engine.h"
 #include "platform/animation/tween.h"
+#include "platform/core/engine.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ void BM_TweenFrame(benchmark::State& state) {
         allocations += alloc_counter::Count() - before;
         ++frames;
     }
-    state.counters["ns_per_tween"] =
-        benchmark::Counter(static_cast<double>(frames) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_tween"] = benchmark::Counter(
+        static_cast<double>(frames) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
     state.counters["running"] = Tween::ActiveCount();
 }

@@ -59,19 +59,29 @@ KesLog& PlayerData::Log() {
 bool PlayerData::Vibration() const { return PlayerStats::Get<bool>(StatKeys::Vibration); }
 void PlayerData::SetVibration(bool value) { PlayerStats::Set<bool>(StatKeys::Vibration, value); }
 int32_t PlayerData::CurrencyAmount() const { return PlayerStats::Get<int32_t>(StatKeys::CurrencyAmount); }
-void PlayerData::SetCurrencyAmount(int32_t value) { PlayerStats::Set<int32_t>(StatKeys::CurrencyAmount, value); }
+void PlayerData::SetCurrencyAmount(int32_t value) {
+    PlayerStats::Set<int32_t>(StatKeys::CurrencyAmount, value);
+}
 int32_t PlayerData::PlayerLevel() const { return PlayerStats::Get<int32_t>(StatKeys::PlayerLevel); }
 void PlayerData::SetPlayerLevel(int32_t value) { PlayerStats::Set<int32_t>(StatKeys::PlayerLevel, value); }
 bool PlayerData::FirstLevelCompleted() const { return PlayerStats::Get<bool>(StatKeys::FirstLevelCompleted); }
-void PlayerData::SetFirstLevelCompleted(bool value) { PlayerStats::Set<bool>(StatKeys::FirstLevelCompleted, value); }
+void PlayerData::SetFirstLevelCompleted(bool value) {
+    PlayerStats::Set<bool>(StatKeys::FirstLevelCompleted, value);
+}
 
-std::string PlayerData::OpenWeaponId() const { return PlayerStats::Get<std::string>(StatKeys::OpenWeaponIds); }
+std::string PlayerData::OpenWeaponId() const {
+    return PlayerStats::Get<std::string>(StatKeys::OpenWeaponIds);
+}
 void PlayerData::SetOpenWeaponId(const std::string& value) {
     PlayerStats::Set<std::string>(StatKeys::OpenWeaponIds, value);
 }
 
-std::vector<PlayerData::WeaponEntry> PlayerData::OpenWeapons() const { return ParseOpenWeapons(OpenWeaponId()); }
-void PlayerData::SetOpenWeapons(const std::vector<WeaponEntry>& weapons) { SetOpenWeaponId(FormatOpenWeapons(weapons)); }
+std::vector<PlayerData::WeaponEntry> PlayerData::OpenWeapons() const {
+    return ParseOpenWeapons(OpenWeaponId());
+}
+void PlayerData::SetOpenWeapons(const std::vector<WeaponEntry>& weapons) {
+    SetOpenWeaponId(FormatOpenWeapons(weapons));
+}
 
 std::vector<PlayerData::WeaponEntry> PlayerData::ParseOpenWeapons(std::string_view text) {
     std::vector<WeaponEntry> weapons;
@@ -81,17 +91,20 @@ std::vector<PlayerData::WeaponEntry> PlayerData::ParseOpenWeapons(std::string_vi
         const size_t comma = std::min(text.find(',', start), text.size());
         const std::string_view piece = text.substr(start, comma - start);
         WeaponEntry entry{};
-        if (ParseEntry(piece, entry)) weapons.push_back(entry);
-        else skipped.append(skipped.empty() ? "" : ", ").append("\"").append(piece).append("\"");
+        if (ParseEntry(piece, entry))
+            weapons.push_back(entry);
+        else
+            skipped.append(skipped.empty() ? "" : ", ").append("\"").append(piece).append("\"");
         if (comma == text.size()) break;
         start = comma + 1;
     }
     if (skipped.empty()) return weapons;
 
-    Log().Error("OpenWeaponIds \"" + std::string(text) + "\" has pieces that are not weapon entries, skipped: " + skipped,
+    Log().Error("OpenWeaponIds \"" + std::string(text) +
+                    "\" has pieces that are not weapon entries, skipped: " + skipped,
                 "OpenWeapons");
-    const bool hasDefault =
-        std::any_of(weapons.begin(), weapons.end(), [](const WeaponEntry& e) { return e[0] == DefaultWeaponId; });
+    const bool hasDefault = std::any_of(weapons.begin(), weapons.end(),
+                                        [](const WeaponEntry& e) { return e[0] == DefaultWeaponId; });
     if (!hasDefault) weapons.insert(weapons.begin(), WeaponEntry{DefaultWeaponId, Unlimited});
     return weapons;
 }
@@ -116,7 +129,8 @@ void PlayerData::RemoveWeapon(int32_t id) {
     auto matches = [id](const WeaponEntry& e) { return e[0] == id; };
     if (std::count_if(weapons.begin(), weapons.end(), matches) > 1)
         throw std::logic_error("OpenWeaponIds holds more than one entry for weapon " + std::to_string(id));
-    if (auto it = std::find_if(weapons.begin(), weapons.end(), matches); it != weapons.end()) weapons.erase(it);
+    if (auto it = std::find_if(weapons.begin(), weapons.end(), matches); it != weapons.end())
+        weapons.erase(it);
     SetOpenWeapons(weapons);
 }
 

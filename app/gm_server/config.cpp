@@ -78,7 +78,8 @@ FaultConfig ParseFaults(const json& block) {
     FaultConfig f;
     f.delayMs = Read<int>(block, "delayMs", 0, where);
     f.httpStatus = Read<int>(block, "httpStatus", 0, where);
-    if (f.httpStatus != 0 && (f.httpStatus < 200 || f.httpStatus > 599)) Fail(where + ".httpStatus", "must be 200-599");
+    if (f.httpStatus != 0 && (f.httpStatus < 200 || f.httpStatus > 599))
+        Fail(where + ".httpStatus", "must be 200-599");
     f.nonJson = Read<bool>(block, "nonJson", false, where);
     if (block.contains("returnCode") && !block["returnCode"].is_null())
         f.returnCode = Read<int>(block, "returnCode", 0, where);
@@ -88,8 +89,8 @@ FaultConfig ParseFaults(const json& block) {
 }
 
 json FaultsToJson(const FaultConfig& f) {
-    json out = {{"delayMs", f.delayMs}, {"httpStatus", f.httpStatus}, {"nonJson", f.nonJson},
-                {"returnCode", nullptr},  {"remaining", f.remaining},   {"endpoints", f.endpoints}};
+    json out = {{"delayMs", f.delayMs},  {"httpStatus", f.httpStatus}, {"nonJson", f.nonJson},
+                {"returnCode", nullptr}, {"remaining", f.remaining},   {"endpoints", f.endpoints}};
     if (f.returnCode) out["returnCode"] = *f.returnCode;
     return out;
 }
@@ -111,7 +112,8 @@ ServerConfig LoadServerConfig(const std::string& path) {
         Fail(where + ".games", "must list at least one game");
     for (size_t i = 0; i < root["games"].size(); ++i) {
         GameConfig game = ParseGame(root["games"][i], fmt::format("{}.games[{}]", where, i));
-        if (config.FindGame(game.gameId)) Fail(fmt::format("{}.games[{}].gameId", where, i), "is listed twice");
+        if (config.FindGame(game.gameId))
+            Fail(fmt::format("{}.games[{}].gameId", where, i), "is listed twice");
         config.games.push_back(std::move(game));
     }
     if (root.contains("faults")) {

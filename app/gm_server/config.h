@@ -34,7 +34,9 @@ struct FaultConfig {
     int remaining = -1;
     std::vector<std::string> endpoints;  // "/initialize" and so on; empty = all
 
-    bool Active() const { return remaining != 0 && (delayMs > 0 || httpStatus != 0 || nonJson || returnCode); }
+    bool Active() const {
+        return remaining != 0 && (delayMs > 0 || httpStatus != 0 || nonJson || returnCode);
+    }
     bool AppliesTo(const std::string& path) const;
 };
 

@@ -2,12 +2,12 @@
 // loopback, stores every accepted report in SQLite; `--dump` prints what it stored.
 #include <httplib.h>
 
+#include <pthread.h>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <pthread.h>
 #include <string>
-#include <chrono>
 #include <thread>
 
 #include "gm_server/config.h"
@@ -38,13 +38,20 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
-        if (arg == "--config" && (v = value())) o.configPath = v;
-        else if (arg == "--db" && (v = value())) o.database = v;
-        else if (arg == "--host" && (v = value())) o.host = v;
-        else if (arg == "--port" && (v = value())) o.port = std::atoi(v);
-        else if (arg == "--debug-api") o.debugApi = true;
-        else if (arg == "--dump") o.dump = true;
-        else return false;
+        if (arg == "--config" && (v = value()))
+            o.configPath = v;
+        else if (arg == "--db" && (v = value()))
+            o.database = v;
+        else if (arg == "--host" && (v = value()))
+            o.host = v;
+        else if (arg == "--port" && (v = value()))
+            o.port = std::atoi(v);
+        else if (arg == "--debug-api")
+            o.debugApi = true;
+        else if (arg == "--dump")
+            o.dump = true;
+        else
+            return false;
     }
     return o.port >= -1 && o.port <= 65535;
 }
@@ -89,14 +96,17 @@ int main(int argc, char** argv) {
         service.Register(server);
 
         int port = config.port;
-        if (port == 0) port = server.bind_to_any_port(config.host);
-        else if (!server.bind_to_port(config.host, port)) port = -1;
+        if (port == 0)
+            port = server.bind_to_any_port(config.host);
+        else if (!server.bind_to_port(config.host, port))
+            port = -1;
         if (port <= 0) {
             std::fprintf(stderr, "gm-server: cannot listen on %s:%d\n", config.host.c_str(), config.port);
             return 1;
         }
         if (config.host != "127.0.0.1" && config.host != "::1" && config.host != "localhost")
-            std::fprintf(stderr, "gm-server: warning: listening beyond loopback (%s), without TLS\n", config.host.c_str());
+            std::fprintf(stderr, "gm-server: warning: listening beyond loopback (%s), without TLS\n",
+                         config.host.c_str());
 
         std::thread([&server, &service, signals] {
             int received = 0;

@@ -166,7 +166,8 @@ std::optional<FaultConfig> GmService::TakeFault(const std::string& path) {
     return f;
 }
 
-std::optional<GmService::Answer> GmService::Authenticate(const FormFields& form, bool needsPlayer, Caller& caller) {
+std::optional<GmService::Answer> GmService::Authenticate(const FormFields& form, bool needsPlayer,
+                                                         Caller& caller) {
     const std::string* gameText = Find(form, "gameId");
     auto gameId = gameText ? ParseInt(*gameText) : std::nullopt;
     if (!gameId) return Answer{400, Envelope(ReturnCode::BadRequest, "field gameId is missing or malformed")};
@@ -176,7 +177,8 @@ std::optional<GmService::Answer> GmService::Authenticate(const FormFields& form,
     if (!secret || !ConstantTimeEquals(*secret, caller.game->secretKey))
         return Answer{403, Envelope(ReturnCode::WrongSecret, "wrong secret key")};
     if (!Find(form, "clientApiVersion"))
-        return Answer{400, Envelope(ReturnCode::BadRequest, "field clientApiVersion is missing or malformed")};
+        return Answer{400,
+                      Envelope(ReturnCode::BadRequest, "field clientApiVersion is missing or malformed")};
     if (!needsPlayer) return std::nullopt;
     caller.playerId = RequireInt(form, "playerId");
     if (!_store.PlayerExists(caller.game->gameId, caller.playerId))
@@ -187,10 +189,10 @@ std::optional<GmService::Answer> GmService::Authenticate(const FormFields& form,
 void GmService::Route(httplib::Server& server, const std::string& path, Handler handler, bool needsPlayer) {
     // Served at the root and under "/tracker", the path of the tracker base address.
     for (const std::string& prefix : {std::string(), std::string("/tracker")})
-        server.Post(prefix + path, [this, path, handler, needsPlayer](const httplib::Request& req,
-                                                                     httplib::Response& res) {
-            Serve(path, handler, needsPlayer, req, res);
-        });
+        server.Post(prefix + path,
+                    [this, path, handler, needsPlayer](const httplib::Request& req, httplib::Response& res) {
+                        Serve(path, handler, needsPlayer, req, res);
+                    });
 }
 
 void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer, const httplib::Request& req,
@@ -217,10 +219,13 @@ void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer
         std::lock_guard lock(_mutex);
         try {
             Caller caller;
-            if (auto refused = Authenticate(form, needsPlayer, caller)) answer = std::move(*refused);
-            else answer = (this->*handler)(form, caller);
+            if (auto refused = Authenticate(form, needsPlayer, caller))
+                answer = std::move(*refused);
+            else
+                answer = (this->*handler)(form, caller);
         } catch (const FieldError& e) {
-            answer = {400, Envelope(ReturnCode::BadRequest, fmt::format("field {} is missing or malformed", e.field))};
+            answer = {400, Envelope(ReturnCode::BadRequest,
+                                    fmt::format("field {} is missing or malformed", e.field))};
         } catch (const std::exception& e) {
             std::fprintf(stderr, "gm-server: %s failed: %s\n", path.c_str(), e.what());
             answer = {500, Envelope(ReturnCode::ServerError, "internal error")};
@@ -251,7 +256,8 @@ void GmService::Register(httplib::Server& server) {
         auto rows = _store.Rows(table);
         if (!rows) {
             res.status = 400;
-            res.set_content(ojson{{"error", "unknown table"}, {"tables", Store::TableNames()}}.dump(), "application/json");
+            res.set_content(ojson{{"error", "unknown table"}, {"tables", Store::TableNames()}}.dump(),
+                            "application/json");
             return;
         }
         res.set_content(ojson{{"table", table}, {"rows", std::move(*rows)}}.dump(), "application/json");
@@ -324,9 +330,9 @@ GmService::Answer GmService::Initialize(const FormFields& form, const Caller& ca
 }
 
 GmService::Answer GmService::Performance(const FormFields& form, const Caller& caller) {
-    _store.AddPerformance(caller.game->gameId, OptionalText(form, "deviceModel"), OptionalText(form, "deviceOs"),
-                          RequireInt32(form, "qualitySetting"), RequireInt32(form, "initialFps"),
-                          RequireInt32(form, "finalFps"), NowMs());
+    _store.AddPerformance(caller.game->gameId, OptionalText(form, "deviceModel"),
+                          OptionalText(form, "deviceOs"), RequireInt32(form, "qualitySetting"),
+                          RequireInt32(form, "initialFps"), RequireInt32(form, "finalFps"), NowMs());
     return {200, Envelope(ReturnCode::Ok)};
 }
 
@@ -364,8 +370,8 @@ GmService::Answer GmService::Payment(const FormFields& form, const Caller& calle
     std::optional<std::string> currency;
     if (const std::string* text = Find(form, "currency")) currency = *text;
     bool userInitiated = RequireBool(form, "userInitiated");
-    bool isNew = _store.AddPayment(caller.game->gameId, caller.playerId, isSubscription, receipt, price, currency,
-                                   userInitiated, NowMs());
+    bool isNew = _store.AddPayment(caller.game->gameId, caller.playerId, isSubscription, receipt, price,
+                                   currency, userInitiated, NowMs());
     ojson body = Envelope(ReturnCode::Ok);
     body["duplicate"] = !isNew;  // a resent receipt is accepted again but stored once
     return {200, std::move(body)};
@@ -385,7 +391,8 @@ GmService::Answer GmService::UpdateAbTestAttributes(const FormFields& form, cons
 
 GmService::Answer GmService::UpdateAdvertiserId(const FormFields& form, const Caller& caller) {
     std::string advertiserId = RequireText(form, "advertiserId");
-    _store.Transaction([&] { _store.SetAdvertiserId(caller.game->gameId, caller.playerId, advertiserId, NowMs()); });
+    _store.Transaction(
+        [&] { _store.SetAdvertiserId(caller.game->gameId, caller.playerId, advertiserId, NowMs()); });
     return {200, Envelope(ReturnCode::Ok)};
 }
 
@@ -399,7 +406,8 @@ GmService::Answer GmService::UpdateSession(const FormFields& form, const Caller&
 GmService::Answer GmService::UpdateSessionData(const FormFields& form, const Caller& caller) {
     auto container = nlohmann::json::parse(RequireText(form, "sessionData"), nullptr, false);
     if (!container.is_object()) throw FieldError{"sessionData"};
-    const auto& list = container.contains("impressionDataList") ? container["impressionDataList"] : nlohmann::json::array();
+    const auto& list =
+        container.contains("impressionDataList") ? container["impressionDataList"] : nlohmann::json::array();
     if (!list.is_array()) throw FieldError{"sessionData.impressionDataList"};
 
     // Keys are "<playerId>_<server seconds>": a player can only file entries of its own.
@@ -416,7 +424,8 @@ GmService::Answer GmService::UpdateSessionData(const FormFields& form, const Cal
     int stored = 0;
     int64_t now = NowMs();
     _store.Transaction([&] {
-        for (const auto& e : entries) stored += _store.AddSessionData(caller.game->gameId, caller.playerId, e, now);
+        for (const auto& e : entries)
+            stored += _store.AddSessionData(caller.game->gameId, caller.playerId, e, now);
     });
     ojson body = Envelope(ReturnCode::Ok);
     body["stored"] = stored;

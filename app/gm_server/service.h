@@ -17,12 +17,12 @@ namespace httplib {
 class Server;
 struct Request;
 struct Response;
-}
+}  // namespace httplib
 
 // Result codes in the envelope. 0 is the only success.
 enum class ReturnCode : int {
     Ok = 0,
-    BadRequest = 1,     // a field is missing or malformed
+    BadRequest = 1,  // a field is missing or malformed
     UnknownGame = 2,
     WrongSecret = 3,
     UnknownPlayer = 4,  // the player id does not belong to the game

@@ -87,12 +87,16 @@ private:
         sqlite3_bind_text(_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
     void BindOne(int i, const std::optional<double>& v) {
-        if (v) BindOne(i, *v);
-        else sqlite3_bind_null(_stmt, i);
+        if (v)
+            BindOne(i, *v);
+        else
+            sqlite3_bind_null(_stmt, i);
     }
     void BindOne(int i, const std::optional<std::string>& v) {
-        if (v) BindOne(i, *v);
-        else sqlite3_bind_null(_stmt, i);
+        if (v)
+            BindOne(i, *v);
+        else
+            sqlite3_bind_null(_stmt, i);
     }
 };
 
@@ -115,7 +119,8 @@ const std::map<std::string, const char*>& ReadOutQueries() {
 }  // namespace
 
 Store::Store(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string why = _db ? sqlite3_errmsg(_db) : "out of memory";
         sqlite3_close(_db);
@@ -153,7 +158,8 @@ PlayerRow Store::UpsertPlayer(int64_t gameId, const DeviceFacts& f, int64_t nowM
                 f.clientVersion, f.advertiserId, f.refSource, f.adjustId, nowMs);
     upsert.Step();
 
-    Statement select(_db, "SELECT player_id, ab_test_id, ab_test_group FROM players WHERE game_id = ? AND device_id = ?");
+    Statement select(
+        _db, "SELECT player_id, ab_test_id, ab_test_group FROM players WHERE game_id = ? AND device_id = ?");
     select.Bind(gameId, f.deviceId);
     if (!select.Step()) throw std::runtime_error("player row vanished");
     return {select.Int(0), static_cast<int>(select.Int(1)), static_cast<int>(select.Int(2))};
@@ -165,7 +171,8 @@ bool Store::PlayerExists(int64_t gameId, int64_t playerId) {
 }
 
 void Store::AssignAbTest(int64_t gameId, int64_t playerId, int abTestId, int abTestGroup) {
-    Statement player(_db, "UPDATE players SET ab_test_id = ?, ab_test_group = ? WHERE game_id = ? AND player_id = ?");
+    Statement player(
+        _db, "UPDATE players SET ab_test_id = ?, ab_test_group = ? WHERE game_id = ? AND player_id = ?");
     player.Bind(abTestId, abTestGroup, gameId, playerId).Step();
 }
 
@@ -187,8 +194,8 @@ void Store::AddPerformance(int64_t gameId, const std::string& model, const std::
     s.Bind(gameId, model, os, quality, initialFps, finalFps, nowMs).Step();
 }
 
-void Store::AddProgress(int64_t gameId, int64_t playerId, const std::string& step, int64_t count, int64_t duration,
-                        int64_t status, int64_t nowMs) {
+void Store::AddProgress(int64_t gameId, int64_t playerId, const std::string& step, int64_t count,
+                        int64_t duration, int64_t status, int64_t nowMs) {
     Statement s(_db, R"sql(
         INSERT INTO progress (game_id, player_id, step_name, step_count, step_duration, status, received_ms)
         VALUES (?, ?, ?, ?, ?, ?, ?))sql");
@@ -196,8 +203,8 @@ void Store::AddProgress(int64_t gameId, int64_t playerId, const std::string& ste
 }
 
 bool Store::AddPayment(int64_t gameId, int64_t playerId, bool isSubscription, const std::string& receipt,
-                       std::optional<double> price, const std::optional<std::string>& currency, bool userInitiated,
-                       int64_t nowMs) {
+                       std::optional<double> price, const std::optional<std::string>& currency,
+                       bool userInitiated, int64_t nowMs) {
     Statement s(_db, R"sql(
         INSERT OR IGNORE INTO payments (game_id, player_id, is_subscription, receipt, price, currency, user_initiated,
                                         received_ms)
@@ -214,7 +221,8 @@ void Store::SetPushToken(int64_t gameId, int64_t playerId, const std::string& to
     s.Bind(gameId, playerId, token, nowMs).Step();
 }
 
-void Store::SetAdvertiserId(int64_t gameId, int64_t playerId, const std::string& advertiserId, int64_t nowMs) {
+void Store::SetAdvertiserId(int64_t gameId, int64_t playerId, const std::string& advertiserId,
+                            int64_t nowMs) {
     Statement s(_db, R"sql(
         INSERT INTO advertiser_ids (game_id, player_id, advertiser_id, updated_ms) VALUES (?1, ?2, ?3, ?4)
         ON CONFLICT (game_id, player_id) DO UPDATE SET advertiser_id = excluded.advertiser_id,
@@ -224,8 +232,8 @@ void Store::SetAdvertiserId(int64_t gameId, int64_t playerId, const std::string&
     player.Bind(advertiserId, gameId, playerId).Step();
 }
 
-void Store::AddSession(int64_t gameId, int64_t playerId, int64_t duration, int64_t rewarded, int64_t interstitial,
-                       int64_t banner, int64_t nowMs) {
+void Store::AddSession(int64_t gameId, int64_t playerId, int64_t duration, int64_t rewarded,
+                       int64_t interstitial, int64_t banner, int64_t nowMs) {
     Statement s(_db, R"sql(
         INSERT INTO sessions (game_id, player_id, duration, rewarded_watched, interstitial_watched, banner_watched,
                               received_ms)
@@ -242,7 +250,9 @@ bool Store::AddSessionData(int64_t gameId, int64_t playerId, const SessionDataEn
 }
 
 int Store::ConfirmSessionData(int64_t gameId, const std::vector<std::string>& keys, int64_t nowMs) {
-    Statement s(_db, "UPDATE session_data SET confirmed_ms = ? WHERE game_id = ? AND key = ? AND confirmed_ms IS NULL");
+    Statement s(
+        _db,
+        "UPDATE session_data SET confirmed_ms = ? WHERE game_id = ? AND key = ? AND confirmed_ms IS NULL");
     int confirmed = 0;
     for (const auto& key : keys) {
         sqlite3_reset(s.Raw());
@@ -272,10 +282,18 @@ std::optional<nlohmann::ordered_json> Store::Rows(const std::string& table) {
         for (int c = 0; c < columns; ++c) {
             const char* name = sqlite3_column_name(s.Raw(), c);
             switch (sqlite3_column_type(s.Raw(), c)) {
-                case SQLITE_INTEGER: row[name] = sqlite3_column_int64(s.Raw(), c); break;
-                case SQLITE_FLOAT: row[name] = sqlite3_column_double(s.Raw(), c); break;
-                case SQLITE_NULL: row[name] = nullptr; break;
-                default: row[name] = reinterpret_cast<const char*>(sqlite3_column_text(s.Raw(), c)); break;
+                case SQLITE_INTEGER:
+                    row[name] = sqlite3_column_int64(s.Raw(), c);
+                    break;
+                case SQLITE_FLOAT:
+                    row[name] = sqlite3_column_double(s.Raw(), c);
+                    break;
+                case SQLITE_NULL:
+                    row[name] = nullptr;
+                    break;
+                default:
+                    row[name] = reinterpret_cast<const char*>(sqlite3_column_text(s.Raw(), c));
+                    break;
             }
         }
         rows.push_back(std::move(row));

@@ -46,18 +46,18 @@ public:
     void AssignAbTest(int64_t gameId, int64_t playerId, int abTestId, int abTestGroup);
     void SetAbTest(int64_t gameId, int64_t playerId, int abTestId, int abTestGroup, int64_t nowMs);
 
-    void AddPerformance(int64_t gameId, const std::string& model, const std::string& os, int quality, int initialFps,
-                        int finalFps, int64_t nowMs);
-    void AddProgress(int64_t gameId, int64_t playerId, const std::string& step, int64_t count, int64_t duration,
-                     int64_t status, int64_t nowMs);
+    void AddPerformance(int64_t gameId, const std::string& model, const std::string& os, int quality,
+                        int initialFps, int finalFps, int64_t nowMs);
+    void AddProgress(int64_t gameId, int64_t playerId, const std::string& step, int64_t count,
+                     int64_t duration, int64_t status, int64_t nowMs);
     // False when this receipt was already stored for the player.
     bool AddPayment(int64_t gameId, int64_t playerId, bool isSubscription, const std::string& receipt,
-                    std::optional<double> price, const std::optional<std::string>& currency, bool userInitiated,
-                    int64_t nowMs);
+                    std::optional<double> price, const std::optional<std::string>& currency,
+                    bool userInitiated, int64_t nowMs);
     void SetPushToken(int64_t gameId, int64_t playerId, const std::string& token, int64_t nowMs);
     void SetAdvertiserId(int64_t gameId, int64_t playerId, const std::string& advertiserId, int64_t nowMs);
-    void AddSession(int64_t gameId, int64_t playerId, int64_t duration, int64_t rewarded, int64_t interstitial,
-                    int64_t banner, int64_t nowMs);
+    void AddSession(int64_t gameId, int64_t playerId, int64_t duration, int64_t rewarded,
+                    int64_t interstitial, int64_t banner, int64_t nowMs);
     // False when an entry with this key already exists for the game.
     bool AddSessionData(int64_t gameId, int64_t playerId, const SessionDataEntry& entry, int64_t nowMs);
     // Number of keys newly confirmed.

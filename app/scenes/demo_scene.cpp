@@ -3,11 +3,11 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/core/time.h"
+#include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
-#include "platform/physics/physics.h"
-#include "platform/core/time.h"
 
 namespace {
 
@@ -85,10 +85,12 @@ DemoScene& BuildDemoScene() {
 
     scene.redBox = &Body<BoxCollider>("Red Box", {0, 0.5f, 0}, {.size = {1.5f, 1.0f, 1.5f}}, kDemoBoxColor);
     Body<SphereCollider>("Blue Ball", {-2.6f, 0.5f, 1.5f}, {.radius = 0.5f}, {0.15f, 0.35f, 0.95f, 1});
-    Body<CapsuleCollider>("Yellow Capsule", {2.6f, 1.0f, 1.5f}, {.radius = 0.4f, .height = 2.0f}, {0.95f, 0.85f, 0.1f, 1});
+    Body<CapsuleCollider>("Yellow Capsule", {2.6f, 1.0f, 1.5f}, {.radius = 0.4f, .height = 2.0f},
+                          {0.95f, 0.85f, 0.1f, 1});
     Prop("Pillar", {-4.0f, 1.0f, 6.0f}, Meshes::Cylinder(0.5f, 2.0f), {0.6f, 0.6f, 0.65f, 1});
     Prop("Pad", {0, 0.01f, 4.0f}, Meshes::Disc(1.2f), {0.9f, 0.9f, 0.9f, 1});
-    Prop("Step", {4.5f, 0, 8.0f}, Meshes::Prism({{-1, -1}, {1, -1}, {1.4f, 0.6f}, {0, 1.4f}, {-1.4f, 0.6f}}, 0.6f),
+    Prop("Step", {4.5f, 0, 8.0f},
+         Meshes::Prism({{-1, -1}, {1, -1}, {1.4f, 0.6f}, {0, 1.4f}, {-1.4f, 0.6f}}, 0.6f),
          {0.6f, 0.3f, 0.8f, 1});
 
     GameObject& fountain = GameObject::Create("Fountain");

@@ -3,9 +3,9 @@
 // canvas with a half-filled bar, a radial gauge, a rich-text title and a button.
 #pragma once
 
-#include "platform/render/effects.h"
 #include "platform/core/game_object.h"
 #include "platform/core/object.h"
+#include "platform/render/effects.h"
 #include "platform/ui/ui.h"
 
 struct DemoScene {

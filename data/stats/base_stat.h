@@ -25,7 +25,8 @@ struct IsContainer<ObservableDict<K, V>> : std::true_type {};
 
 // Text arguments (literals, views) are strings to the store.
 template <typename M>
-using Argument = std::conditional_t<std::is_convertible_v<const M&, std::string_view>, std::string, std::decay_t<M>>;
+using Argument =
+    std::conditional_t<std::is_convertible_v<const M&, std::string_view>, std::string, std::decay_t<M>>;
 }  // namespace stat_detail
 
 // A list, dictionary or model stat hands out its container itself; the other kinds a copy.

@@ -24,7 +24,8 @@ public:
 protected:
     // Ticks outside the date-time range (a damaged store) read as the nearest valid date.
     void ReadPlain(void* out) const override {
-        *static_cast<DateTime*>(out) = DateTime(std::clamp(Current(), DateTime::MinTicks, DateTime::MaxTicks));
+        *static_cast<DateTime*>(out) =
+            DateTime(std::clamp(Current(), DateTime::MinTicks, DateTime::MaxTicks));
     }
     bool Assign(const void* value) override {
         const int64_t ticks = std::clamp(static_cast<const DateTime*>(value)->Ticks(), Min(), Max());

@@ -18,8 +18,11 @@ public:
     // dictionary's JSON form (the defaults are the program's own).
     explicit DictStat(const std::string& current) : StringStat(current) {
         std::string error;
-        auto pairs = current.empty() ? std::vector<typename Dict::Pair>{} : Dict::PairsFromJson(current, &error);
-        if (!pairs) throw std::invalid_argument("dictionary stat default \"" + current + "\" is not a dictionary: " + error);
+        auto pairs =
+            current.empty() ? std::vector<typename Dict::Pair>{} : Dict::PairsFromJson(current, &error);
+        if (!pairs)
+            throw std::invalid_argument("dictionary stat default \"" + current +
+                                        "\" is not a dictionary: " + error);
         Adopt(*pairs);
         SetCurrent(_observableDict->ToJson());
     }

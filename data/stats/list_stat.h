@@ -19,7 +19,8 @@ public:
         if (!text.empty() && text.find("_list") == std::string::npos) text = "{\"_list\" : " + text + "}";
         std::string error;
         auto items = text.empty() ? std::vector<T>{} : ObservableList<T>::ItemsFromJson(text, &error);
-        if (!items) throw std::invalid_argument("list stat default \"" + current + "\" is not a list: " + error);
+        if (!items)
+            throw std::invalid_argument("list stat default \"" + current + "\" is not a list: " + error);
         Adopt(std::move(*items));
         SetCurrent(_observableList->ToJson());
     }

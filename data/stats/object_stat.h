@@ -20,7 +20,9 @@ public:
     // model's JSON (the defaults are the program's own).
     explicit ObjectStat(const std::string& current) : StringStat(current) {
         auto model = Read(current);
-        if (!model) throw std::invalid_argument("object stat default \"" + current + "\" is not a " + StatTypeName<T>::Get());
+        if (!model)
+            throw std::invalid_argument("object stat default \"" + current + "\" is not a " +
+                                        StatTypeName<T>::Get());
         Adopt(std::move(model));
     }
     ~ObjectStat() override { Release(); }
@@ -39,12 +41,15 @@ public:
     }
 
 protected:
-    void* ContainerFor(const StatType&) override { return static_cast<IObservableModel*>(_objectModel.get()); }
+    void* ContainerFor(const StatType&) override {
+        return static_cast<IObservableModel*>(_objectModel.get());
+    }
     // A model (compared by its JSON) or the JSON text of one.
     bool SetErased(const StatType& type, const void* value) override {
         if (type == StatType::Of<T>()) return SerializeObject(*static_cast<const T*>(value));
         if (type == StatType::Of<std::string>()) return ParseString(*static_cast<const std::string*>(value));
-        throw InvalidCastError("Cannot cast value of type " + type.Name() + " to type " + StatTypeName<T>::Get());
+        throw InvalidCastError("Cannot cast value of type " + type.Name() + " to type " +
+                               StatTypeName<T>::Get());
     }
 
 private:

@@ -37,7 +37,8 @@ public:
 
     // Throws std::invalid_argument when the key is present.
     void Add(const K& key, V value) {
-        if (_dict.ContainsKey(key)) throw std::invalid_argument("an item with the same key is already in the dictionary");
+        if (_dict.ContainsKey(key))
+            throw std::invalid_argument("an item with the same key is already in the dictionary");
         Store(key, std::move(value));
         Announce();
     }
@@ -81,7 +82,8 @@ public:
     const_iterator end() const { return _dict.end(); }
 
     std::string ToJson() const {
-        nlohmann::ordered_json keys = nlohmann::ordered_json::array(), values = nlohmann::ordered_json::array();
+        nlohmann::ordered_json keys = nlohmann::ordered_json::array(),
+                               values = nlohmann::ordered_json::array();
         for (const auto& [key, value] : _dict) {
             keys.push_back(json_detail::WriteValue<nlohmann::ordered_json>(key));
             values.push_back(observable_detail::Write<nlohmann::ordered_json>(value));
@@ -93,14 +95,16 @@ public:
     }
     // The pairs of the JSON form; nothing when the text is not that form or the arrays differ in
     // length (the reason in `error`). Missing arrays read as no entries.
-    static std::optional<std::vector<Pair>> PairsFromJson(std::string_view text, std::string* error = nullptr) {
+    static std::optional<std::vector<Pair>> PairsFromJson(std::string_view text,
+                                                          std::string* error = nullptr) {
         auto tree = ReadOrderedJson(text, error);
         if (!tree) return std::nullopt;
         try {
             json_detail::RequireObject(*tree);
             std::vector<K> keys;
             std::vector<V> values;
-            if (auto it = tree->find("_keys"); it != tree->end() && !it->is_null()) json_detail::ReadValue(*it, keys);
+            if (auto it = tree->find("_keys"); it != tree->end() && !it->is_null())
+                json_detail::ReadValue(*it, keys);
             if (auto it = tree->find("_values"); it != tree->end() && !it->is_null()) {
                 if (!it->is_array()) json_detail::Mismatch(*it, "an array");
                 for (const auto& j : *it) observable_detail::Read(j, values.emplace_back());
@@ -108,7 +112,8 @@ public:
             if (keys.size() != values.size())
                 throw std::runtime_error("\"_keys\" and \"_values\" differ in length");
             std::vector<Pair> pairs;
-            for (size_t i = 0; i < keys.size(); ++i) pairs.emplace_back(std::move(keys[i]), std::move(values[i]));
+            for (size_t i = 0; i < keys.size(); ++i)
+                pairs.emplace_back(std::move(keys[i]), std::move(values[i]));
             return pairs;
         } catch (const std::exception& e) {
             if (error) *error = e.what();
@@ -130,7 +135,8 @@ private:
     }
     void OnValueChanged() { Announce(); }
     void UnwatchAll() {
-        for (const auto& [key, value] : _dict) observable_detail::Unwatch(value, this, &ObservableDict::OnValueChanged);
+        for (const auto& [key, value] : _dict)
+            observable_detail::Unwatch(value, this, &ObservableDict::OnValueChanged);
     }
 };
 

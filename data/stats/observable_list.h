@@ -116,7 +116,8 @@ private:
     }
     void OnItemChanged() { Announce(); }
     void CheckIndex(size_t index) const {
-        if (index >= _list.size()) throw std::out_of_range("index " + std::to_string(index) + " is past the end");
+        if (index >= _list.size())
+            throw std::out_of_range("index " + std::to_string(index) + " is past the end");
     }
     void WatchAll() {
         for (const T& item : _list) observable_detail::Watch(item, this, &ObservableList::OnItemChanged);

@@ -35,8 +35,9 @@ std::optional<std::string> DateText(int64_t ticks) {
 }
 
 void LogUnformattableDate(const std::string& key) {
-    PlayerStats::Log().Warning(key + " can not be represented as string with current language info. Culture: " +
-                               std::locale().name());
+    PlayerStats::Log().Warning(
+        key +
+        " can not be represented as string with current language info. Culture: " + std::locale().name());
 }
 
 // Notes which key failed authentication while the store loads, so the log can say the default
@@ -44,7 +45,8 @@ void LogUnformattableDate(const std::string& key) {
 class TamperWatch {
 public:
     TamperWatch()
-        : _subscription(ObscuredPrefs::DataTampered.Subscribe([this](const std::string& key) { _key = key; })) {}
+        : _subscription(
+              ObscuredPrefs::DataTampered.Subscribe([this](const std::string& key) { _key = key; })) {}
     ~TamperWatch() { ObscuredPrefs::DataTampered.Unsubscribe(_subscription); }
     TamperWatch(const TamperWatch&) = delete;
     TamperWatch& operator=(const TamperWatch&) = delete;
@@ -80,7 +82,8 @@ void PlayerStats::Initialize(StatDictionary& stats) {
             continue;
         }
         if (tamper.Failed(key))
-            Log().Warning("Stored value of " + key + " failed authentication; the default is used", "Initialize");
+            Log().Warning("Stored value of " + key + " failed authentication; the default is used",
+                          "Initialize");
         SaveToPreferences(key, stats.At(key).GetStatType());
     }
     StartSaves();
@@ -89,7 +92,8 @@ void PlayerStats::Initialize(StatDictionary& stats) {
 void PlayerStats::StartSaves() {
     // The scheduler refuses a second save routine under the same key and logs it.
     CoroutineController::StartCoroutine(
-        SavePlayerStatsCoroutine(SaveIntervalSeconds).Named("PlayerStats", "SavePlayerStatsCoroutine"), false, {});
+        SavePlayerStatsCoroutine(SaveIntervalSeconds).Named("PlayerStats", "SavePlayerStatsCoroutine"), false,
+        {});
     if (!s_savesStarted) {
         PlayerStatsSaver::Ensure();
         s_savesStarted = true;
@@ -98,12 +102,18 @@ void PlayerStats::StartSaves() {
 
 template <typename T>
 T PlayerStats::LoadValueFromPreferences(const std::string& statKey, const T& fallback) {
-    if constexpr (std::is_same_v<T, int32_t>) return ObscuredPrefs::GetInt(statKey, fallback);
-    else if constexpr (std::is_same_v<T, float>) return ObscuredPrefs::GetFloat(statKey, fallback);
-    else if constexpr (std::is_same_v<T, std::string>) return ObscuredPrefs::GetString(statKey, fallback);
-    else if constexpr (std::is_same_v<T, bool>) return ObscuredPrefs::GetBool(statKey, fallback);
-    else if constexpr (std::is_same_v<T, int64_t>) return ObscuredPrefs::GetLong(statKey, fallback);
-    else throw InvalidCastError();
+    if constexpr (std::is_same_v<T, int32_t>)
+        return ObscuredPrefs::GetInt(statKey, fallback);
+    else if constexpr (std::is_same_v<T, float>)
+        return ObscuredPrefs::GetFloat(statKey, fallback);
+    else if constexpr (std::is_same_v<T, std::string>)
+        return ObscuredPrefs::GetString(statKey, fallback);
+    else if constexpr (std::is_same_v<T, bool>)
+        return ObscuredPrefs::GetBool(statKey, fallback);
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return ObscuredPrefs::GetLong(statKey, fallback);
+    else
+        throw InvalidCastError();
 }
 
 void PlayerStats::PopulateFromPreferences(const std::string& statKey) {
@@ -113,7 +123,9 @@ void PlayerStats::PopulateFromPreferences(const std::string& statKey) {
     const bool debug = Log().Passes(DebugLevels::Debug);
     if (debug) Log().Debug("Populating " + statKey);
     auto loaded = [&](const std::string& value, const char* keyWord = "Key") {
-        if (debug) Log().Debug("Value " + value + " with " + keyWord + " " + statKey + " Loaded", "PopulateFromPreferences");
+        if (debug)
+            Log().Debug("Value " + value + " with " + keyWord + " " + statKey + " Loaded",
+                        "PopulateFromPreferences");
     };
 
     if (type == StatType::Of<int32_t>()) {
@@ -155,8 +167,10 @@ void PlayerStats::PopulateFromPreferences(const std::string& statKey) {
         const int64_t ticks = ObscuredPrefs::GetLong(statKey, old.Get<DateTime>().Ticks());
         stats.Replace(statKey, std::make_unique<DateStat>(ticks));
         if (debug) {
-            if (auto text = DateText(ticks)) loaded(*text, "key");
-            else LogUnformattableDate(statKey);
+            if (auto text = DateText(ticks))
+                loaded(*text, "key");
+            else
+                LogUnformattableDate(statKey);
         }
     } else {
         throw InvalidCastError("Wrong Type " + type.Name() + " in default player data dictionary ");
@@ -196,8 +210,10 @@ void PlayerStats::SaveToPreferences(const std::string& statKey, const StatType& 
         const int64_t ticks = stat.Get<DateTime>().Ticks();
         ObscuredPrefs::SetLong(statKey, ticks);
         if (debug) {
-            if (auto text = DateText(ticks)) saved(*text);
-            else LogUnformattableDate(statKey);
+            if (auto text = DateText(ticks))
+                saved(*text);
+            else
+                LogUnformattableDate(statKey);
         }
     } else {
         throw InvalidCastError();

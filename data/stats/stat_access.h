@@ -35,10 +35,14 @@ public:
 protected:
     template <typename T>
     static auto& Bounded(const std::string& statKey) {
-        if constexpr (std::is_same_v<T, int32_t>) return Cast<IntStat>(statKey);
-        else if constexpr (std::is_same_v<T, float>) return Cast<FloatStat>(statKey);
-        else if constexpr (std::is_same_v<T, int64_t>) return Cast<LongStat>(statKey);
-        else return Store::template NotNumerical<T>(statKey);
+        if constexpr (std::is_same_v<T, int32_t>)
+            return Cast<IntStat>(statKey);
+        else if constexpr (std::is_same_v<T, float>)
+            return Cast<FloatStat>(statKey);
+        else if constexpr (std::is_same_v<T, int64_t>)
+            return Cast<LongStat>(statKey);
+        else
+            return Store::template NotNumerical<T>(statKey);
     }
     template <typename S>
     static S& Cast(const std::string& statKey) {

@@ -30,7 +30,8 @@ public:
     // Throws std::invalid_argument when the key is present or the stat is null.
     void Add(std::string key, std::unique_ptr<BaseStat> stat) {
         if (!stat) throw std::invalid_argument("stat \"" + key + "\" is null");
-        if (ContainsKey(key)) throw std::invalid_argument("stat \"" + key + "\" is already in the dictionary");
+        if (ContainsKey(key))
+            throw std::invalid_argument("stat \"" + key + "\" is already in the dictionary");
         _index.emplace(key, _entries.size());
         _entries.emplace_back(std::move(key), std::move(stat));
     }

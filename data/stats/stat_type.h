@@ -26,13 +26,34 @@ template <typename T>
 struct StatTypeName {
     static std::string Get() { return stat_detail::ShortNameOf(typeid(T)); }
 };
-template <> struct StatTypeName<bool> { static std::string Get() { return "Boolean"; } };
-template <> struct StatTypeName<int32_t> { static std::string Get() { return "Int32"; } };
-template <> struct StatTypeName<int64_t> { static std::string Get() { return "Int64"; } };
-template <> struct StatTypeName<float> { static std::string Get() { return "Single"; } };
-template <> struct StatTypeName<double> { static std::string Get() { return "Double"; } };
-template <> struct StatTypeName<std::string> { static std::string Get() { return "String"; } };
-template <> struct StatTypeName<DateTime> { static std::string Get() { return "DateTime"; } };
+template <>
+struct StatTypeName<bool> {
+    static std::string Get() { return "Boolean"; }
+};
+template <>
+struct StatTypeName<int32_t> {
+    static std::string Get() { return "Int32"; }
+};
+template <>
+struct StatTypeName<int64_t> {
+    static std::string Get() { return "Int64"; }
+};
+template <>
+struct StatTypeName<float> {
+    static std::string Get() { return "Single"; }
+};
+template <>
+struct StatTypeName<double> {
+    static std::string Get() { return "Double"; }
+};
+template <>
+struct StatTypeName<std::string> {
+    static std::string Get() { return "String"; }
+};
+template <>
+struct StatTypeName<DateTime> {
+    static std::string Get() { return "DateTime"; }
+};
 
 class StatType {
 public:

@@ -19,9 +19,7 @@ Players& Registry() {
     return players;
 }
 
-void ForgetEngine() {
-    Registry() = {};
-}
+void ForgetEngine() { Registry() = {}; }
 
 template <typename T>
 void RunAll(std::vector<T*>& list, float dt) {
@@ -131,11 +129,11 @@ bool Animator::Holds(const AnimatorTransition& t) const {
     for (const auto& c : t.conditions) {
         const int hash = StringToHash(c.parameter);
         const int v = GetInteger(hash);
-        const bool ok = c.kind == AnimatorCondition::Kind::Trigger ? GetTrigger(hash)
-                        : c.kind == AnimatorCondition::Kind::Equals ? v == c.value
+        const bool ok = c.kind == AnimatorCondition::Kind::Trigger     ? GetTrigger(hash)
+                        : c.kind == AnimatorCondition::Kind::Equals    ? v == c.value
                         : c.kind == AnimatorCondition::Kind::NotEquals ? v != c.value
-                        : c.kind == AnimatorCondition::Kind::Greater ? v > c.value
-                                                                      : v < c.value;
+                        : c.kind == AnimatorCondition::Kind::Greater   ? v > c.value
+                                                                       : v < c.value;
         if (!ok) return false;
     }
     return true;
@@ -176,7 +174,9 @@ void Animator::RootMotion(float from, float to, bool wrapped) {
                         : clip.rootPosition(to) - clip.rootPosition(from);
     }
     if (clip.rootRotation) {
-        auto between = [&](float a, float b) { return glm::inverse(clip.rootRotation(a)) * clip.rootRotation(b); };
+        auto between = [&](float a, float b) {
+            return glm::inverse(clip.rootRotation(a)) * clip.rootRotation(b);
+        };
         turn = wrapped ? between(from, clip.length) * between(0, to) : between(from, to);
     }
     _deltaPosition = transform().Rotation() * local;

@@ -55,7 +55,7 @@ struct AnimatorState {
 struct AnimatorController {
     std::string name;
     std::vector<AnimatorParameter> parameters;
-    std::vector<AnimatorState> states;  // the first is the entry state
+    std::vector<AnimatorState> states;            // the first is the entry state
     std::vector<AnimatorTransition> transitions;  // the first that holds is taken
 
     const AnimatorState* FindState(std::string_view stateName) const;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <random>
 
-#include "platform/render/camera.h"
 #include "platform/core/engine.h"
+#include "platform/render/camera.h"
 
 CameraNoise::CameraNoise(const Definition& d) : _d(d) {
     std::mt19937 random(d.seed);

@@ -11,7 +11,7 @@ struct CameraNoiseDefinition {
     float frequencyGain = 1.0f;
     Vector3 positionAmplitude{0.05f, 0.05f, 0.0f};  // units, at gain 1
     Vector3 rotationAmplitude{1.0f, 1.0f, 0.5f};    // degrees, at gain 1
-    float frequency = 1.0f;                          // hertz, at frequency gain 1
+    float frequency = 1.0f;                         // hertz, at frequency gain 1
     uint32_t seed = 1;
 };
 

@@ -10,7 +10,8 @@ void TailBoneAnimator::SetBlendAmount(float amount) { _d.blendAmount = std::clam
 void TailBoneAnimator::Collect() {
     _bones.clear();
     for (Transform* t = &transform(); t && t->ChildCount() > 0; t = t->GetChild(0))
-        _bones.push_back({t, t->LocalRotation(), t->LocalRotation(), t->GetChild(0)->Position(), Vectors::Zero});
+        _bones.push_back(
+            {t, t->LocalRotation(), t->LocalRotation(), t->GetChild(0)->Position(), Vectors::Zero});
 }
 
 void TailBoneAnimator::Start() { Collect(); }

@@ -35,9 +35,9 @@ protected:
 private:
     struct Bone {
         ObjectPtr<Transform> transform;  // turned so that its first child trails behind
-        Quaternion source;     // the animated local rotation
-        Quaternion written;    // what this animator set last frame
-        Vector3 tip, velocity; // the child's lagging position
+        Quaternion source;               // the animated local rotation
+        Quaternion written;              // what this animator set last frame
+        Vector3 tip, velocity;           // the child's lagging position
     };
     Definition _d;
     std::vector<Bone> _bones;

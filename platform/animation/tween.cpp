@@ -23,7 +23,7 @@ enum class State : uint8_t { Free, Live, Killed };
 
 struct Entry {
     float at;
-    uint32_t child;                  // kNoParent for a callback
+    uint32_t child;  // kNoParent for a callback
     std::function<void()> callback;
 };
 
@@ -71,9 +71,12 @@ inline Color Lerp(const Color& a, const Color& b, float t) {
 
 template <typename T>
 T Snap(T v) {
-    if constexpr (std::is_same_v<T, float>) return std::round(v);
-    else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3>) return glm::round(v);
-    else return v;
+    if constexpr (std::is_same_v<T, float>)
+        return std::round(v);
+    else if constexpr (std::is_same_v<T, Vector2> || std::is_same_v<T, Vector3>)
+        return glm::round(v);
+    else
+        return v;
 }
 
 template <typename T>
@@ -97,7 +100,16 @@ private:
 // Transform tweens without indirection: the hot path of most tweens in a scene.
 class TransformPlug final : public TweenPlug {
 public:
-    enum class Mode : uint8_t { Position, LocalPosition, LocalX, Jump, Rotation, LocalRotation, LookAt, Scale };
+    enum class Mode : uint8_t {
+        Position,
+        LocalPosition,
+        LocalX,
+        Jump,
+        Rotation,
+        LocalRotation,
+        LookAt,
+        Scale
+    };
     TransformPlug(Transform& t, Mode mode, Vector3 end) : _t(t), _mode(mode), _end(end) {}
     float jumpPower = 0;
     int jumps = 1;
@@ -105,11 +117,25 @@ public:
 
     void Begin() override {
         switch (_mode) {
-            case Mode::Position: case Mode::Jump: _start = _t.Position(); break;
-            case Mode::LocalPosition: case Mode::LocalX: _start = _t.LocalPosition(); break;
-            case Mode::Scale: _start = _t.LocalScale(); break;
-            case Mode::Rotation: _from = _t.Rotation(); _to = Quaternions::Euler(_end); break;
-            case Mode::LocalRotation: _from = _t.LocalRotation(); _to = Quaternions::Euler(_end); break;
+            case Mode::Position:
+            case Mode::Jump:
+                _start = _t.Position();
+                break;
+            case Mode::LocalPosition:
+            case Mode::LocalX:
+                _start = _t.LocalPosition();
+                break;
+            case Mode::Scale:
+                _start = _t.LocalScale();
+                break;
+            case Mode::Rotation:
+                _from = _t.Rotation();
+                _to = Quaternions::Euler(_end);
+                break;
+            case Mode::LocalRotation:
+                _from = _t.LocalRotation();
+                _to = Quaternions::Euler(_end);
+                break;
             case Mode::LookAt: {
                 _from = _t.Rotation();
                 const Vector3 dir = _end - _t.Position();
@@ -122,8 +148,12 @@ public:
     void Apply(float e, bool snap) override {
         auto snapped = [snap](Vector3 v) { return snap ? glm::round(v) : v; };
         switch (_mode) {
-            case Mode::Position: _t.SetPosition(snapped(Lerp(_start, _end, e))); break;
-            case Mode::LocalPosition: _t.SetLocalPosition(snapped(Lerp(_start, _end, e))); break;
+            case Mode::Position:
+                _t.SetPosition(snapped(Lerp(_start, _end, e)));
+                break;
+            case Mode::LocalPosition:
+                _t.SetLocalPosition(snapped(Lerp(_start, _end, e)));
+                break;
             case Mode::LocalX: {
                 Vector3 p = _t.LocalPosition();
                 p.x = _start.x + (_end.x - _start.x) * e;
@@ -139,9 +169,16 @@ public:
                 _t.SetPosition(snapped(Lerp(_start, _end, e) + up * lift));
                 break;
             }
-            case Mode::Scale: _t.SetLocalScale(snapped(Lerp(_start, _end, e))); break;
-            case Mode::Rotation: case Mode::LookAt: _t.SetRotation(glm::slerp(_from, _to, e)); break;
-            case Mode::LocalRotation: _t.SetLocalRotation(glm::slerp(_from, _to, e)); break;
+            case Mode::Scale:
+                _t.SetLocalScale(snapped(Lerp(_start, _end, e)));
+                break;
+            case Mode::Rotation:
+            case Mode::LookAt:
+                _t.SetRotation(glm::slerp(_from, _to, e));
+                break;
+            case Mode::LocalRotation:
+                _t.SetLocalRotation(glm::slerp(_from, _to, e));
+                break;
         }
     }
 
@@ -260,8 +297,10 @@ public:
         const float t = std::min(to - r.delay, total);
         const float tFrom = std::clamp(from - r.delay, 0.0f, total);
         if (!forward && r.completed) r.completed = false;
-        if (r.kind == Kind::Sequence) MoveSequence(r, tFrom, t, forward);
-        else Render(r, t, t >= total);
+        if (r.kind == Kind::Sequence)
+            MoveSequence(r, tFrom, t, forward);
+        else
+            Render(r, t, t >= total);
         if (r.duration > 0 && r.loops != 0)
             r.completedLoops = static_cast<int>(std::floor(std::min(t, total) / r.duration));
         if (r.onUpdate) r.onUpdate();
@@ -299,8 +338,10 @@ public:
             if (!(step > 0)) continue;
             Goto(slot, std::min(r.position + step, r.delay + r.Total()));
             if (r.state != State::Live) continue;
-            if (r.completed) Kill(slot, false);
-            else if (r.loops < 0) Wrap(r);
+            if (r.completed)
+                Kill(slot, false);
+            else if (r.loops < 0)
+                Wrap(r);
         }
         if (--_busy == 0) ReleaseKilled();
         return sawOther;
@@ -311,7 +352,8 @@ public:
         _matches.clear();
         for (uint32_t slot : _active) {
             const Record& r = _records[slot];
-            if (r.state == State::Live && r.parent == kNoParent && (r.target == &target || r.targetOwner == &target))
+            if (r.state == State::Live && r.parent == kNoParent &&
+                (r.target == &target || r.targetOwner == &target))
                 _matches.push_back(HandleOf(slot));
         }
         // A copy: completions may start tweens of the same target.
@@ -328,7 +370,8 @@ public:
     void KillAll(bool complete) {
         const std::vector<uint32_t> slots = _active;
         for (uint32_t slot : slots)
-            if (_records[slot].state == State::Live && _records[slot].parent == kNoParent) Kill(slot, complete);
+            if (_records[slot].state == State::Live && _records[slot].parent == kNoParent)
+                Kill(slot, complete);
     }
 
     int ActiveCount() const {
@@ -369,7 +412,7 @@ private:
     std::vector<Tween> _matches;
     std::weak_ptr<void> _engineToken;
     bool _dirty = false;  // a record was killed or adopted: the running list needs compacting
-    int _busy = 0;  // inside an update or a kill: records are freed when it drops to 0
+    int _busy = 0;        // inside an update or a kill: records are freed when it drops to 0
 
     // Registers the stage with the running engine; an engine that went away took its tweens.
     void EnsureRegistered() {
@@ -632,7 +675,8 @@ Tween& Tween::SetEase(Ease ease) {
     });
 }
 Tween& Tween::SetEase(AnimationCurve curve) {
-    return Edit(*this, [&](Record& r) { r.curve = std::make_shared<const AnimationCurve>(std::move(curve)); });
+    return Edit(*this,
+                [&](Record& r) { r.curve = std::make_shared<const AnimationCurve>(std::move(curve)); });
 }
 Tween& Tween::SetDelay(float seconds) {
     return Edit(*this, [&](Record& r) {
@@ -741,7 +785,8 @@ Sequence& Sequence::AppendInterval(float seconds) {
 }
 
 Sequence& Sequence::AppendCallback(std::function<void()> callback) {
-    if (Record* seq = TweenWorld::Get().Find(*this)) TweenWorld::Place(*seq, {seq->duration, kNoParent, std::move(callback)});
+    if (Record* seq = TweenWorld::Get().Find(*this))
+        TweenWorld::Place(*seq, {seq->duration, kNoParent, std::move(callback)});
     return *this;
 }
 

@@ -33,9 +33,11 @@ public:
     Tween() = default;
 
     // Value tweens from the getter's value at start to `endValue` over `duration` seconds.
-    static Tween To(std::function<float()> getter, std::function<void(float)> setter, float endValue, float duration);
+    static Tween To(std::function<float()> getter, std::function<void(float)> setter, float endValue,
+                    float duration);
     // Rounds to the nearest integer on every step.
-    static Tween To(std::function<int()> getter, std::function<void(int)> setter, int endValue, float duration);
+    static Tween To(std::function<int()> getter, std::function<void(int)> setter, int endValue,
+                    float duration);
     static Tween To(std::function<Vector2()> getter, std::function<void(Vector2)> setter, Vector2 endValue,
                     float duration);
     static Tween To(std::function<Vector3()> getter, std::function<void(Vector3)> setter, Vector3 endValue,

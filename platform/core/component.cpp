@@ -25,8 +25,10 @@ void Behaviour::SetEnabled(bool enabled) {
     _enabled = enabled;
     if (!Attached() || !gameObject().ActiveInHierarchy() || IsDestroying()) return;
     Engine& engine = Engine::Current();
-    if (enabled) engine.EnableComponent(*this);
-    else engine.DisableComponent(*this);
+    if (enabled)
+        engine.EnableComponent(*this);
+    else
+        engine.DisableComponent(*this);
 }
 
 Coroutine Behaviour::StartCoroutine(Routine routine) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/device/app.h"
 #include "platform/core/log.h"
+#include "platform/device/app.h"
 
 namespace {
 std::unique_ptr<Engine>& DefaultEngine() {
@@ -203,7 +203,8 @@ void Engine::DontDestroyOnLoad(GameObject& object) {
     Transform* root = &object.transform();
     while (root->Parent()) root = root->Parent();
     if (root != &object.transform())
-        Log::Warning("DontDestroyOnLoad only works for root objects; marking the root of '" + object.Name() + "'");
+        Log::Warning("DontDestroyOnLoad only works for root objects; marking the root of '" + object.Name() +
+                     "'");
     root->gameObject()._persistent = true;
 }
 
@@ -234,8 +235,10 @@ void Engine::RefreshTree(GameObject& object) {
     const bool active = object._activeSelf && parentActive && !object._constructing && !object.IsDestroying();
     if (active == object._activeInHierarchy) return;
     object._activeInHierarchy = active;
-    if (active) Activate(object);
-    else Deactivate(object);
+    if (active)
+        Activate(object);
+    else
+        Deactivate(object);
     // Children follow, unless a moment above already changed this object's state again.
     if (object._activeInHierarchy != active) return;
     const std::vector<Transform*> children = object.transform().Children();
@@ -311,7 +314,8 @@ void Destroy(Object* object, float delaySeconds) {
         return;
     }
     if (delaySeconds <= 0) object->_destroying = true;
-    engine._pendingDestroys.push_back({object->LifeBlock(), Time::TimeSinceStart() + std::max(0.0f, delaySeconds)});
+    engine._pendingDestroys.push_back(
+        {object->LifeBlock(), Time::TimeSinceStart() + std::max(0.0f, delaySeconds)});
 }
 
 void DestroyImmediate(Object* object) {
@@ -324,8 +328,9 @@ void Engine::ProcessDestroys() {
     for (int round = 0; round < 16 && !_pendingDestroys.empty(); ++round) {
         std::vector<PendingDestroy> due;
         const double now = Time::TimeSinceStart();
-        auto split = std::stable_partition(_pendingDestroys.begin(), _pendingDestroys.end(),
-                                           [now](const PendingDestroy& p) { return p.atTime > now && p.target->object; });
+        auto split = std::stable_partition(
+            _pendingDestroys.begin(), _pendingDestroys.end(),
+            [now](const PendingDestroy& p) { return p.atTime > now && p.target->object; });
         if (split == _pendingDestroys.end()) break;
         due.assign(std::make_move_iterator(split), std::make_move_iterator(_pendingDestroys.end()));
         _pendingDestroys.erase(split, _pendingDestroys.end());
@@ -335,8 +340,10 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::DestroyNow(Object& object) {
-    if (auto* go = dynamic_cast<GameObject*>(&object)) DestroyObjectNow(*go);
-    else if (auto* c = dynamic_cast<Component*>(&object)) DestroyComponentNow(*c);
+    if (auto* go = dynamic_cast<GameObject*>(&object))
+        DestroyObjectNow(*go);
+    else if (auto* c = dynamic_cast<Component*>(&object))
+        DestroyComponentNow(*c);
 }
 
 namespace {
@@ -375,7 +382,8 @@ void Engine::FreeObject(GameObject& object) {
             ++_componentHoles;
         }
     }
-    auto it = std::find_if(_objects.begin(), _objects.end(), [&](const auto& p) { return p.get() == &object; });
+    auto it =
+        std::find_if(_objects.begin(), _objects.end(), [&](const auto& p) { return p.get() == &object; });
     if (it == _objects.end()) return;
     std::unique_ptr<GameObject> doomed = std::move(*it);
     _objects.erase(it);
@@ -391,7 +399,8 @@ void Engine::DestroyComponentNow(Component& component) {
     DisableComponent(component);
     _routines->StopAllOf(&component);
     if (component._awoken) component.OnDestroy();
-    if (component._creationIndex < _components.size() && _components[component._creationIndex] == &component) {
+    if (component._creationIndex < _components.size() &&
+        _components[component._creationIndex] == &component) {
         _components[component._creationIndex] = nullptr;
         ++_componentHoles;
     }

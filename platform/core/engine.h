@@ -122,8 +122,8 @@ private:
     double _lastClock = 0;
     std::unique_ptr<RoutineScheduler> _routines;
     std::vector<std::unique_ptr<GameObject>> _objects;
-    std::vector<Component*> _components;     // creation order; null where destroyed
-    std::vector<Behaviour*> _frameList;      // started, enabled, active; null holes
+    std::vector<Component*> _components;  // creation order; null where destroyed
+    std::vector<Behaviour*> _frameList;   // started, enabled, active; null holes
     std::vector<ObjectPtr<Behaviour>> _startQueue;
     std::vector<ObjectPtr<Behaviour>> _starting;
     std::vector<PendingDestroy> _pendingDestroys;
@@ -198,6 +198,7 @@ template <typename T>
 std::vector<T*> FindObjectsOfType() {
     std::vector<T*> out;
     for (Component* c : Engine::Current().AllComponents())
-        if (auto* t = dynamic_cast<T*>(c); t && c->IsActiveAndEnabled() && !c->WillBeDestroyed()) out.push_back(t);
+        if (auto* t = dynamic_cast<T*>(c); t && c->IsActiveAndEnabled() && !c->WillBeDestroyed())
+            out.push_back(t);
     return out;
 }

@@ -44,10 +44,8 @@ public:
 
     // Exactly a function pointer, so a captureless lambda goes to the callable overload.
     template <typename F>
-        requires std::is_same_v<F, void (*)(Args...)>
-    void Subscribe(F fn) {
-        Add({fn, FunctionIdentity(fn)});
-    }
+    requires std::is_same_v<F, void (*)(Args...)>
+    void Subscribe(F fn) { Add({fn, FunctionIdentity(fn)}); }
 
     // Each removes one subscription (the latest matching one), as a delegate removal does.
     void Unsubscribe(EventSubscription id) { Remove(Identity(nullptr, id)); }
@@ -56,10 +54,8 @@ public:
         Remove(MemberIdentity(object, member));
     }
     template <typename F>
-        requires std::is_same_v<F, void (*)(Args...)>
-    void Unsubscribe(F fn) {
-        Remove(FunctionIdentity(fn));
-    }
+    requires std::is_same_v<F, void (*)(Args...)>
+    void Unsubscribe(F fn) { Remove(FunctionIdentity(fn)); }
 
     // Removes every member handler of the object.
     void UnsubscribeAll(const void* object) {

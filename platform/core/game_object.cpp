@@ -8,8 +8,10 @@ GameObject::~GameObject() = default;
 GameObject& GameObject::Create(std::string name, Transform* parent) {
     Engine& engine = Engine::Current();
     GameObject& go = engine.NewObject(std::move(name));
-    if (parent) go.transform().SetParent(parent, false);
-    else engine.RefreshTree(go);
+    if (parent)
+        go.transform().SetParent(parent, false);
+    else
+        engine.RefreshTree(go);
     return go;
 }
 

@@ -16,7 +16,7 @@ public:
     // subclass (a UI rect transform).
     static GameObject& Create(std::string name = "GameObject", Transform* parent = nullptr);
     template <typename TTransform>
-        requires std::is_base_of_v<Transform, TTransform>
+    requires std::is_base_of_v<Transform, TTransform>
     static GameObject& CreateWith(std::string name, Transform* parent = nullptr);
 
     ~GameObject() override;
@@ -36,13 +36,12 @@ public:
 
     // Adds and, when the object is active, wakes and enables the component at once.
     template <typename T, typename... Args>
-        requires std::is_base_of_v<Component, T>
-    T& AddComponent(Args&&... args) {
+    requires std::is_base_of_v<Component, T> T& AddComponent(Args&&... args) {
         return static_cast<T&>(Attach(std::make_unique<T>(std::forward<Args>(args)...)));
     }
     // Creation from a definition struct: AddComponent<Rigidbody>({.mass = 2}).
     template <typename T>
-        requires std::is_base_of_v<Component, T> && requires { typename T::Definition; }
+    requires std::is_base_of_v<Component, T> && requires { typename T::Definition; }
     T& AddComponent(const typename T::Definition& definition) {
         return static_cast<T&>(Attach(std::make_unique<T>(definition)));
     }
@@ -114,8 +113,8 @@ private:
 };
 
 template <typename TTransform>
-    requires std::is_base_of_v<Transform, TTransform>
-GameObject& GameObject::CreateWith(std::string name, Transform* parent) {
+requires std::is_base_of_v<Transform, TTransform> GameObject& GameObject::CreateWith(std::string name,
+                                                                                     Transform* parent) {
     GameObject& go = Create(std::move(name), nullptr);
     go.SetTransform(std::make_unique<TTransform>());
     if (parent) go.transform().SetParent(parent, false);

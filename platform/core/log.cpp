@@ -13,15 +13,19 @@ std::unique_ptr<std::FILE, FileCloser>& LogFile() {
 }
 const char* Prefix(LogType type) {
     switch (type) {
-        case LogType::Warning: return "warning: ";
-        case LogType::Error: return "error: ";
-        default: return "";
+        case LogType::Warning:
+            return "warning: ";
+        case LogType::Error:
+            return "error: ";
+        default:
+            return "";
     }
 }
 }  // namespace
 
 void Log::Write(LogType type, std::string_view message) {
-    if (s_stderr) std::fprintf(stderr, "%s%.*s\n", Prefix(type), static_cast<int>(message.size()), message.data());
+    if (s_stderr)
+        std::fprintf(stderr, "%s%.*s\n", Prefix(type), static_cast<int>(message.size()), message.data());
     if (auto& f = LogFile()) {
         std::fprintf(f.get(), "%s%.*s\n", Prefix(type), static_cast<int>(message.size()), message.data());
         std::fflush(f.get());

@@ -44,8 +44,7 @@ public:
     ObjectPtr(T* object) : _life(object ? object->LifeBlock() : nullptr) {}
     ObjectPtr(T& object) : _life(object.LifeBlock()) {}
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    ObjectPtr(const ObjectPtr<U>& other) : _life(other.LifeBlock()) {}
+    requires std::is_convertible_v<U*, T*> ObjectPtr(const ObjectPtr<U>& other) : _life(other.LifeBlock()) {}
 
     T* Get() const { return _life && _life->object ? static_cast<T*>(_life->object) : nullptr; }
     T* operator->() const { return Get(); }

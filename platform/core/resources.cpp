@@ -22,9 +22,10 @@ std::string ReadFile(const fs::path& file) {
 // Built in: any file as text.
 struct TextLoaderInstaller {
     TextLoaderInstaller() {
-        Resources::SetLoader<TextAsset>({".json", ".txt", ""}, [](const fs::path& file, const std::string& path) {
-            return std::make_shared<TextAsset>(TextAsset{path, ReadFile(file)});
-        });
+        Resources::SetLoader<TextAsset>(
+            {".json", ".txt", ""}, [](const fs::path& file, const std::string& path) {
+                return std::make_shared<TextAsset>(TextAsset{path, ReadFile(file)});
+            });
     }
 };
 }  // namespace
@@ -67,11 +68,13 @@ std::shared_ptr<void> Resources::LoadErased(std::type_index type, const std::str
     throw ResourceError("resource not found: '" + path + "' (looked in " + base.string() + ")");
 }
 
-std::vector<std::shared_ptr<void>> Resources::LoadAllErased(std::type_index type, const std::string& rawFolder) {
+std::vector<std::shared_ptr<void>> Resources::LoadAllErased(std::type_index type,
+                                                            const std::string& rawFolder) {
     const std::string folder = Normalize(rawFolder);
     std::vector<std::pair<std::string, std::shared_ptr<void>>> found;
     auto inFolder = [&](const std::string& p) {
-        return folder.empty() || (p.size() > folder.size() && p.compare(0, folder.size(), folder) == 0 && p[folder.size()] == '/');
+        return folder.empty() || (p.size() > folder.size() && p.compare(0, folder.size(), folder) == 0 &&
+                                  p[folder.size()] == '/');
     };
     for (auto& [key, asset] : s_registered)
         if (key.first == type && inFolder(key.second)) found.emplace_back(key.second, asset);

@@ -27,7 +27,8 @@ class Resources {
 public:
     // Reads an asset file into a T; throws ResourceError naming the file and the fault.
     template <typename T>
-    using Loader = std::function<std::shared_ptr<T>(const std::filesystem::path& file, const std::string& path)>;
+    using Loader =
+        std::function<std::shared_ptr<T>(const std::filesystem::path& file, const std::string& path)>;
 
     static void SetAssetsRoot(std::filesystem::path root) { s_root = std::move(root); }
     static const std::filesystem::path& AssetsRoot();
@@ -35,7 +36,8 @@ public:
     // File extensions tried in order for a path without one.
     template <typename T>
     static void SetLoader(std::vector<std::string> extensions, Loader<T> loader) {
-        s_loaders[typeid(T)] = {std::move(extensions), [loader](const std::filesystem::path& f, const std::string& p) {
+        s_loaders[typeid(T)] = {std::move(extensions),
+                                [loader](const std::filesystem::path& f, const std::string& p) {
                                     return std::static_pointer_cast<void>(loader(f, p));
                                 }};
     }

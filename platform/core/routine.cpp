@@ -31,9 +31,12 @@ std::string StripTemplateArgs(std::string_view s) {
     std::string out;
     int depth = 0;
     for (char c : s) {
-        if (c == '<') ++depth;
-        else if (c == '>') --depth;
-        else if (depth == 0) out += c;
+        if (c == '<')
+            ++depth;
+        else if (c == '>')
+            --depth;
+        else if (depth == 0)
+            out += c;
     }
     return out;
 }
@@ -56,7 +59,8 @@ RoutineInfo ParseRoutineSignature(const char* signature, const char* objectType)
     int depth = 0;
     size_t open = close;
     for (size_t i = close + 1; i-- > 0;) {
-        if (s[i] == ')') ++depth;
+        if (s[i] == ')')
+            ++depth;
         else if (s[i] == '(' && --depth == 0) {
             open = i;
             break;
@@ -67,9 +71,12 @@ RoutineInfo ParseRoutineSignature(const char* signature, const char* objectType)
     depth = 0;
     size_t start = 0;
     for (size_t i = 0; i < head.size(); ++i) {
-        if (head[i] == '<') ++depth;
-        else if (head[i] == '>') --depth;
-        else if (head[i] == ' ' && depth == 0) start = i + 1;
+        if (head[i] == '<')
+            ++depth;
+        else if (head[i] == '>')
+            --depth;
+        else if (head[i] == ' ' && depth == 0)
+            start = i + 1;
     }
     const std::string qualified = StripTemplateArgs(head.substr(start));
 
@@ -199,7 +206,8 @@ void RoutineScheduler::StopAll() {
 }
 
 size_t RoutineScheduler::RunningCount() const {
-    return static_cast<size_t>(std::count_if(_tasks.begin(), _tasks.end(), [](const TaskPtr& t) { return t->alive; }));
+    return static_cast<size_t>(
+        std::count_if(_tasks.begin(), _tasks.end(), [](const TaskPtr& t) { return t->alive; }));
 }
 
 void RoutineScheduler::ResumeFixedStep() { ResumeStage(Stage::FixedStep); }
@@ -224,25 +232,37 @@ bool RoutineScheduler::IsReady(RoutineTask& t, Stage stage) {
     using K = WaitInstruction::Kind;
     const WaitInstruction& w = t.routine.Current();
     switch (w.GetKind()) {
-        case K::FixedStep: return stage == Stage::FixedStep;
-        case K::EndOfFrame: return stage == Stage::EndOfFrame;
-        default: break;
+        case K::FixedStep:
+            return stage == Stage::FixedStep;
+        case K::EndOfFrame:
+            return stage == Stage::EndOfFrame;
+        default:
+            break;
     }
     if (stage != Stage::Frame || t.armedFrame >= Time::FrameCount()) return false;
     switch (w.GetKind()) {
-        case K::NextFrame: return true;
-        case K::Seconds: return Time::TimeSinceStart() >= t.resumeAt;
-        case K::RealSeconds: return Time::RealtimeSinceStartup() >= t.resumeAt;
-        case K::Until: return !w.Predicate() || w.Predicate()();
-        case K::While: return !w.Predicate() || !w.Predicate()();
-        case K::Custom: return !w.Custom() || !w.Custom()->KeepWaiting();
-        case K::Async: return !w.Async() || w.Async()->IsDone();
+        case K::NextFrame:
+            return true;
+        case K::Seconds:
+            return Time::TimeSinceStart() >= t.resumeAt;
+        case K::RealSeconds:
+            return Time::RealtimeSinceStartup() >= t.resumeAt;
+        case K::Until:
+            return !w.Predicate() || w.Predicate()();
+        case K::While:
+            return !w.Predicate() || !w.Predicate()();
+        case K::Custom:
+            return !w.Custom() || !w.Custom()->KeepWaiting();
+        case K::Async:
+            return !w.Async() || w.Async()->IsDone();
         case K::Coroutine: {
             auto* other = static_cast<RoutineTask*>(w.CoroutineTask().get());
             return !other || !other->alive;
         }
-        case K::Routine: return true;  // a nested routine that has ended
-        default: return true;
+        case K::Routine:
+            return true;  // a nested routine that has ended
+        default:
+            return true;
     }
 }
 
@@ -266,8 +286,10 @@ void RoutineScheduler::Step(const TaskPtr& task) {
         task->routine = Routine();
         return;
     }
-    if (more) Arm(task);
-    else Finish(task);
+    if (more)
+        Arm(task);
+    else
+        Finish(task);
 }
 
 void RoutineScheduler::Arm(const TaskPtr& task) {
@@ -275,8 +297,10 @@ void RoutineScheduler::Arm(const TaskPtr& task) {
     task->armedPass = _pass;
     const WaitInstruction& w = task->routine.Current();
     using K = WaitInstruction::Kind;
-    if (w.GetKind() == K::Seconds) task->resumeAt = Time::TimeSinceStart() + w.Seconds();
-    else if (w.GetKind() == K::RealSeconds) task->resumeAt = Time::RealtimeSinceStartup() + w.Seconds();
+    if (w.GetKind() == K::Seconds)
+        task->resumeAt = Time::TimeSinceStart() + w.Seconds();
+    else if (w.GetKind() == K::RealSeconds)
+        task->resumeAt = Time::RealtimeSinceStartup() + w.Seconds();
     else if (w.GetKind() == K::Routine && w.NestedRoutine()) {
         // The nested routine runs as a task of its own on the same host; its end resumes us.
         auto child = std::make_shared<RoutineTask>();

@@ -9,8 +9,8 @@
 #include <memory>
 #include <source_location>
 #include <string>
-#include <typeinfo>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -82,12 +82,11 @@ public:
         : _kind(Kind::Custom), _custom(std::move(custom)) {}
     WaitInstruction(std::shared_ptr<AsyncOperation> async) : _kind(Kind::Async), _async(std::move(async)) {}
     template <typename T>
-        requires std::is_base_of_v<CustomYieldInstruction, std::remove_cvref_t<T>>
-    WaitInstruction(T&& custom)
+    requires std::is_base_of_v<CustomYieldInstruction, std::remove_cvref_t<T>> WaitInstruction(T&& custom)
         : _kind(Kind::Custom), _custom(std::make_shared<std::remove_cvref_t<T>>(std::forward<T>(custom))) {}
     template <typename T>
-        requires std::is_base_of_v<AsyncOperation, T>
-    WaitInstruction(std::shared_ptr<T> async) : _kind(Kind::Async), _async(std::move(async)) {}
+    requires std::is_base_of_v<AsyncOperation, T> WaitInstruction(std::shared_ptr<T> async)
+        : _kind(Kind::Async), _async(std::move(async)) {}
 
     Kind GetKind() const { return _kind; }
     float Seconds() const { return _seconds; }
@@ -153,7 +152,8 @@ public:
     };
 
     Routine() = default;
-    Routine(Routine&& other) noexcept : _handle(std::exchange(other._handle, nullptr)), _info(std::move(other._info)) {}
+    Routine(Routine&& other) noexcept
+        : _handle(std::exchange(other._handle, nullptr)), _info(std::move(other._info)) {}
     Routine& operator=(Routine&& other) noexcept;
     ~Routine();
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-FrameTiming AdvanceFrameTiming(FrameTimingState& state, double elapsedReal, const FrameTimingSettings& settings) {
+FrameTiming AdvanceFrameTiming(FrameTimingState& state, double elapsedReal,
+                               const FrameTimingSettings& settings) {
     FrameTiming frame;
     frame.realDelta = std::max(0.0, elapsedReal);
     frame.unscaledDeltaTime = std::min(frame.realDelta, settings.maximumDeltaTime);

@@ -13,10 +13,10 @@ struct FrameTimingSettings {
 
 // What the frame loop carries from one frame to the next.
 struct FrameTimingState {
-    double time = 0;            // scaled game time
-    double unscaledTime = 0;    // real time, capped per frame like the scaled clock
-    double realtime = 0;        // real time, never capped
-    double fixedTime = 0;       // scaled time up to which fixed steps have run
+    double time = 0;          // scaled game time
+    double unscaledTime = 0;  // real time, capped per frame like the scaled clock
+    double realtime = 0;      // real time, never capped
+    double fixedTime = 0;     // scaled time up to which fixed steps have run
 };
 
 struct FrameTiming {
@@ -28,7 +28,8 @@ struct FrameTiming {
 
 // Advances the state by one frame of `elapsedReal` seconds. Fixed steps catch up with scaled
 // time, so none run while the time scale is 0.
-FrameTiming AdvanceFrameTiming(FrameTimingState& state, double elapsedReal, const FrameTimingSettings& settings);
+FrameTiming AdvanceFrameTiming(FrameTimingState& state, double elapsedReal,
+                               const FrameTimingSettings& settings);
 
 // Where the frame loop gets real time from.
 class Clock {
@@ -62,7 +63,9 @@ public:
     static double UnscaledTime() { return s_state.unscaledTime; }
     static double RealtimeSinceStartup() { return s_state.realtime; }
     static double FixedTime() { return s_state.fixedTime; }
-    static float DeltaTime() { return s_inFixedStep ? FixedDeltaTime() : static_cast<float>(s_frame.deltaTime); }
+    static float DeltaTime() {
+        return s_inFixedStep ? FixedDeltaTime() : static_cast<float>(s_frame.deltaTime);
+    }
     static float UnscaledDeltaTime() { return static_cast<float>(s_frame.unscaledDeltaTime); }
     static float FixedDeltaTime() { return static_cast<float>(s_settings.fixedDeltaTime); }
     static void SetFixedDeltaTime(float seconds);

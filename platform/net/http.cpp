@@ -146,7 +146,8 @@ void HttpClient::Configure(HttpRequest& request, CURL* easy) {
     std::string caFile = Http::CaFile();  // curl keeps its own copy
     if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
 
-    if (def.timeoutSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(def.timeoutSeconds));
+    if (def.timeoutSeconds > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(def.timeoutSeconds));
     if (def.followRedirects) {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
@@ -156,16 +157,17 @@ void HttpClient::Configure(HttpRequest& request, CURL* easy) {
     // A body announced as larger than the cap is refused before it is read.
     request._maxResponseBytes = Http::MaxResponseBytes();
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request._maxResponseBytes));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) {
-        auto& r = *static_cast<HttpRequest*>(user);
-        size_t bytes = size * count;
-        if (r._text.size() + bytes > r._maxResponseBytes) {
-            r._overCap = true;
-            return size_t{0};  // fails the transfer
-        }
-        r._text.append(data, bytes);
-        return bytes;
-    });
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) {
+            auto& r = *static_cast<HttpRequest*>(user);
+            size_t bytes = size * count;
+            if (r._text.size() + bytes > r._maxResponseBytes) {
+                r._overCap = true;
+                return size_t{0};  // fails the transfer
+            }
+            r._text.append(data, bytes);
+            return bytes;
+        });
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
 
     curl_slist* headers = nullptr;
@@ -173,13 +175,14 @@ void HttpClient::Configure(HttpRequest& request, CURL* easy) {
     headers = curl_slist_append(headers, def.expectContinue ? "Expect: 100-continue" : "Expect:");
     if (def.chunkedTransfer) {
         headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, +[](char* out, size_t size, size_t count, void* user) {
-            auto& r = *static_cast<HttpRequest*>(user);
-            size_t n = std::min(size * count, r._body.size() - r._bodySent);
-            std::copy_n(r._body.data() + r._bodySent, n, out);
-            r._bodySent += n;
-            return n;
-        });
+        curl_easy_setopt(
+            easy, CURLOPT_READFUNCTION, +[](char* out, size_t size, size_t count, void* user) {
+                auto& r = *static_cast<HttpRequest*>(user);
+                size_t n = std::min(size * count, r._body.size() - r._bodySent);
+                std::copy_n(r._body.data() + r._bodySent, n, out);
+                r._bodySent += n;
+                return n;
+            });
         curl_easy_setopt(easy, CURLOPT_READDATA, &request);
     } else {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request._body.c_str());
@@ -220,9 +223,10 @@ void HttpClient::Finish(CURL* easy, CURLcode result) {
     } else {
         // A transfer that broke off has no answer, even if a status line had arrived.
         bool overCap = result == CURLE_FILESIZE_EXCEEDED || request->_overCap;
-        request->_error = overCap ? "response body is larger than " + std::to_string(request->_maxResponseBytes) + " bytes"
-                          : request->_errorBuffer[0] ? std::string(request->_errorBuffer)
-                                                     : std::string(curl_easy_strerror(result));
+        request->_error =
+            overCap ? "response body is larger than " + std::to_string(request->_maxResponseBytes) + " bytes"
+            : request->_errorBuffer[0] ? std::string(request->_errorBuffer)
+                                       : std::string(curl_easy_strerror(result));
         request->_responseCode = 0;
         request->_text.clear();
     }

@@ -19,7 +19,9 @@ public:
     HttpForm& Add(std::string name, const char* value) { return Add(std::move(name), std::string(value)); }
     HttpForm& Add(std::string name, int64_t value) { return Add(std::move(name), std::to_string(value)); }
     HttpForm& Add(std::string name, int value) { return Add(std::move(name), std::to_string(value)); }
-    HttpForm& Add(std::string name, bool value) { return Add(std::move(name), std::string(value ? "1" : "0")); }
+    HttpForm& Add(std::string name, bool value) {
+        return Add(std::move(name), std::string(value ? "1" : "0"));
+    }
 
     const std::vector<std::pair<std::string, std::string>>& Fields() const { return _fields; }
     // "a=1&b=x%20y": names and values percent-encoded (RFC 3986 unreserved characters kept).

@@ -79,7 +79,8 @@ Quaternion JointBasis(const Vector3& axis, const Vector3& secondary) {
 
 }  // namespace
 
-Ray::Ray(const Vector3& o, const Vector3& d) : origin(o), direction(glm::length(d) > 0 ? glm::normalize(d) : d) {}
+Ray::Ray(const Vector3& o, const Vector3& d)
+    : origin(o), direction(glm::length(d) > 0 ? glm::normalize(d) : d) {}
 
 // ---- World ----------------------------------------------------------------------------------
 
@@ -91,7 +92,8 @@ struct PhysicsWorld::Bullet {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 };
 
-PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) : _bullet(std::make_unique<Bullet>()), _settings(settings) {
+PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
+    : _bullet(std::make_unique<Bullet>()), _settings(settings) {
     _bullet->world.setGravity(ToBt(settings.gravity));
     _bullet->world.getSolverInfo().m_numIterations = settings.solverIterations;
     // Sleeping bodies and static geometry keep their bounds until they move.
@@ -343,9 +345,12 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::MakeShape(const Vector3& scal
     const float radius = _radius * across;
     const float cylinder = std::max(0.0f, _height * along - 2.0f * radius);
     switch (_direction) {
-        case Axis::X: return std::make_unique<btCapsuleShapeX>(radius, cylinder);
-        case Axis::Z: return std::make_unique<btCapsuleShapeZ>(radius, cylinder);
-        default: return std::make_unique<btCapsuleShape>(radius, cylinder);
+        case Axis::X:
+            return std::make_unique<btCapsuleShapeX>(radius, cylinder);
+        case Axis::Z:
+            return std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+        default:
+            return std::make_unique<btCapsuleShape>(radius, cylinder);
     }
 }
 
@@ -389,8 +394,9 @@ void Rigidbody::Build() {
         if (c->CanBeDynamic()) {
             collider = c;
             break;
-        }
-        else Log::Error("'" + gameObject().Name() + "': a plane collider cannot move; its Rigidbody ignores it");
+        } else
+            Log::Error("'" + gameObject().Name() +
+                       "': a plane collider cannot move; its Rigidbody ignores it");
     AttachCollider(collider);
 }
 
@@ -424,8 +430,10 @@ void Rigidbody::ApplyMassProps() {
         _body->setMassProps(0, btVector3(0, 0, 0));
     } else {
         btVector3 inertia(0, 0, 0);
-        if (_collider) _body->getCollisionShape()->calculateLocalInertia(_mass, inertia);
-        else inertia = btVector3(1, 1, 1) * (0.4f * _mass * 0.25f);  // a sphere of radius 0.5
+        if (_collider)
+            _body->getCollisionShape()->calculateLocalInertia(_mass, inertia);
+        else
+            inertia = btVector3(1, 1, 1) * (0.4f * _mass * 0.25f);  // a sphere of radius 0.5
         _body->setMassProps(_mass, inertia);
     }
     _body->updateInertiaTensor();
@@ -433,8 +441,10 @@ void Rigidbody::ApplyMassProps() {
 
 void Rigidbody::ApplyFlags() {
     int flags = _body->getCollisionFlags();
-    if (_kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-    else flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (_kinematic)
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    else
+        flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
     _body->setCollisionFlags(flags);
     if (_useGravity) {
         _body->setFlags(_body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
@@ -500,7 +510,9 @@ void Rigidbody::SetUseGravity(bool use) {
 }
 
 Vector3 Rigidbody::Velocity() const { return _body ? FromBt(_body->getLinearVelocity()) : Vectors::Zero; }
-Vector3 Rigidbody::AngularVelocity() const { return _body ? FromBt(_body->getAngularVelocity()) : Vectors::Zero; }
+Vector3 Rigidbody::AngularVelocity() const {
+    return _body ? FromBt(_body->getAngularVelocity()) : Vectors::Zero;
+}
 
 void Rigidbody::SetVelocity(const Vector3& v) {
     if (!_body || _kinematic) return;
@@ -518,10 +530,18 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
     if (!_body || _kinematic) return;
     const btVector3 f = ToBt(force);
     switch (mode) {
-        case ForceMode::Force: _body->applyCentralForce(f); break;
-        case ForceMode::Acceleration: _body->applyCentralForce(f * _mass); break;
-        case ForceMode::Impulse: _body->applyCentralImpulse(f); break;
-        case ForceMode::VelocityChange: _body->applyCentralImpulse(f * _mass); break;
+        case ForceMode::Force:
+            _body->applyCentralForce(f);
+            break;
+        case ForceMode::Acceleration:
+            _body->applyCentralForce(f * _mass);
+            break;
+        case ForceMode::Impulse:
+            _body->applyCentralImpulse(f);
+            break;
+        case ForceMode::VelocityChange:
+            _body->applyCentralImpulse(f * _mass);
+            break;
     }
     _body->activate(true);
 }
@@ -587,7 +607,8 @@ void Rigidbody::PushToTransform() {
 
 // ---- Joints ---------------------------------------------------------------------------------
 
-Joint::Joint(Rigidbody* connectedBody, const Vector3& anchor, const Vector3& axis, const Vector3& secondaryAxis)
+Joint::Joint(Rigidbody* connectedBody, const Vector3& anchor, const Vector3& axis,
+             const Vector3& secondaryAxis)
     : _connected(connectedBody), _anchor(anchor), _axis(axis), _secondaryAxis(secondaryAxis) {}
 
 Joint::~Joint() {
@@ -656,7 +677,10 @@ std::unique_ptr<btTypedConstraint> CharacterJoint::MakeConstraint(btRigidBody& a
 }
 
 HingeJoint::HingeJoint(const Definition& d)
-    : Joint(d.connectedBody, d.anchor, d.axis, Vectors::Up), _useLimits(d.useLimits), _min(d.minAngle), _max(d.maxAngle) {}
+    : Joint(d.connectedBody, d.anchor, d.axis, Vectors::Up),
+      _useLimits(d.useLimits),
+      _min(d.minAngle),
+      _max(d.maxAngle) {}
 
 std::unique_ptr<btTypedConstraint> HingeJoint::MakeConstraint(btRigidBody& a, btRigidBody& b,
                                                               const btTransform& frameA,

@@ -102,8 +102,8 @@ private:
     struct Bullet;
     std::unique_ptr<Bullet> _bullet;
     PhysicsSettings _settings;
-    std::vector<Rigidbody*> _bodies;   // parents before children, for the write-back
-    std::vector<Collider*> _statics;   // colliders without a body
+    std::vector<Rigidbody*> _bodies;  // parents before children, for the write-back
+    std::vector<Collider*> _statics;  // colliders without a body
     std::vector<Joint*> _joints;
     bool _stepping = false;
 
@@ -129,7 +129,8 @@ public:
     static void Configure(const PhysicsSettings& settings);
 
     // The first collider on the ray within `maxDistance` whose object's layer is in `mask`.
-    static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = std::numeric_limits<float>::infinity(),
+    static bool Raycast(const Ray& ray, RaycastHit& hit,
+                        float maxDistance = std::numeric_limits<float>::infinity(),
                         LayerMask mask = LayerMask::Everything());
     static bool Raycast(const Ray& ray, float maxDistance = std::numeric_limits<float>::infinity(),
                         LayerMask mask = LayerMask::Everything());
@@ -250,8 +251,8 @@ struct RigidbodyDefinition {
     float mass = 1.0f;
     bool isKinematic = false;
     bool useGravity = true;
-    float drag = 0.0f;           // linear damping, per second
-    float angularDrag = 0.05f;   // angular damping, per second
+    float drag = 0.0f;          // linear damping, per second
+    float angularDrag = 0.05f;  // angular damping, per second
     float friction = 0.6f;
     float rollingFriction = 0.0f;  // stops round shapes rolling on for ever
     float bounciness = 0.0f;
@@ -346,8 +347,9 @@ public:
 
 protected:
     Joint(Rigidbody* connectedBody, const Vector3& anchor, const Vector3& axis, const Vector3& secondaryAxis);
-    virtual std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
-                                                             const btTransform& frameB) const = 0;
+    virtual std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b,
+                                                              const btTransform& frameA,
+                                                              const btTransform& frameB) const = 0;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -372,11 +374,11 @@ private:
 struct CharacterJointDefinition {
     Rigidbody* connectedBody = nullptr;
     Vector3 anchor{0, 0, 0};
-    Vector3 axis{1, 0, 0};        // twist axis, local
-    Vector3 swingAxis{0, 1, 0};   // local
-    float twistLimit = 20.0f;     // +- degrees
-    float swing1Limit = 30.0f;    // about swingAxis
-    float swing2Limit = 30.0f;    // about the third axis
+    Vector3 axis{1, 0, 0};       // twist axis, local
+    Vector3 swingAxis{0, 1, 0};  // local
+    float twistLimit = 20.0f;    // +- degrees
+    float swing1Limit = 30.0f;   // about swingAxis
+    float swing2Limit = 30.0f;   // about the third axis
 };
 class CharacterJoint final : public Joint {
 public:
@@ -384,8 +386,9 @@ public:
     explicit CharacterJoint(const Definition& d);
 
 protected:
-    std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
-                                                     const btTransform& frameB) const override;
+    std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b,
+                                                      const btTransform& frameA,
+                                                      const btTransform& frameB) const override;
 
 private:
     float _twist, _swing1, _swing2;
@@ -406,8 +409,9 @@ public:
     explicit HingeJoint(const Definition& d);
 
 protected:
-    std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b, const btTransform& frameA,
-                                                     const btTransform& frameB) const override;
+    std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b,
+                                                      const btTransform& frameA,
+                                                      const btTransform& frameB) const override;
 
 private:
     bool _useLimits;

@@ -8,9 +8,17 @@
 #include "platform/physics/physics.h"
 
 enum class RagdollBone {
-    Pelvis, Spine, Head,
-    UpperArmLeft, LowerArmLeft, UpperArmRight, LowerArmRight,
-    UpperLegLeft, LowerLegLeft, UpperLegRight, LowerLegRight,
+    Pelvis,
+    Spine,
+    Head,
+    UpperArmLeft,
+    LowerArmLeft,
+    UpperArmRight,
+    LowerArmRight,
+    UpperLegLeft,
+    LowerLegLeft,
+    UpperLegRight,
+    LowerLegRight,
 };
 inline constexpr size_t kRagdollBoneCount = 11;
 

@@ -39,6 +39,6 @@ Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
     const float tanHalf = std::tan(glm::radians(_fieldOfView) * 0.5f);
     const float nx = local.x / (local.z * tanHalf * Aspect());
     const float ny = local.y / (local.z * tanHalf);
-    return {(nx + 1.0f) * 0.5f * static_cast<float>(_pixelWidth), (ny + 1.0f) * 0.5f * static_cast<float>(_pixelHeight),
-            local.z};
+    return {(nx + 1.0f) * 0.5f * static_cast<float>(_pixelWidth),
+            (ny + 1.0f) * 0.5f * static_cast<float>(_pixelHeight), local.z};
 }

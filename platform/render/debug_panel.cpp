@@ -5,7 +5,8 @@
 
 DebugOptionContainer& DebugOptionContainer::AddProperty(std::string category, std::string displayName,
                                                         std::function<DebugValue()> get,
-                                                        std::function<void(const DebugValue&)> set, int sortOrder) {
+                                                        std::function<void(const DebugValue&)> set,
+                                                        int sortOrder) {
     return Add({.category = std::move(category),
                 .displayName = std::move(displayName),
                 .sortOrder = sortOrder,
@@ -28,7 +29,8 @@ DebugOptionContainer& DebugOptionContainer::Add(DebugOption option) {
 }
 
 void DebugPanel::AddOptionContainer(std::shared_ptr<DebugOptionContainer> container) {
-    if (!container || std::find(s_containers.begin(), s_containers.end(), container) != s_containers.end()) return;
+    if (!container || std::find(s_containers.begin(), s_containers.end(), container) != s_containers.end())
+        return;
     s_containers.push_back(std::move(container));
 }
 
@@ -44,12 +46,14 @@ std::vector<DebugCategory> DebugPanel::Categories() {
         for (const DebugOption& option : container->Options()) byName[option.category].push_back(&option);
     std::vector<DebugCategory> out;
     for (auto& [name, options] : byName) {
-        std::stable_sort(options.begin(), options.end(),
-                         [](const DebugOption* a, const DebugOption* b) { return a->sortOrder < b->sortOrder; });
+        std::stable_sort(options.begin(), options.end(), [](const DebugOption* a, const DebugOption* b) {
+            return a->sortOrder < b->sortOrder;
+        });
         out.push_back({name, std::move(options)});
     }
     // The catch-all category reads best at the bottom.
-    std::stable_partition(out.begin(), out.end(), [](const DebugCategory& c) { return c.name != kDebugDefaultCategory; });
+    std::stable_partition(out.begin(), out.end(),
+                          [](const DebugCategory& c) { return c.name != kDebugDefaultCategory; });
     return out;
 }
 

@@ -33,10 +33,11 @@ public:
     explicit DebugOptionContainer(std::string name) : _name(std::move(name)) {}
     const std::string& Name() const { return _name; }
 
-    DebugOptionContainer& AddProperty(std::string category, std::string displayName, std::function<DebugValue()> get,
+    DebugOptionContainer& AddProperty(std::string category, std::string displayName,
+                                      std::function<DebugValue()> get,
                                       std::function<void(const DebugValue&)> set = {}, int sortOrder = 0);
-    DebugOptionContainer& AddAction(std::string category, std::string displayName, std::function<void()> action,
-                                    int sortOrder = 0);
+    DebugOptionContainer& AddAction(std::string category, std::string displayName,
+                                    std::function<void()> action, int sortOrder = 0);
     DebugOptionContainer& Add(DebugOption option);
     const std::vector<DebugOption>& Options() const { return _options; }
 

@@ -18,8 +18,10 @@ Color Material::GetColor(std::string_view property) const {
 }
 
 void Renderer::SetMaterial(MaterialPtr material) {
-    if (_materials.empty()) _materials.push_back(std::move(material));
-    else _materials.front() = std::move(material);
+    if (_materials.empty())
+        _materials.push_back(std::move(material));
+    else
+        _materials.front() = std::move(material);
 }
 
 // ---- Particles ------------------------------------------------------------------------------
@@ -73,7 +75,8 @@ void ParticleSystem::Spawn() {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const float spread = glm::radians(_definition.spreadAngle) * unit(_random);
     const float around = glm::two_pi<float>() * unit(_random);
-    const Vector3 local{std::sin(spread) * std::cos(around), std::cos(spread), std::sin(spread) * std::sin(around)};
+    const Vector3 local{std::sin(spread) * std::cos(around), std::cos(spread),
+                        std::sin(spread) * std::sin(around)};
     Particle p;
     p.position = transform().Position();
     p.velocity = transform().Rotation() * local * _definition.startSpeed;
@@ -99,7 +102,8 @@ void ParticleSystem::Simulate(float seconds) {
     if (!IsEmitting()) return;
     const float cycleEnd = _cycleTime + seconds;
     while (_nextBurst < _definition.bursts.size() && _definition.bursts[_nextBurst].time <= cycleEnd) {
-        if (_definition.bursts[_nextBurst].time <= _definition.duration) Emit(_definition.bursts[_nextBurst].count);
+        if (_definition.bursts[_nextBurst].time <= _definition.duration)
+            Emit(_definition.bursts[_nextBurst].count);
         ++_nextBurst;
     }
     const float emitting = std::max(0.0f, std::min(cycleEnd, _definition.duration) - _cycleTime);

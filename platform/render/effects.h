@@ -72,9 +72,9 @@ struct ParticleSystemDefinition {
     Color endColor = Color::White();  // colour over life ends here
     float endSizeFactor = 1.0f;       // size over life ends at startSize times this
     float gravityModifier = 0.0f;
-    float rateOverTime = 10.0f;       // particles per second
+    float rateOverTime = 10.0f;  // particles per second
     std::vector<ParticleBurst> bursts{};
-    float spreadAngle = 25.0f;        // degrees around the object's up
+    float spreadAngle = 25.0f;  // degrees around the object's up
     int maxParticles = 1000;
     uint32_t seed = 1;
 };

@@ -14,15 +14,18 @@ constexpr int kLatinFirst = 160, kLatinCount = 96;
 constexpr float kItalicSlant = 0.2f;
 constexpr float kLineSpacing = 1.0f;  // times the font's own line height
 
-std::vector<FontAtlas::Glyph> ToGlyphs(const std::vector<stbtt_packedchar>& packed, float bakePixels, int w, int h) {
+std::vector<FontAtlas::Glyph> ToGlyphs(const std::vector<stbtt_packedchar>& packed, float bakePixels, int w,
+                                       int h) {
     std::vector<FontAtlas::Glyph> out;
     out.reserve(packed.size());
     for (const stbtt_packedchar& p : packed) {
         FontAtlas::Glyph g;
         g.min = {p.xoff / bakePixels, -p.yoff2 / bakePixels};
         g.max = {p.xoff2 / bakePixels, -p.yoff / bakePixels};
-        g.uvMin = {static_cast<float>(p.x0) / static_cast<float>(w), static_cast<float>(p.y0) / static_cast<float>(h)};
-        g.uvMax = {static_cast<float>(p.x1) / static_cast<float>(w), static_cast<float>(p.y1) / static_cast<float>(h)};
+        g.uvMin = {static_cast<float>(p.x0) / static_cast<float>(w),
+                   static_cast<float>(p.y0) / static_cast<float>(h)};
+        g.uvMax = {static_cast<float>(p.x1) / static_cast<float>(w),
+                   static_cast<float>(p.y1) / static_cast<float>(h)};
         g.advance = p.xadvance / bakePixels;
         g.visible = p.x1 > p.x0 && p.y1 > p.y0;
         out.push_back(g);
@@ -33,7 +36,8 @@ std::vector<FontAtlas::Glyph> ToGlyphs(const std::vector<stbtt_packedchar>& pack
 
 std::unique_ptr<FontAtlas> FontAtlas::Load(const std::string& path, float bakePixels) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
     stbtt_fontinfo info;
     if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
         Log::Error("FontAtlas.Load: cannot read the TrueType font " + path);
@@ -64,8 +68,10 @@ std::unique_ptr<FontAtlas> FontAtlas::Load(const std::string& path, float bakePi
 }
 
 const FontAtlas::Glyph& FontAtlas::GlyphOf(uint32_t codepoint) const {
-    if (codepoint >= kAsciiFirst && codepoint < kAsciiFirst + kAsciiCount) return _ascii[codepoint - kAsciiFirst];
-    if (codepoint >= kLatinFirst && codepoint < kLatinFirst + kLatinCount) return _latin1[codepoint - kLatinFirst];
+    if (codepoint >= kAsciiFirst && codepoint < kAsciiFirst + kAsciiCount)
+        return _ascii[codepoint - kAsciiFirst];
+    if (codepoint >= kLatinFirst && codepoint < kLatinFirst + kLatinCount)
+        return _latin1[codepoint - kLatinFirst];
     return _ascii['?' - kAsciiFirst];
 }
 
@@ -124,7 +130,8 @@ std::vector<Line> BreakLines(const std::vector<Letter>& letters, float maxWidth,
         float width = 0;
         while (end < letters.size() && letters[end].codepoint != ' ' && letters[end].codepoint != '\n')
             width += Advance(letters[end++], regular, bold);
-        while (end < letters.size() && letters[end].codepoint == ' ') width += Advance(letters[end++], regular, bold);
+        while (end < letters.size() && letters[end].codepoint == ' ')
+            width += Advance(letters[end++], regular, bold);
         Line* line = &lines.back();
         if (!line->letters.empty() && line->width + width > maxWidth) line = &lines.emplace_back();
         for (size_t k = i; k < end; ++k) {

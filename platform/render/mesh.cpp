@@ -22,7 +22,8 @@ void AddQuad(Mesh& m, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 void AddFan(Mesh& m, const std::vector<Vector3>& corners, const Vector3& normal) {
     const auto first = static_cast<uint32_t>(m.positions.size());
     for (const Vector3& p : corners) AddVertex(m, p, normal);
-    for (uint32_t i = 1; i + 1 < corners.size(); ++i) m.indices.insert(m.indices.end(), {first, first + i, first + i + 1});
+    for (uint32_t i = 1; i + 1 < corners.size(); ++i)
+        m.indices.insert(m.indices.end(), {first, first + i, first + i + 1});
 }
 
 // Rings of a surface of revolution about Y: each ring is (radius, y, normal radial part, normal y).
@@ -36,7 +37,8 @@ void AddRevolution(Mesh& m, const std::vector<Ring>& rings, int segments) {
         for (int s = 0; s <= segments; ++s) {
             const float a = kTau * static_cast<float>(s) / static_cast<float>(segments);
             const float c = std::cos(a), sn = std::sin(a);
-            AddVertex(m, {r.radius * c, r.y, r.radius * sn}, glm::normalize(Vector3{r.nr * c, r.ny, r.nr * sn}));
+            AddVertex(m, {r.radius * c, r.y, r.radius * sn},
+                      glm::normalize(Vector3{r.nr * c, r.ny, r.nr * sn}));
         }
     const auto stride = static_cast<uint32_t>(segments + 1);
     for (uint32_t i = 0; i + 1 < rings.size(); ++i)
@@ -180,7 +182,8 @@ MeshPtr Plane(float size) {
 
 MeshPtr FromCollider(const Collider& collider) {
     const Vector3 c = collider.Center();
-    if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) return Transformed(Box(box->Size()), Quaternions::Identity, c);
+    if (auto* box = dynamic_cast<const BoxCollider*>(&collider))
+        return Transformed(Box(box->Size()), Quaternions::Identity, c);
     if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider))
         return Transformed(Sphere(sphere->Radius()), Quaternions::Identity, c);
     if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) {

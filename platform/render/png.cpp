@@ -7,7 +7,8 @@
 
 Color PixelImage::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return Color::Black();
-    const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+    const uint8_t* p =
+        &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
@@ -28,10 +29,12 @@ std::optional<PixelImage> ReadPng(const std::string& path) {
     int w = 0, h = 0, channels = 0;
     stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (!data) {
-        Log::Error("ReadPng: cannot read " + path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
+        Log::Error("ReadPng: cannot read " + path + ": " +
+                   (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
         return std::nullopt;
     }
-    PixelImage image{w, h, std::vector<uint8_t>(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
+    PixelImage image{w, h,
+                     std::vector<uint8_t>(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
     stbi_image_free(data);
     return image;
 }

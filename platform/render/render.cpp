@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/render/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/render/render_backend.h"
 #include "platform/device/screen.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_backend.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -75,8 +75,10 @@ bool RenderSystem::ReadFrame(PixelImage& out) const {
         return false;
     }
     if (!_backend->ReadFrame(out)) {
-        Log::Error("RenderSystem.ReadFrame: the headless renderer draws no pixels; screenshots need the window backend "
-                   "(SDL_VIDEODRIVER=offscreen works without a display)");
+        Log::Error(
+            "RenderSystem.ReadFrame: the headless renderer draws no pixels; screenshots need the window "
+            "backend "
+            "(SDL_VIDEODRIVER=offscreen works without a display)");
         return false;
     }
     return true;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <map>
 
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/effects.h"
-#include "platform/core/engine.h"
 #include "platform/render/light.h"
-#include "platform/physics/physics.h"
 
 namespace {
 
@@ -24,19 +24,25 @@ MeshPtr ColliderMesh(const Collider& collider) {
     std::array<float, 8> key{};
     const Vector3 c = collider.Center();
     key[0] = c.x, key[1] = c.y, key[2] = c.z;
-    if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) key[3] = 1, key[4] = box->Size().x, key[5] = box->Size().y, key[6] = box->Size().z;
-    else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) key[3] = 2, key[4] = sphere->Radius();
+    if (auto* box = dynamic_cast<const BoxCollider*>(&collider))
+        key[3] = 1, key[4] = box->Size().x, key[5] = box->Size().y, key[6] = box->Size().z;
+    else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider))
+        key[3] = 2, key[4] = sphere->Radius();
     else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider))
-        key[3] = 3, key[4] = capsule->Radius(), key[5] = capsule->Height(), key[6] = static_cast<float>(capsule->Direction());
-    else if (dynamic_cast<const PlaneCollider*>(&collider)) key[3] = 4;
-    else return nullptr;
+        key[3] = 3, key[4] = capsule->Radius(), key[5] = capsule->Height(),
+        key[6] = static_cast<float>(capsule->Direction());
+    else if (dynamic_cast<const PlaneCollider*>(&collider))
+        key[3] = 4;
+    else
+        return nullptr;
     auto& slot = cache[key];
     if (!slot) slot = Meshes::FromCollider(collider);
     return slot;
 }
 
 MeshPtr MeshOf(const GameObject& object) {
-    if (auto* filter = object.GetComponent<MeshFilter>(); filter && filter->GetMesh()) return filter->GetMesh();
+    if (auto* filter = object.GetComponent<MeshFilter>(); filter && filter->GetMesh())
+        return filter->GetMesh();
     if (auto* collider = object.GetComponent<Collider>()) return ColliderMesh(*collider);
     return nullptr;
 }
@@ -47,12 +53,13 @@ void GatherCamera(RenderFrame& frame) {
     const Transform& t = camera->transform();
     frame.hasCamera = true;
     frame.cameraPosition = t.Position();
-    const Matrix4x4 pose = glm::translate(Matrix4x4(1.0f), frame.cameraPosition) * glm::mat4_cast(t.Rotation());
+    const Matrix4x4 pose =
+        glm::translate(Matrix4x4(1.0f), frame.cameraPosition) * glm::mat4_cast(t.Rotation());
     frame.view = glm::inverse(pose);
     // The camera looks along +Z (left-handed), as Camera::WorldToScreenPoint maps it.
     const float aspect = static_cast<float>(frame.width) / static_cast<float>(frame.height);
-    frame.projection = glm::perspectiveLH_NO(glm::radians(camera->FieldOfView()), aspect, camera->NearClipPlane(),
-                                             camera->FarClipPlane());
+    frame.projection = glm::perspectiveLH_NO(glm::radians(camera->FieldOfView()), aspect,
+                                             camera->NearClipPlane(), camera->FarClipPlane());
 }
 
 void GatherLight(RenderFrame& frame) {
@@ -96,16 +103,16 @@ void AddShadow(RenderFrame& frame, const MeshDraw& draw, const std::vector<float
     frame.shadows.push_back({{(wlo.x + whi.x) * 0.5f, ground, (wlo.z + whi.z) * 0.5f}, radius, strength});
 }
 
-void AddQuad(RenderFrame& frame, const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, Color ca,
-             Color cb, Color cc, Color cd) {
+void AddQuad(RenderFrame& frame, const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d,
+             Color ca, Color cb, Color cc, Color cd) {
     frame.effects.insert(frame.effects.end(), {{a, ca}, {b, cb}, {c, cc}, {a, ca}, {c, cc}, {d, cd}});
 }
 
 void AddParticles(RenderFrame& frame, const ParticleSystem& system, const Vector3& right, const Vector3& up) {
     for (const Particle& p : system.Particles()) {
         const Vector3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
-        AddQuad(frame, p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u, p.color, p.color,
-                p.color, p.color);
+        AddQuad(frame, p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u,
+                p.color, p.color, p.color, p.color);
     }
 }
 
@@ -114,7 +121,9 @@ void AddTrail(RenderFrame& frame, const TrailRenderer& trail) {
     const auto& points = trail.Points();
     const size_t n = points.size() + 1;  // the object's own position leads the trail
     if (n < 2) return;
-    auto pointAt = [&](size_t i) { return i == 0 ? trail.transform().Position() : points[points.size() - i].position; };
+    auto pointAt = [&](size_t i) {
+        return i == 0 ? trail.transform().Position() : points[points.size() - i].position;
+    };
     Vector3 prevLeft{}, prevRight{};
     Color prevColor{};
     for (size_t i = 0; i < n; ++i) {
@@ -214,7 +223,8 @@ void GatherRenderFrame(RenderFrame& frame, int width, int height) {
             if (!mesh) continue;
             const MaterialPtr material = renderer->Material();
             frame.meshes.push_back({std::move(mesh), renderer->transform().LocalToWorldMatrix(),
-                                    material ? material->color : Color::White(), material ? material->renderQueue : 2000,
+                                    material ? material->color : Color::White(),
+                                    material ? material->renderQueue : 2000,
                                     renderer->GetComponent<Rigidbody>() != nullptr});
         } else if (auto* plane = dynamic_cast<PlaneCollider*>(c)) {
             groundHeights.push_back(plane->transform().Position().y);

@@ -65,7 +65,7 @@ struct RenderFrame {
     Color lightColor = Color::White();
     Color ambient = Color::Black();
 
-    std::vector<MeshDraw> meshes;      // queue order, creation order within a queue
+    std::vector<MeshDraw> meshes;  // queue order, creation order within a queue
     std::vector<ShadowDraw> shadows;
     std::vector<ColorVertex> effects;  // particle quads and trail ribbons, three per triangle
     std::vector<UiDraw> ui;            // drawing order

@@ -2,11 +2,11 @@
 // libepoxy). The scene is drawn into an offscreen target at the render resolution, upscaled
 // into a window-sized target where the debug panel (Dear ImGui) goes on top, then shown.
 #include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_stdlib.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,16 +14,16 @@
 #include <set>
 #include <unordered_map>
 
-#include "platform/device/app.h"
-#include "platform/render/debug_panel.h"
 #include "platform/core/engine.h"
-#include "platform/ui/event_system.h"
-#include "platform/render/font_atlas.h"
-#include "platform/device/input.h"
 #include "platform/core/log.h"
-#include "platform/render/render_backend.h"
-#include "platform/device/screen.h"
 #include "platform/core/settings.h"
+#include "platform/device/app.h"
+#include "platform/device/input.h"
+#include "platform/device/screen.h"
+#include "platform/render/debug_panel.h"
+#include "platform/render/font_atlas.h"
+#include "platform/render/render_backend.h"
+#include "platform/ui/event_system.h"
 
 namespace {
 
@@ -186,15 +186,22 @@ struct GpuMesh {
 };
 
 KeyCode KeyFromSdl(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (key - SDLK_a));
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (key - SDLK_a));
     switch (key) {
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return KeyCode::Escape;
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_RETURN: return KeyCode::Return;
-        case SDLK_BACKSPACE: return KeyCode::Backspace;
-        case SDLK_TAB: return KeyCode::Tab;
-        default: return KeyCode::None;
+        case SDLK_AC_BACK:
+            return KeyCode::Escape;
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_RETURN:
+            return KeyCode::Return;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        default:
+            return KeyCode::None;
     }
 }
 
@@ -209,16 +216,21 @@ void DrawDebugOption(const DebugOption& option) {
             std::visit(
                 [&](const auto& v) {
                     using T = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<T, std::string>) ImGui::LabelText(label, "%s", v.c_str());
-                    else if constexpr (std::is_same_v<T, bool>) ImGui::LabelText(label, "%s", v ? "true" : "false");
-                    else if constexpr (std::is_same_v<T, int>) ImGui::LabelText(label, "%d", v);
-                    else ImGui::LabelText(label, "%.3f", static_cast<double>(v));
+                    if constexpr (std::is_same_v<T, std::string>)
+                        ImGui::LabelText(label, "%s", v.c_str());
+                    else if constexpr (std::is_same_v<T, bool>)
+                        ImGui::LabelText(label, "%s", v ? "true" : "false");
+                    else if constexpr (std::is_same_v<T, int>)
+                        ImGui::LabelText(label, "%d", v);
+                    else
+                        ImGui::LabelText(label, "%.3f", static_cast<double>(v));
                 },
                 value);
         } else if (auto* i = std::get_if<int>(&value)) {
             if (ImGui::InputInt(label, i, 1, 10, ImGuiInputTextFlags_EnterReturnsTrue)) option.set(*i);
         } else if (auto* f = std::get_if<float>(&value)) {
-            if (ImGui::InputFloat(label, f, 0, 0, "%.3f", ImGuiInputTextFlags_EnterReturnsTrue)) option.set(*f);
+            if (ImGui::InputFloat(label, f, 0, 0, "%.3f", ImGuiInputTextFlags_EnterReturnsTrue))
+                option.set(*f);
         } else if (auto* b = std::get_if<bool>(&value)) {
             if (ImGui::Checkbox(label, b)) option.set(*b);
         } else if (auto* s = std::get_if<std::string>(&value)) {
@@ -249,7 +261,8 @@ public:
         CreatePrograms();
         StartImGui();
         const Vector2 drawable = DrawableSize();
-        Screen::SetResolution(static_cast<int>(drawable.x), static_cast<int>(drawable.y), Screen::FullScreen());
+        Screen::SetResolution(static_cast<int>(drawable.x), static_cast<int>(drawable.y),
+                              Screen::FullScreen());
     }
 
     ~GlBackend() override {
@@ -305,7 +318,8 @@ public:
         // GL rows run bottom up; images run top down.
         const size_t stride = static_cast<size_t>(out.width) * 4;
         for (int y = 0; y < out.height; ++y)
-            std::copy_n(&rows[static_cast<size_t>(out.height - 1 - y) * stride], stride, &out.rgba[static_cast<size_t>(y) * stride]);
+            std::copy_n(&rows[static_cast<size_t>(out.height - 1 - y) * stride], stride,
+                        &out.rgba[static_cast<size_t>(y) * stride]);
         for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
         return true;
     }
@@ -330,7 +344,8 @@ private:
     // ---- Set-up ---------------------------------------------------------------------------
 
     void OpenWindow(const RenderDefinition& d) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw RenderError(std::string("SDL video: ") + SDL_GetError());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            throw RenderError(std::string("SDL video: ") + SDL_GetError());
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -340,7 +355,8 @@ private:
         const int h = d.windowHeight > 0 ? d.windowHeight : Settings::GetInt("screen.height", 960);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         flags |= d.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-        _window = SDL_CreateWindow(d.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        _window =
+            SDL_CreateWindow(d.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!_window) Fail(std::string("cannot open a window: ") + SDL_GetError());
         _context = SDL_GL_CreateContext(_window);
         if (!_context) Fail(std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError());
@@ -356,9 +372,11 @@ private:
     }
 
     void LoadFonts(const RenderDefinition& d) {
-        const std::string regular = !d.fontPath.empty() ? d.fontPath : Settings::GetString("render.font", kDefaultFont);
-        const std::string bold =
-            !d.boldFontPath.empty() ? d.boldFontPath : Settings::GetString("render.boldFont", kDefaultBoldFont);
+        const std::string regular =
+            !d.fontPath.empty() ? d.fontPath : Settings::GetString("render.font", kDefaultFont);
+        const std::string bold = !d.boldFontPath.empty()
+                                     ? d.boldFontPath
+                                     : Settings::GetString("render.boldFont", kDefaultBoldFont);
         _regular = FontAtlas::Load(regular);
         _bold = FontAtlas::Load(bold);
         if (_regular) _regularTexture = UploadCoverage(*_regular);
@@ -403,17 +421,23 @@ private:
         glEnableVertexAttribArray(0);
         glEnableVertexAttribArray(1);
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2), reinterpret_cast<void*>(offsetof(Vertex2, position)));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2), reinterpret_cast<void*>(offsetof(Vertex2, uv)));
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex2), reinterpret_cast<void*>(offsetof(Vertex2, color)));
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2),
+                              reinterpret_cast<void*>(offsetof(Vertex2, position)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2),
+                              reinterpret_cast<void*>(offsetof(Vertex2, uv)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex2),
+                              reinterpret_cast<void*>(offsetof(Vertex2, color)));
         glGenVertexArrays(1, &_vao3);
         glBindVertexArray(_vao3);
         glEnableVertexAttribArray(0);
         glEnableVertexAttribArray(1);
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex3), reinterpret_cast<void*>(offsetof(Vertex3, position)));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex3), reinterpret_cast<void*>(offsetof(Vertex3, uv)));
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex3), reinterpret_cast<void*>(offsetof(Vertex3, color)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex3),
+                              reinterpret_cast<void*>(offsetof(Vertex3, position)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex3),
+                              reinterpret_cast<void*>(offsetof(Vertex3, uv)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex3),
+                              reinterpret_cast<void*>(offsetof(Vertex3, color)));
         glBindVertexArray(0);
     }
 
@@ -449,8 +473,9 @@ private:
     // ---- Input ----------------------------------------------------------------------------
 
     Vector2 ToScreen(float x, float y) const {
-        return WindowToScreenPoint({x, y}, WindowPoints(),
-                                   {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())});
+        return WindowToScreenPoint(
+            {x, y}, WindowPoints(),
+            {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())});
     }
 
     void Handle(const SDL_Event& e) {
@@ -460,24 +485,35 @@ private:
         const bool panelHasKeys = panel && ImGui::GetIO().WantCaptureKeyboard;
         EventSystem& events = EventSystem::Current();
         switch (e.type) {
-            case SDL_QUIT: Engine::Current().Quit(); break;
-            case SDL_WINDOWEVENT: HandleWindow(e.window); break;
+            case SDL_QUIT:
+                Engine::Current().Quit();
+                break;
+            case SDL_WINDOWEVENT:
+                HandleWindow(e.window);
+                break;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !panelHasMouse)
-                    events.QueuePointerDown(ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+                    !panelHasMouse)
+                    events.QueuePointerDown(
+                        ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 break;
             case SDL_MOUSEBUTTONUP:
                 // A release always reaches the game, so a press never stays stuck under the panel.
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && events.IsPointerDown())
-                    events.QueuePointerUp(ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+                    events.IsPointerDown())
+                    events.QueuePointerUp(
+                        ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID && !panelHasMouse)
-                    events.QueuePointerMove(ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                    events.QueuePointerMove(
+                        ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
-            case SDL_FINGERUP: HandleFinger(e.tfinger, e.type); break;
+            case SDL_FINGERUP:
+                HandleFinger(e.tfinger, e.type);
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 const bool down = e.type == SDL_KEYDOWN;
@@ -487,10 +523,12 @@ private:
                     break;
                 }
                 if (panelHasKeys && down) break;
-                if (KeyCode key = KeyFromSdl(e.key.keysym.sym); key != KeyCode::None) Input::QueueKey(key, down);
+                if (KeyCode key = KeyFromSdl(e.key.keysym.sym); key != KeyCode::None)
+                    Input::QueueKey(key, down);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -515,8 +553,12 @@ private:
     void HandleWindow(const SDL_WindowEvent& w) {
         Engine& engine = Engine::Current();
         switch (w.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED: engine.SetFocused(true); break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: engine.SetFocused(false); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                engine.SetFocused(true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                engine.SetFocused(false);
+                break;
             case SDL_WINDOWEVENT_MINIMIZED:
                 _minimised = true;
                 engine.SetPaused(true);
@@ -526,9 +568,14 @@ private:
                 if (_minimised) engine.SetPaused(false);
                 _minimised = false;
                 break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED: Resized(); break;
-            case SDL_WINDOWEVENT_CLOSE: engine.Quit(); break;
-            default: break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                Resized();
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                engine.Quit();
+                break;
+            default:
+                break;
         }
     }
 
@@ -538,7 +585,8 @@ private:
         const float previous = _present.width > 0 ? static_cast<float>(_present.width) : drawable.x;
         const float scale = static_cast<float>(Screen::Width()) / previous;
         Screen::SetResolution(std::max(1, static_cast<int>(std::lround(drawable.x * scale))),
-                              std::max(1, static_cast<int>(std::lround(drawable.y * scale))), Screen::FullScreen());
+                              std::max(1, static_cast<int>(std::lround(drawable.y * scale))),
+                              Screen::FullScreen());
     }
 
     // ---- Drawing --------------------------------------------------------------------------
@@ -550,8 +598,9 @@ private:
 
     void DrawSky(const RenderFrame& frame) {
         const auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
-        const Vertex2 quad[6] = {{{0, 0}, {}, frame.skyBottom}, {{w, 0}, {}, frame.skyBottom}, {{w, h}, {}, frame.skyTop},
-                                 {{0, 0}, {}, frame.skyBottom}, {{w, h}, {}, frame.skyTop},    {{0, h}, {}, frame.skyTop}};
+        const Vertex2 quad[6] = {{{0, 0}, {}, frame.skyBottom}, {{w, 0}, {}, frame.skyBottom},
+                                 {{w, h}, {}, frame.skyTop},    {{0, 0}, {}, frame.skyBottom},
+                                 {{w, h}, {}, frame.skyTop},    {{0, h}, {}, frame.skyTop}};
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
         UseUi(frame, 0, _whiteTexture);
@@ -577,16 +626,18 @@ private:
         glBindVertexArray(m.vao);
         glGenBuffers(1, &m.vbo);
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
+                     interleaved.data(), GL_STATIC_DRAW);
         glGenBuffers(1, &m.ibo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
-                     mesh->indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)), mesh->indices.data(),
+                     GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                              reinterpret_cast<void*>(3 * sizeof(float)));
         glBindVertexArray(0);
         m.count = static_cast<GLsizei>(mesh->indices.size());
         return m;
@@ -615,12 +666,14 @@ private:
 
     void DrawMeshes(const RenderFrame& frame, const Matrix4x4& viewProjection, bool transparent) {
         glUseProgram(_meshProgram);
-        glUniformMatrix4fv(glGetUniformLocation(_meshProgram, "uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
-        glUniform3f(glGetUniformLocation(_meshProgram, "uLightDirection"), frame.lightDirection.x, frame.lightDirection.y,
-                    frame.lightDirection.z);
+        glUniformMatrix4fv(glGetUniformLocation(_meshProgram, "uViewProjection"), 1, GL_FALSE,
+                           &viewProjection[0][0]);
+        glUniform3f(glGetUniformLocation(_meshProgram, "uLightDirection"), frame.lightDirection.x,
+                    frame.lightDirection.y, frame.lightDirection.z);
         glUniform3f(glGetUniformLocation(_meshProgram, "uLightColor"), frame.lightColor.r, frame.lightColor.g,
                     frame.lightColor.b);
-        glUniform3f(glGetUniformLocation(_meshProgram, "uAmbient"), frame.ambient.r, frame.ambient.g, frame.ambient.b);
+        glUniform3f(glGetUniformLocation(_meshProgram, "uAmbient"), frame.ambient.r, frame.ambient.g,
+                    frame.ambient.b);
         const GLint model = glGetUniformLocation(_meshProgram, "uModel");
         const GLint normal = glGetUniformLocation(_meshProgram, "uNormalMatrix");
         const GLint color = glGetUniformLocation(_meshProgram, "uColor");
@@ -639,7 +692,8 @@ private:
     void DrawWorldTriangles(const std::vector<Vertex3>& vertices, const Matrix4x4& viewProjection, int mode) {
         if (vertices.empty()) return;
         glUseProgram(_worldProgram);
-        glUniformMatrix4fv(glGetUniformLocation(_worldProgram, "uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
+        glUniformMatrix4fv(glGetUniformLocation(_worldProgram, "uViewProjection"), 1, GL_FALSE,
+                           &viewProjection[0][0]);
         glUniform1i(glGetUniformLocation(_worldProgram, "uMode"), mode);
         StreamVertices(vertices.data(), vertices.size() * sizeof(Vertex3));
         glBindVertexArray(_vao3);
@@ -725,7 +779,8 @@ private:
         const size_t first = vertices.size();
         const auto vertex = [&](Vector2 uv) { return Vertex2{d.At(uv), {uv.x, 1 - uv.y}, d.color}; };
         for (size_t i = 1; i + 1 < d.polygon.size(); ++i)
-            vertices.insert(vertices.end(), {vertex(d.polygon[0]), vertex(d.polygon[i]), vertex(d.polygon[i + 1])});
+            vertices.insert(vertices.end(),
+                            {vertex(d.polygon[0]), vertex(d.polygon[i]), vertex(d.polygon[i + 1])});
         AddBatch(batches, texture ? 1 : 0, texture ? texture : _whiteTexture, first, vertices.size() - first);
     }
 
@@ -750,8 +805,10 @@ private:
         std::vector<Vertex2> vertices;
         std::vector<Batch> batches;
         for (const UiDraw& d : frame.ui) {
-            if (d.kind == UiDraw::Kind::Image) AddImage(d, vertices, batches);
-            else AddText(d, vertices, batches);
+            if (d.kind == UiDraw::Kind::Image)
+                AddImage(d, vertices, batches);
+            else
+                AddText(d, vertices, batches);
         }
         if (vertices.empty()) return;
         glDisable(GL_DEPTH_TEST);

@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/device/app.h"
 #include "platform/core/log.h"
-#include "platform/storage/prefs.h"
 #include "platform/core/settings.h"
+#include "platform/device/app.h"
+#include "platform/storage/prefs.h"
 
 namespace {
 
@@ -87,7 +87,8 @@ const Keys& CurrentKeys() {
     Cache& cache = Cached();
     if (cache.keys && cache.deviceId == deviceId && cache.salt == salt) return *cache.keys;
     cache.Forget();
-    cache.keys = Keys{Derive("obscured-prefs value key", {deviceId, salt}), Derive("obscured-prefs name key", {deviceId})};
+    cache.keys = Keys{Derive("obscured-prefs value key", {deviceId, salt}),
+                      Derive("obscured-prefs name key", {deviceId})};
     cache.deviceId = std::move(deviceId);
     cache.salt = std::move(salt);
     return *cache.keys;
@@ -109,8 +110,9 @@ std::string Seal(std::string_view key, Kind kind, const Bytes& plain) {
     randombytes_buf(record.data() + 2, kNonceSize);
     Bytes ad = AssociatedData(kind, key);
     unsigned long long sealedSize = 0;
-    crypto_aead_xchacha20poly1305_ietf_encrypt(record.data() + kHeaderSize, &sealedSize, plain.data(), plain.size(),
-                                               ad.data(), ad.size(), nullptr, record.data() + 2, keys.value.data());
+    crypto_aead_xchacha20poly1305_ietf_encrypt(record.data() + kHeaderSize, &sealedSize, plain.data(),
+                                               plain.size(), ad.data(), ad.size(), nullptr, record.data() + 2,
+                                               keys.value.data());
     std::string text(sodium_base64_ENCODED_LEN(record.size(), kBase64), '\0');
     sodium_bin2base64(text.data(), text.size(), record.data(), record.size(), kBase64);
     text.resize(std::strlen(text.c_str()));
@@ -137,8 +139,8 @@ std::optional<Opened> Open(std::string_view key) {
     std::string text = Prefs::GetString(storedName);
     Bytes record(text.size());
     size_t recordSize = 0;
-    bool decoded = !text.empty() && sodium_base642bin(record.data(), record.size(), text.data(), text.size(), nullptr, &recordSize,
-                                     nullptr, kBase64) == 0;
+    bool decoded = !text.empty() && sodium_base642bin(record.data(), record.size(), text.data(), text.size(),
+                                                      nullptr, &recordSize, nullptr, kBase64) == 0;
     record.resize(recordSize);
     if (!decoded || record.size() < kHeaderSize + kTagSize || record[0] != kVersion) {
         ReportTampered(key);
@@ -183,7 +185,9 @@ T GetScalar(std::string_view key, Kind kind, T fallback) {
 }  // namespace
 
 void ObscuredPrefs::SetInt(std::string_view key, int32_t value) { PutScalar(key, Kind::Int, value); }
-int32_t ObscuredPrefs::GetInt(std::string_view key, int32_t fallback) { return GetScalar(key, Kind::Int, fallback); }
+int32_t ObscuredPrefs::GetInt(std::string_view key, int32_t fallback) {
+    return GetScalar(key, Kind::Int, fallback);
+}
 
 void ObscuredPrefs::SetLong(std::string_view key, int64_t value) { PutScalar(key, Kind::Long, value); }
 int64_t ObscuredPrefs::GetLong(std::string_view key, int64_t fallback) {
@@ -191,7 +195,9 @@ int64_t ObscuredPrefs::GetLong(std::string_view key, int64_t fallback) {
 }
 
 void ObscuredPrefs::SetFloat(std::string_view key, float value) { PutScalar(key, Kind::Float, value); }
-float ObscuredPrefs::GetFloat(std::string_view key, float fallback) { return GetScalar(key, Kind::Float, fallback); }
+float ObscuredPrefs::GetFloat(std::string_view key, float fallback) {
+    return GetScalar(key, Kind::Float, fallback);
+}
 
 void ObscuredPrefs::SetBool(std::string_view key, bool value) {
     PutScalar(key, Kind::Bool, static_cast<uint8_t>(value ? 1 : 0));
@@ -220,8 +226,8 @@ void ObscuredPrefs::Save() { Prefs::Save(); }
 std::string ObscuredPrefs::StoredName(std::string_view key) {
     Key hash;
     const Key& nameKey = CurrentKeys().name;
-    crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(key.data()), key.size(),
-                       nameKey.data(), nameKey.size());
+    crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const unsigned char*>(key.data()),
+                       key.size(), nameKey.data(), nameKey.size());
     std::string hex(hash.size() * 2 + 1, '\0');
     sodium_bin2hex(hex.data(), hex.size(), hash.data(), hash.size());
     hex.pop_back();
@@ -240,11 +246,13 @@ ObscuredString::ObscuredString(std::string_view value) {
 
 std::string ObscuredString::Value() const {
     std::string plain(_stored);
-    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(plain[i] ^ _mask[i % _mask.size()]);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<char>(plain[i] ^ _mask[i % _mask.size()]);
     return plain;
 }
 
 void ObscuredString::SetValue(std::string_view value) {
     _stored.assign(value);
-    for (size_t i = 0; i < _stored.size(); ++i) _stored[i] = static_cast<char>(_stored[i] ^ _mask[i % _mask.size()]);
+    for (size_t i = 0; i < _stored.size(); ++i)
+        _stored[i] = static_cast<char>(_stored[i] ^ _mask[i % _mask.size()]);
 }

@@ -84,7 +84,7 @@ using ObscuredBool = ObscuredValue<bool, uint8_t>;
 class ObscuredString {
 public:
     ObscuredString(std::string_view value = {});  // NOLINT: converts from the plain value
-    ObscuredString(const char* value) : ObscuredString(std::string_view(value)) {}  // NOLINT
+    ObscuredString(const char* value) : ObscuredString(std::string_view(value)) {}         // NOLINT
     ObscuredString(const std::string& value) : ObscuredString(std::string_view(value)) {}  // NOLINT
     ObscuredString& operator=(std::string_view value) {
         SetValue(value);
@@ -100,7 +100,9 @@ public:
 
     friend bool operator==(const ObscuredString& a, const std::string& b) { return a.Value() == b; }
     friend bool operator==(const ObscuredString& a, const char* b) { return a.Value() == b; }
-    friend bool operator==(const ObscuredString& a, const ObscuredString& b) { return a.Value() == b.Value(); }
+    friend bool operator==(const ObscuredString& a, const ObscuredString& b) {
+        return a.Value() == b.Value();
+    }
 
 private:
     std::array<unsigned char, 16> _mask{};

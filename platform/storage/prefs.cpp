@@ -76,15 +76,18 @@ public:
         std::string path = (std::filesystem::path(folder) / kLockName).string();
         _fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (_fd < 0)
-            throw PrefsError("preferences: cannot create lock file " + Quoted(path) + ": " + std::strerror(errno));
+            throw PrefsError("preferences: cannot create lock file " + Quoted(path) + ": " +
+                             std::strerror(errno));
         if (::flock(_fd, LOCK_EX | LOCK_NB) != 0) {
             int error = errno;
             std::string owner = ReadOwner();
             ::close(_fd);
             if (error == EWOULDBLOCK)
-                throw PrefsError("preferences: data folder " + Quoted(folder) + " is in use by another process" +
+                throw PrefsError("preferences: data folder " + Quoted(folder) +
+                                 " is in use by another process" +
                                  (owner.empty() ? "" : " (pid " + owner + ")"));
-            throw PrefsError("preferences: cannot lock data folder " + Quoted(folder) + ": " + std::strerror(error));
+            throw PrefsError("preferences: cannot lock data folder " + Quoted(folder) + ": " +
+                             std::strerror(error));
         }
         WriteOwner();
     }
@@ -129,8 +132,9 @@ struct Store {
             Exec("PRAGMA journal_mode=WAL");
             Exec("PRAGMA synchronous=NORMAL");
             Exec("PRAGMA busy_timeout=2000");
-            Exec("CREATE TABLE IF NOT EXISTS prefs("
-                 "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID");
+            Exec(
+                "CREATE TABLE IF NOT EXISTS prefs("
+                "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID");
             put = Prepare("INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)");
             get = Prepare("SELECT kind, value FROM prefs WHERE key = ?1");
             has = Prepare("SELECT 1 FROM prefs WHERE key = ?1");
@@ -189,7 +193,8 @@ T Read(std::string_view key, Kind kind, T fallback, auto readValue) {
     Statement& get = *Current().get;
     get.Text(1, key);
     T result = fallback;
-    if (get.Step() && sqlite3_column_int(get.Get(), 0) == static_cast<int>(kind)) result = readValue(get.Get());
+    if (get.Step() && sqlite3_column_int(get.Get(), 0) == static_cast<int>(kind))
+        result = readValue(get.Get());
     get.Done();
     return result;
 }
@@ -272,7 +277,8 @@ void Prefs::Open(const std::string& folder) {
     Close();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) throw PrefsError("preferences: cannot create data folder " + Quoted(folder) + ": " + error.message());
+    if (error)
+        throw PrefsError("preferences: cannot create data folder " + Quoted(folder) + ": " + error.message());
     OpenStore() = std::make_unique<Store>(folder);
 }
 

@@ -74,9 +74,15 @@ void EventSystem::Process() {
         const Sample s = _queue.front();
         _queue.pop_front();
         switch (s.phase) {
-            case PointerPhase::Down: _down ? Move(s.position) : Down(s.position); break;
-            case PointerPhase::Move: Move(s.position); break;
-            case PointerPhase::Up: Up(s.position); break;
+            case PointerPhase::Down:
+                _down ? Move(s.position) : Down(s.position);
+                break;
+            case PointerPhase::Move:
+                Move(s.position);
+                break;
+            case PointerPhase::Up:
+                Up(s.position);
+                break;
         }
     }
 }

@@ -15,8 +15,8 @@ class Graphic;
 
 struct PointerEventData {
     Vector2 position{0, 0};
-    Vector2 pressPosition{0, 0};  // where the pointer went down
-    Vector2 delta{0, 0};          // movement since the previous event
+    Vector2 pressPosition{0, 0};          // where the pointer went down
+    Vector2 delta{0, 0};                  // movement since the previous event
     ObjectPtr<GameObject> pointerPress;   // receives up and click
     ObjectPtr<GameObject> pointerDrag;    // receives the drag events
     ObjectPtr<GameObject> raycastTarget;  // the graphic's object hit on press

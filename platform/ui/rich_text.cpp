@@ -106,8 +106,10 @@ std::vector<Tag> PairedTags(std::string_view s) {
 
 void Append(std::vector<TextRun>& runs, std::string_view text, const TextStyle& style) {
     if (text.empty()) return;
-    if (!runs.empty() && runs.back().style == style) runs.back().text.append(text);
-    else runs.push_back({std::string(text), style});
+    if (!runs.empty() && runs.back().style == style)
+        runs.back().text.append(text);
+    else
+        runs.push_back({std::string(text), style});
 }
 
 }  // namespace
@@ -126,10 +128,18 @@ std::vector<TextRun> RichText::Parse(std::string_view s, const TextStyle& base) 
         }
         TextStyle next = stack.back();
         switch (tag.kind) {
-            case TagKind::Bold: next.bold = true; break;
-            case TagKind::Italic: next.italic = true; break;
-            case TagKind::Color: next.color = tag.color; break;
-            case TagKind::Size: next.size = tag.size; break;
+            case TagKind::Bold:
+                next.bold = true;
+                break;
+            case TagKind::Italic:
+                next.italic = true;
+                break;
+            case TagKind::Color:
+                next.color = tag.color;
+                break;
+            case TagKind::Size:
+                next.size = tag.size;
+                break;
         }
         stack.push_back(next);
     }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/animation/tween.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
-#include "platform/animation/tween.h"
 
 // ---- Canvas --------------------------------------------------------------------------------
 
@@ -81,14 +81,17 @@ bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
 }
 
 Tween RectTransform::DOAnchorPos(Vector2 end, float duration) {
-    return Tween::To([this] { return AnchoredPosition(); }, [this](Vector2 v) { SetAnchoredPosition(v); }, end,
-                     duration)
+    return Tween::To([this] { return AnchoredPosition(); }, [this](Vector2 v) { SetAnchoredPosition(v); },
+                     end, duration)
         .SetTarget(*this);
 }
 
 Tween RectTransform::DOAnchorPosX(float end, float duration) {
     return Tween::To([this] { return AnchoredPosition().x; },
-                     [this](float x) { SetAnchoredPosition({x, AnchoredPosition().y}); }, end, duration)
+                     [this](float x) {
+                         SetAnchoredPosition({x, AnchoredPosition().y});
+                     },
+                     end, duration)
         .SetTarget(*this);
 }
 
@@ -103,7 +106,8 @@ RectTransform* Graphic::Rect() const { return dynamic_cast<RectTransform*>(&tran
 Canvas* Graphic::GetCanvas() const { return gameObject().GetComponentInParent<Canvas>(); }
 
 Tween Graphic::DOColor(Color end, float duration) {
-    return Tween::To([this] { return _color; }, [this](Color c) { _color = c; }, end, duration).SetTarget(*this);
+    return Tween::To([this] { return _color; }, [this](Color c) { _color = c; }, end, duration)
+        .SetTarget(*this);
 }
 
 Tween Graphic::DOFade(float endAlpha, float duration) {
@@ -126,10 +130,14 @@ Vector2 SquareEdge(float degrees) {
 
 float OriginAngle(FillOrigin origin) {
     switch (origin) {
-        case FillOrigin::Top: return 0;
-        case FillOrigin::Right: return 90;
-        case FillOrigin::Bottom: return 180;
-        case FillOrigin::Left: return 270;
+        case FillOrigin::Top:
+            return 0;
+        case FillOrigin::Right:
+            return 90;
+        case FillOrigin::Bottom:
+            return 180;
+        case FillOrigin::Left:
+            return 270;
     }
     return 0;
 }
@@ -188,8 +196,10 @@ void Text::SetSupportRichText(bool on) {
 const std::vector<TextRun>& Text::Runs() const {
     if (_runsValid && _runsColor == GetColor()) return _runs;
     const TextStyle base{.color = GetColor(), .size = _fontSize};
-    if (_richText) _runs = RichText::Parse(_text, base);
-    else _runs = _text.empty() ? std::vector<TextRun>{} : std::vector<TextRun>{{_text, base}};
+    if (_richText)
+        _runs = RichText::Parse(_text, base);
+    else
+        _runs = _text.empty() ? std::vector<TextRun>{} : std::vector<TextRun>{{_text, base}};
     _runsColor = GetColor();
     _runsValid = true;
     return _runs;

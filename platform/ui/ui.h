@@ -8,10 +8,10 @@
 
 #include "platform/core/component.h"
 #include "platform/core/event.h"
-#include "platform/ui/event_system.h"
 #include "platform/core/math.h"
-#include "platform/ui/rich_text.h"
 #include "platform/core/transform.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/rich_text.h"
 
 class Tween;
 
@@ -140,9 +140,15 @@ private:
 };
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 class Text : public Graphic {
@@ -172,7 +178,10 @@ private:
 
 // A clickable element: a click is a release over the element that took the press, while
 // interactable. Its target graphic shows the pressed and disabled tints.
-class Button : public Behaviour, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
+class Button : public Behaviour,
+               public IPointerDownHandler,
+               public IPointerUpHandler,
+               public IPointerClickHandler {
 public:
     // Click listeners; member handlers can be removed by (object, member).
     Event<> OnClick;

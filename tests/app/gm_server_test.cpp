@@ -26,7 +26,8 @@ json TestConfig() {
          {{{"gameId", kGameId},
            {"secretKey", kSecret},
            {"minClientVersion", 1.5},
-           {"gameSettings", {{"appStoreId", "com.test.game"}, {"trackProgress", true}, {"liveTuneEnabled", false}}},
+           {"gameSettings",
+            {{"appStoreId", "com.test.game"}, {"trackProgress", true}, {"liveTuneEnabled", false}}},
            {"remoteSettings", {{"idfaAuthenticationOnInitialize", false}, {"coins", 12}}},
            {"abTests", {{{"abTestId", 4}, {"groups", 3}}}}},
           {{"gameId", 7002}, {"secretKey", "other-secret"}}}},
@@ -46,13 +47,17 @@ protected:
     HttpForm InitForm(const std::string& deviceId) {
         HttpForm form = Common();
         form.Add("platform", 2).Add("environment", 3).Add("deviceId", deviceId).Add("userAge", 0);
-        form.Add("lang", "English").Add("deviceModel", "Test Phone").Add("deviceOs", "Linux").Add("clientVersion", "1.2");
+        form.Add("lang", "English")
+            .Add("deviceModel", "Test Phone")
+            .Add("deviceOs", "Linux")
+            .Add("clientVersion", "1.2");
         form.Add("refSource", "NotIntegrated").Add("adjustId", "NotIntegrated");
         return form;
     }
 
     std::shared_ptr<HttpRequest> Send(const std::string& path, HttpForm form, int timeoutSeconds = 5) {
-        auto request = HttpRequest::Post({.url = server.Url(path), .form = std::move(form), .timeoutSeconds = timeoutSeconds});
+        auto request = HttpRequest::Post(
+            {.url = server.Url(path), .form = std::move(form), .timeoutSeconds = timeoutSeconds});
         EXPECT_TRUE(PumpUntilDone(engine, *request)) << path;
         return request;
     }
@@ -62,7 +67,9 @@ protected:
         return json::parse(request->Text(), nullptr, false);
     }
 
-    int64_t Initialize(const std::string& deviceId) { return SendJson("/initialize", InitForm(deviceId))["playerId"]; }
+    int64_t Initialize(const std::string& deviceId) {
+        return SendJson("/initialize", InitForm(deviceId))["playerId"];
+    }
 
     HttpForm PlayerForm(int64_t playerId) {
         HttpForm form = Common();
@@ -115,13 +122,14 @@ TEST_F(GmServerTest, InitializeAnswersPlayerAbTestSettingsAsTextAndServerTime) {
               json({{"idfaAuthenticationOnInitialize", false}, {"coins", 12}}));
 
     ASSERT_TRUE(answer["serverTime"].is_number_integer());  // Unix milliseconds
-    EXPECT_NEAR(static_cast<double>(answer["serverTime"].get<int64_t>()), static_cast<double>(NowMs() + kOffsetMs),
-                60000.0);
+    EXPECT_NEAR(static_cast<double>(answer["serverTime"].get<int64_t>()),
+                static_cast<double>(NowMs() + kOffsetMs), 60000.0);
 }
 
 TEST_F(GmServerTest, ADeviceKeepsItsPlayerIdAndAnotherDeviceGetsItsOwn) {
     int64_t first = Initialize("device-a");
-    int64_t again = SendJson("/tracker/initialize", InitForm("device-a"))["playerId"];  // the tracker path too
+    int64_t again =
+        SendJson("/tracker/initialize", InitForm("device-a"))["playerId"];  // the tracker path too
     int64_t other = Initialize("device-b");
     EXPECT_EQ(first, again);
     EXPECT_NE(first, other);
@@ -152,7 +160,8 @@ TEST_F(GmServerTest, RequestsWithoutTheGamesCredentialsOrForAnotherGamesPlayerAr
     };
     std::vector<Case> cases = {
         {"wrong secret", "/initialize", Common(kGameId, "test-secret-7000").Add("deviceId", "d"), 403, 3},
-        {"secret of another game", "/initialize", Common(kGameId, "other-secret").Add("deviceId", "d"), 403, 3},
+        {"secret of another game", "/initialize", Common(kGameId, "other-secret").Add("deviceId", "d"), 403,
+         3},
         {"no secret", "/initialize", noSecret, 403, 3},
         {"unknown game", "/initialize", Common(9999).Add("deviceId", "d"), 403, 2},
         {"player of another game", "/updatePlayerPushAttributes", foreignPlayer, 404, 4},
@@ -173,8 +182,9 @@ TEST_F(GmServerTest, RequestsWithoutTheGamesCredentialsOrForAnotherGamesPlayerAr
 TEST_F(GmServerTest, SessionDataSentTwiceIsStoredOnceAndConfirmedByKey) {
     int64_t player = Initialize("device-1");
     std::string key = std::to_string(player) + "_1700000000";
-    json container = {{"impressionDataList",
-                       {{{"k", key}, {"d", 30}, {"i", R"({"impressionDataList":[{"n":"NaN","f":"","c":1,"r":0.0}]})"}}}}};
+    json container = {
+        {"impressionDataList",
+         {{{"k", key}, {"d", 30}, {"i", R"({"impressionDataList":[{"n":"NaN","f":"","c":1,"r":0.0}]})"}}}}};
     for (int attempt = 0; attempt < 2; ++attempt) {
         json answer = SendJson("/updateSessionData", PlayerForm(player).Add("sessionData", container.dump()));
         EXPECT_EQ(answer["ServerReturnCode"], 0);
@@ -212,24 +222,49 @@ TEST_F(GmServerTest, EveryReportIsStoredWithItsFields) {
     };
     std::vector<Case> cases = {
         {"/performance",
-         Common().Add("deviceModel", "Test Phone").Add("deviceOs", "Linux").Add("qualitySetting", 7).Add("initialFps", 41).Add("finalFps", 58),
+         Common()
+             .Add("deviceModel", "Test Phone")
+             .Add("deviceOs", "Linux")
+             .Add("qualitySetting", 7)
+             .Add("initialFps", 41)
+             .Add("finalFps", 58),
          "performance", 1, "final_fps", 58},
-        {"/updatePlayerProgress", PlayerForm(player).Add("progress", progress), "progress", 2, "step_name", "L001"},
+        {"/updatePlayerProgress", PlayerForm(player).Add("progress", progress), "progress", 2, "step_name",
+         "L001"},
         {"/payment",
-         PlayerForm(player).Add("isSubscription", false).Add("receipt", "r-1").Add("price", "4.99").Add("currency", "EUR").Add("userInitiated", true),
+         PlayerForm(player)
+             .Add("isSubscription", false)
+             .Add("receipt", "r-1")
+             .Add("price", "4.99")
+             .Add("currency", "EUR")
+             .Add("userInitiated", true),
          "payments", 1, "price", 4.99},
         // The same receipt again is accepted and not stored twice.
         {"/payment",
-         PlayerForm(player).Add("isSubscription", false).Add("receipt", "r-1").Add("price", "4.99").Add("currency", "EUR").Add("userInitiated", true),
+         PlayerForm(player)
+             .Add("isSubscription", false)
+             .Add("receipt", "r-1")
+             .Add("price", "4.99")
+             .Add("currency", "EUR")
+             .Add("userInitiated", true),
          "payments", 1, "currency", "EUR"},
-        {"/payment", PlayerForm(player).Add("isSubscription", true).Add("receipt", "r-2").Add("userInitiated", false),
+        {"/payment",
+         PlayerForm(player).Add("isSubscription", true).Add("receipt", "r-2").Add("userInitiated", false),
          "payments", 2, "price", nullptr},
-        {"/updatePlayerPushAttributes", PlayerForm(player).Add("pushToken", "tok-1"), "push_attributes", 1, "push_token", "tok-1"},
-        {"/updatePlayerPushAttributes", PlayerForm(player).Add("pushToken", "tok-2"), "push_attributes", 1, "push_token", "tok-2"},
-        {"/updatePlayerAbTestAttributes", PlayerForm(player).Add("abTestId", 9).Add("abTestGroup", 2), "ab_test_attributes", 1, "ab_test_group", 2},
-        {"/updatePlayerAdvertiserId", PlayerForm(player).Add("advertiserId", "ad-id-1"), "advertiser_ids", 1, "advertiser_id", "ad-id-1"},
+        {"/updatePlayerPushAttributes", PlayerForm(player).Add("pushToken", "tok-1"), "push_attributes", 1,
+         "push_token", "tok-1"},
+        {"/updatePlayerPushAttributes", PlayerForm(player).Add("pushToken", "tok-2"), "push_attributes", 1,
+         "push_token", "tok-2"},
+        {"/updatePlayerAbTestAttributes", PlayerForm(player).Add("abTestId", 9).Add("abTestGroup", 2),
+         "ab_test_attributes", 1, "ab_test_group", 2},
+        {"/updatePlayerAdvertiserId", PlayerForm(player).Add("advertiserId", "ad-id-1"), "advertiser_ids", 1,
+         "advertiser_id", "ad-id-1"},
         {"/updateSession",
-         PlayerForm(player).Add("duration", 31).Add("rewardedWatched", 1).Add("interstitialWatched", 2).Add("bannerWatched", 3),
+         PlayerForm(player)
+             .Add("duration", 31)
+             .Add("rewardedWatched", 1)
+             .Add("interstitialWatched", 2)
+             .Add("bannerWatched", 3),
          "sessions", 1, "interstitial_watched", 2},
     };
     for (auto& c : cases) {
@@ -259,7 +294,11 @@ TEST_F(GmServerTest, FaultSwitchesChangeTheAnswerUntilTheyRunOut) {
         {"status 500", {{"httpStatus", 500}}, 500, false, 0},
         {"not JSON", {{"nonJson", true}}, 200, false, 0},
         {"return code 3", {{"returnCode", 3}}, 200, true, 3},
-        {"return code as ordered, on its endpoint only", {{"returnCode", 7}, {"endpoints", {"/initialize"}}}, 200, true, 7},
+        {"return code as ordered, on its endpoint only",
+         {{"returnCode", 7}, {"endpoints", {"/initialize"}}},
+         200,
+         true,
+         7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +312,9 @@ TEST_F(GmServerTest, FaultSwitchesChangeTheAnswerUntilTheyRunOut) {
         }
     }
     // An endpoint outside the list is answered normally.
-    EXPECT_EQ(SendJson("/updatePlayerPushAttributes", PlayerForm(player).Add("pushToken", "t"))["ServerReturnCode"], 0);
+    EXPECT_EQ(
+        SendJson("/updatePlayerPushAttributes", PlayerForm(player).Add("pushToken", "t"))["ServerReturnCode"],
+        0);
 
     // A counted fault fails the next request only; a faulted request stores nothing.
     SetFaults({{"httpStatus", 503}, {"remaining", 1}});

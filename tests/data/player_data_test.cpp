@@ -8,9 +8,9 @@
 
 #include "data/stat_keys.h"
 #include "data/stats/player_stats.h"
+#include "platform/core/settings.h"
 #include "platform/storage/obscured_prefs.h"
 #include "platform/storage/prefs.h"
-#include "platform/core/settings.h"
 #include "support/engine_fixture.h"
 #include "support/temp_folder.h"
 
@@ -133,8 +133,9 @@ TEST_F(PlayerDataTest, ADamagedWeaponTextSkipsItsBadPiecesAndKeepsTheDefaultWeap
         SCOPED_TRACE(c.text);
         log.Clear();
         EXPECT_EQ(PlayerData::ParseOpenWeapons(c.text), c.weapons);
-        EXPECT_TRUE(log.Contains(LogType::Error, std::string("[PlayerData] [OpenWeapons]: OpenWeaponIds \"") + c.text +
-                                                     "\" has pieces that are not weapon entries, skipped: " + c.skipped));
+        EXPECT_TRUE(log.Contains(LogType::Error,
+                                 std::string("[PlayerData] [OpenWeapons]: OpenWeaponIds \"") + c.text +
+                                     "\" has pieces that are not weapon entries, skipped: " + c.skipped));
     }
 }
 

@@ -3,15 +3,17 @@
 #include <algorithm>
 
 LogCapture::LogCapture() {
-    _subscription = Log::MessageLogged.Subscribe(
-        [this](LogType type, const std::string& text) { _entries.push_back({type, text}); });
+    _subscription = Log::MessageLogged.Subscribe([this](LogType type, const std::string& text) {
+        _entries.push_back({type, text});
+    });
 }
 
 LogCapture::~LogCapture() { Log::MessageLogged.Unsubscribe(_subscription); }
 
 bool LogCapture::Contains(LogType type, const std::string& fragment) const {
-    return std::any_of(_entries.begin(), _entries.end(),
-                       [&](const Entry& e) { return e.type == type && e.text.find(fragment) != std::string::npos; });
+    return std::any_of(_entries.begin(), _entries.end(), [&](const Entry& e) {
+        return e.type == type && e.text.find(fragment) != std::string::npos;
+    });
 }
 
 size_t LogCapture::Count(LogType type) const {

@@ -61,5 +61,6 @@ bool PumpUntil(Engine& engine, const std::function<bool()>& done, int maxFrames,
 }
 
 bool PumpUntilDone(Engine& engine, const HttpRequest& request, int maxFrames) {
-    return PumpUntil(engine, [&] { return request.IsDone(); }, maxFrames);
+    return PumpUntil(
+        engine, [&] { return request.IsDone(); }, maxFrames);
 }

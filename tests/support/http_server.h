@@ -64,6 +64,7 @@ private:
 
 // Frames of `frameSeconds` on the manual clock until `done`, letting the network progress
 // between frames; false if `maxFrames` passed first.
-bool PumpUntil(Engine& engine, const std::function<bool()>& done, int maxFrames = 2000, double frameSeconds = 0.125);
+bool PumpUntil(Engine& engine, const std::function<bool()>& done, int maxFrames = 2000,
+               double frameSeconds = 0.125);
 // Pumps until the request finished; false if it did not within `maxFrames`.
 bool PumpUntilDone(Engine& engine, const HttpRequest& request, int maxFrames = 2000);

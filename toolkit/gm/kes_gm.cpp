@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "platform/device/app.h"
 #include "platform/core/settings.h"
 #include "platform/core/time.h"
+#include "platform/device/app.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm_helper.h"
 #include "toolkit/gm/kes_gm_remote_settings.h"
@@ -137,7 +137,8 @@ Routine KesGm::InitializeRoutine() {
     std::shared_ptr<KesGmConfig> config = S().config;
     if (Application::Platform() == RuntimePlatform::IPhonePlayer) {
         // Made before the yield: g++ 12 can destroy a temporary of a co_yield expression twice.
-        auto wait = std::make_shared<WaitUntilWithTimeout>(5.0f, [config] { return config->IsAdvertisingIdReceived; });
+        auto wait = std::make_shared<WaitUntilWithTimeout>(
+            5.0f, [config] { return config->IsAdvertisingIdReceived; });
         co_yield std::shared_ptr<CustomYieldInstruction>(std::move(wait));
     }
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/core/event.h"
-#include "platform/net/http.h"
 #include "platform/core/json.h"
 #include "platform/core/routine.h"
+#include "platform/net/http.h"
 #include "toolkit/gm/kes_gm_config.h"
 #include "toolkit/gm/kes_gm_game_settings.h"
 #include "toolkit/gm/kes_gm_live_tune.h"

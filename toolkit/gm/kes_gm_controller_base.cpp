@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "platform/device/app.h"
 #include "platform/core/engine.h"
-#include "platform/device/screen.h"
 #include "platform/core/settings.h"
+#include "platform/device/app.h"
+#include "platform/device/screen.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm.h"
 #include "toolkit/gm/kes_gm_idfa_controller.h"

@@ -19,8 +19,8 @@
 
 #include <functional>
 
-#include "platform/device/att.h"
 #include "platform/core/event.h"
+#include "platform/device/att.h"
 #include "toolkit/gm/idfa_authorization_status.h"
 #include "toolkit/utils/kes_log.h"
 

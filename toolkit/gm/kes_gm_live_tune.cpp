@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/device/app.h"
+#include "platform/device/screen.h"
 #include "platform/net/http.h"
 #include "platform/storage/prefs.h"
-#include "platform/device/screen.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm.h"
 #include "toolkit/gm/kes_gm_helper.h"
@@ -37,7 +37,9 @@ std::optional<int32_t> ParseInt32(const std::string& text) {
 KesGmLiveTune::KesGmLiveTune()
     // The size at creation stands until tuning starts and reads it again, so a quality setting
     // applied before then never scales the screen to 0x0.
-    : _log("KesGmLiveTune", DebugLevels::Debug), _initialWidth(Screen::Width()), _initialHeight(Screen::Height()) {
+    : _log("KesGmLiveTune", DebugLevels::Debug),
+      _initialWidth(Screen::Width()),
+      _initialHeight(Screen::Height()) {
     KesGm::DoAfterInitialized([this] { Start(); });
 }
 
@@ -144,7 +146,8 @@ void KesGmLiveTune::OnQuickTuneSample(float average) {
 void KesGmLiveTune::TakeSnapshot(int durationSeconds) {
     if (!CanBeTuned()) return;
     _log.Debug("Taking Snapshot");
-    _sampler.TakeSample(durationSeconds * SampleRate, SampleRate, [this](float average) { OnSnapshotSample(average); });
+    _sampler.TakeSample(durationSeconds * SampleRate, SampleRate,
+                        [this](float average) { OnSnapshotSample(average); });
 }
 
 void KesGmLiveTune::OnSnapshotSample(float average) {
@@ -184,9 +187,10 @@ void KesGmLiveTune::ApplyResult() {
     const float target = static_cast<float>(_targetFrameRate);
     const float toTarget = last / target;
     const float increase = (last - prev) / target;
-    _log.Debug(fmt::format("FpsToTarget: {0},\nIncreaseInLastTry: {1},\nFpsOnPreviousSnapshot: {2},\n"
-                           "CurrentQualitySetting: {3}",
-                           toTarget, increase, prev, current));
+    _log.Debug(
+        fmt::format("FpsToTarget: {0},\nIncreaseInLastTry: {1},\nFpsOnPreviousSnapshot: {2},\n"
+                    "CurrentQualitySetting: {3}",
+                    toTarget, increase, prev, current));
 
     switch (ChooseRule(toTarget, increase, prev)) {
         case ApplyRule::TryHigher:
@@ -292,9 +296,10 @@ Routine KesGmLiveTune::PerformanceReportRoutine(int qualitySetting, int initialF
         co_return;
     }
     const KesGmConfig& config = *KesGm::Config();
-    _log.Debug(fmt::format("PerformanceReport:\nplayerId:{0}\ngameId: {1}\nqualitySetting: {2}\ninitialFps: {3}\n"
-                           "finalFps: {4}",
-                           KesGm::PlayerId(), config.GameId(), qualitySetting, initialFps, finalFps));
+    _log.Debug(
+        fmt::format("PerformanceReport:\nplayerId:{0}\ngameId: {1}\nqualitySetting: {2}\ninitialFps: {3}\n"
+                    "finalFps: {4}",
+                    KesGm::PlayerId(), config.GameId(), qualitySetting, initialFps, finalFps));
     HttpForm form = KesGm::CreateRequest();
     form.Add("deviceModel", config.DeviceModel())
         .Add("deviceOs", config.DeviceOs())

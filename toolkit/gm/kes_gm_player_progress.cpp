@@ -49,7 +49,9 @@ std::optional<std::string> KesGmPlayerProgress::LevelStepName(int level) const {
 void KesGmPlayerProgress::StartProgress() { StartProgress(Prefs::GetInt(ProgressLevelKey, 1)); }
 void KesGmPlayerProgress::PauseProgress() { PauseProgress(Prefs::GetInt(ProgressLevelKey, 1)); }
 void KesGmPlayerProgress::ResumeProgress() { ResumeProgress(Prefs::GetInt(ProgressLevelKey, 1)); }
-void KesGmPlayerProgress::StopProgress(int status) { StopProgress(Prefs::GetInt(ProgressLevelKey, 1), status); }
+void KesGmPlayerProgress::StopProgress(int status) {
+    StopProgress(Prefs::GetInt(ProgressLevelKey, 1), status);
+}
 
 void KesGmPlayerProgress::StartProgress(int level) {
     auto name = LevelStepName(level);
@@ -205,8 +207,8 @@ Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
         _log.Error(fmt::format("UpdatePlayerProgress REJECTED! responseCode: {0} errorCode: {1}",
                                request->ResponseCode(), request->Text()));
     if (retry) {
-        CoroutineController::DoAfterGivenTime(RetrySeconds, [this] { SendFinalized(); }, RetrySendProgressKey, true,
-                                              true);
+        CoroutineController::DoAfterGivenTime(
+            RetrySeconds, [this] { SendFinalized(); }, RetrySendProgressKey, true, true);
     } else {
         _finalized.Clear();
         DeleteStoredProgress();
@@ -258,11 +260,14 @@ void KesGmPlayerProgress::SaveProgress() {
     Prefs::SetString(PlayerProgressKey, ToJson(pending));
 }
 
-void KesGmPlayerProgress::SaveNonFinalized() { Prefs::SetString(NonFinalizedPlayerProgressKey, ToJson(_nonFinalized)); }
+void KesGmPlayerProgress::SaveNonFinalized() {
+    Prefs::SetString(NonFinalizedPlayerProgressKey, ToJson(_nonFinalized));
+}
 
 void KesGmPlayerProgress::DeleteStoredProgress() {
     if (Prefs::HasKey(PlayerProgressKey)) Prefs::DeleteKey(PlayerProgressKey);
-    if (_persistent && Prefs::HasKey(NonFinalizedPlayerProgressKey)) Prefs::DeleteKey(NonFinalizedPlayerProgressKey);
+    if (_persistent && Prefs::HasKey(NonFinalizedPlayerProgressKey))
+        Prefs::DeleteKey(NonFinalizedPlayerProgressKey);
 }
 
 std::optional<KesGmPlayerProgress::ProgressDictionary> KesGmPlayerProgress::LoadDictionary(const char* key) {

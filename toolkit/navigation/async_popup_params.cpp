@@ -1,7 +1,8 @@
 #include "toolkit/navigation/async_popup_params.h"
 
-AsyncPopupParams::AsyncPopupParams(std::string contentType, int32_t waitTimeInSeconds, bool showLoadingOverlay,
-                                   std::string loadingOverlayContentType, ::NavigationType navigationType,
+AsyncPopupParams::AsyncPopupParams(std::string contentType, int32_t waitTimeInSeconds,
+                                   bool showLoadingOverlay, std::string loadingOverlayContentType,
+                                   ::NavigationType navigationType,
                                    OpeningAnimation /*customOpeningAnimation*/, bool forceShow)
     : PopupParams(std::move(contentType), navigationType, forceShow),
       WaitTimeInSeconds(waitTimeInSeconds),

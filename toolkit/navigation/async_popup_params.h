@@ -15,8 +15,8 @@ public:
     using OpeningAnimation = std::function<void(GameObject& popup, std::function<void()> onComplete)>;
 
     // An empty loadingOverlayContentType means "LoadingOverlay".
-    explicit AsyncPopupParams(std::string contentType, int32_t waitTimeInSeconds = -1, bool showLoadingOverlay = true,
-                              std::string loadingOverlayContentType = {},
+    explicit AsyncPopupParams(std::string contentType, int32_t waitTimeInSeconds = -1,
+                              bool showLoadingOverlay = true, std::string loadingOverlayContentType = {},
                               ::NavigationType navigationType = ::NavigationType::Queue,
                               OpeningAnimation customOpeningAnimation = {}, bool forceShow = false);
     // From plain popup parameters: their content type, force-show and navigation type (not the

@@ -18,7 +18,8 @@ bool AsyncPopupView::OpenPopup(std::shared_ptr<PopupParams> params) {
     }
     if (_popupParams->ShowLoadingOverlay)
         if (OverlayManager* overlays = Nav::Overlay())
-            overlays->Open(std::make_shared<OverlayParams>(_popupParams->LoadingOverlayContentType, false, false, false));
+            overlays->Open(std::make_shared<OverlayParams>(_popupParams->LoadingOverlayContentType, false,
+                                                           false, false));
     _toBeClosedAt = _popupParams->WaitTimeInSeconds == -1
                         ? DateTime::MaxValue()
                         : NavClock::UtcNow().AddSeconds(_popupParams->WaitTimeInSeconds);
@@ -94,7 +95,8 @@ void AsyncPopupView::ClosePopup() {
     if (!_contentInitialized) {
         StopRoutines();
         OverlayManager* overlays = Nav::Overlay();
-        if (overlays && _popupParams && overlays->CompareActiveContentType(_popupParams->LoadingOverlayContentType))
+        if (overlays && _popupParams &&
+            overlays->CompareActiveContentType(_popupParams->LoadingOverlayContentType))
             overlays->Close();
     }
     PopupView::ClosePopup();

@@ -76,8 +76,10 @@ void BlackenManager::OnPopupOpening(std::string contentType) {
 void BlackenManager::OnOverlayClosed(std::string /*contentType*/) {
     HandleElementElevation({});
     PopupManager* popups = _popups.Get();
-    if (!popups || !popups->ActiveView) HideBackground();
-    else ShowBackgroundUnder(_popupRoot.Get());
+    if (!popups || !popups->ActiveView)
+        HideBackground();
+    else
+        ShowBackgroundUnder(_popupRoot.Get());
 }
 
 void BlackenManager::OnPopupClosed(std::string /*contentType*/) {

@@ -8,7 +8,8 @@ ContentManagerBase::~ContentManagerBase() = default;
 
 const ContentDefinitionDictionary& ContentManagerBase::Definitions() {
     if (!Variations.ContainsKey(DefaultVariation)) {
-        _log.Error(std::string("Variation ") + DefaultVariation + " definitions does not exist. Fallback to Default.",
+        _log.Error(std::string("Variation ") + DefaultVariation +
+                       " definitions does not exist. Fallback to Default.",
                    "Definitions");
         _missingDefault.Clear();
         return _missingDefault;

@@ -1,7 +1,7 @@
 #include "toolkit/navigation/nav.h"
 
-#include "platform/device/app.h"
 #include "platform/core/engine.h"
+#include "platform/device/app.h"
 #include "platform/device/input.h"
 #include "toolkit/navigation/common_content_types.h"
 #include "toolkit/navigation/nav_clock.h"

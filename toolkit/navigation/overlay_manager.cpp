@@ -13,7 +13,8 @@ OverlayView* OverlayManager::Open(const std::string& contentType) {
 }
 
 OverlayView* OverlayManager::Open(std::shared_ptr<OverlayParams> params) {
-    if (params && Log.Passes(DebugLevels::Debug)) Log.Debug("Opening Overlay: " + params->ContentType, "Open");
+    if (params && Log.Passes(DebugLevels::Debug))
+        Log.Debug("Opening Overlay: " + params->ContentType, "Open");
     ContentBase* view = Initialize(params);
     if (!view) return nullptr;
     OverlayView* overlay = ActiveOverlayView();

@@ -8,8 +8,8 @@
 
 class OverlayParams : public ContentParams {
 public:
-    explicit OverlayParams(std::string contentType, bool ignoreCloseButton = false, bool showBackgroundImage = true,
-                           bool animationEnabled = true)
+    explicit OverlayParams(std::string contentType, bool ignoreCloseButton = false,
+                           bool showBackgroundImage = true, bool animationEnabled = true)
         : ContentParams(std::move(contentType)),
           IgnoreCloseButton(ignoreCloseButton),
           ShowBackgroundImage(showBackgroundImage),

@@ -13,5 +13,7 @@ public:
 
     // A new object of the same run-time class with every field copied as it is (references
     // shared). Each derived class overrides it with its own class.
-    virtual std::shared_ptr<PanelParams> CreateShallowCopy() const { return std::make_shared<PanelParams>(*this); }
+    virtual std::shared_ptr<PanelParams> CreateShallowCopy() const {
+        return std::make_shared<PanelParams>(*this);
+    }
 };

@@ -45,7 +45,8 @@ std::shared_ptr<PopupManager::ViewInfo> PopupManager::CreateRestoreInfo(const st
     auto info = std::shared_ptr<ViewInfo>(new ViewInfo());
     info->Restore = true;
     info->RestoreArgs = std::move(restoreArgs);
-    if (PopupView* view = GetPopupView(contentType)) info->Params = std::dynamic_pointer_cast<PopupParams>(view->Params());
+    if (PopupView* view = GetPopupView(contentType))
+        info->Params = std::dynamic_pointer_cast<PopupParams>(view->Params());
     return info;
 }
 
@@ -67,8 +68,10 @@ void PopupManager::Register(std::shared_ptr<PopupParams> params) {
     }
     IncomingPopupScreen.Raise();
     if (IsBlacklisted(params) || !ShouldOpen(false)) params->NavigationType = NavigationType::Stack;
-    if (params->NavigationType == NavigationType::Stack) _waitStackQueue.Push(std::move(info));
-    else _waitStackQueue.Enqueue(std::move(info));
+    if (params->NavigationType == NavigationType::Stack)
+        _waitStackQueue.Push(std::move(info));
+    else
+        _waitStackQueue.Enqueue(std::move(info));
     StartOpenFromQueue(false);
 }
 
@@ -78,7 +81,8 @@ bool PopupManager::Restore(const std::string& contentType, std::any restoreArgs)
         Log.Error("ATTEMPTED TO RESTORE A POPUP NEVER OPENED BEFORE! THIS IS NOT ALLOWED!", "Restore");
         return false;
     }
-    if (Log.Passes(DebugLevels::Debug)) Log.Debug("REGISTER POPUP FOR RESTORE: " + info->Params->ToString(), "Restore");
+    if (Log.Passes(DebugLevels::Debug))
+        Log.Debug("REGISTER POPUP FOR RESTORE: " + info->Params->ToString(), "Restore");
     IncomingPopupScreen.Raise();
     _waitStackQueue.Push(std::move(info));
     StartOpenFromQueue(false);
@@ -86,8 +90,9 @@ bool PopupManager::Restore(const std::string& contentType, std::any restoreArgs)
 }
 
 bool PopupManager::ExistsInQueue(const std::string& contentType) const {
-    return std::any_of(_waitStackQueue.begin(), _waitStackQueue.end(),
-                       [&](const auto& info) { return info->Params && info->Params->ContentType == contentType; });
+    return std::any_of(_waitStackQueue.begin(), _waitStackQueue.end(), [&](const auto& info) {
+        return info->Params && info->Params->ContentType == contentType;
+    });
 }
 
 // ---- The gate ----------------------------------------------------------------------------------
@@ -130,7 +135,8 @@ void PopupManager::RegisterForPanelOpen() {
 }
 
 void PopupManager::PanelOnOpened(std::string /*contentType*/) {
-    if (::PanelManager* panels = _panelWaitManager.Get()) panels->Opening.Unsubscribe(this, &PopupManager::PanelOnOpened);
+    if (::PanelManager* panels = _panelWaitManager.Get())
+        panels->Opening.Unsubscribe(this, &PopupManager::PanelOnOpened);
     StartOpenFromQueue(false);
 }
 
@@ -169,8 +175,10 @@ Routine PopupManager::OpenFromQueue(bool skipAnimations) {
     }
     if (!IsQueueStackEmpty()) {
         std::shared_ptr<ViewInfo> info = _waitStackQueue.Pop();
-        if (info->Restore) Restore(info);
-        else Open(info->Params);
+        if (info->Restore)
+            Restore(info);
+        else
+            Open(info->Params);
     }
     // Only when nothing shows: the last popup of the line opening is not "all closed".
     if (IsQueueStackEmpty() && !ActiveView) AllPopupsClosed.Raise();

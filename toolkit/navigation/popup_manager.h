@@ -55,7 +55,9 @@ public:
     void SetShouldOpenPopup(bool open) { _shouldOpenPopup = open; }
 
     // Scene configuration.
-    const std::vector<std::string>& PopupsWithTransparentBackground() const { return _popupsWithTransparentBackground; }
+    const std::vector<std::string>& PopupsWithTransparentBackground() const {
+        return _popupsWithTransparentBackground;
+    }
     void SetPopupsWithTransparentBackground(std::vector<std::string> contentTypes) {
         _popupsWithTransparentBackground = std::move(contentTypes);
     }
@@ -63,7 +65,9 @@ public:
     void SetPanelBlackList(const std::string& panelContentType, std::vector<std::string> popupContentTypes) {
         _panelBlackListDictionary[panelContentType] = ListContainer(std::move(popupContentTypes));
     }
-    void SetNoDuplicateList(std::vector<std::string> contentTypes) { _noDuplicateList = ListContainer(std::move(contentTypes)); }
+    void SetNoDuplicateList(std::vector<std::string> contentTypes) {
+        _noDuplicateList = ListContainer(std::move(contentTypes));
+    }
 
     void Register(const std::string& contentType, NavigationType navigationType = NavigationType::Stack);
     // Puts the request into the line and processes the line.
@@ -101,8 +105,8 @@ private:
     std::string _openFromQueueCoroutine;  // the generated key of the line-processing routine
     int _parentOrder = 0;
     bool _shouldOpenPopup = true;
-    ObjectPtr<::PanelManager> _panelWaitManager;   // whose Opening the panel waits listen to
-    ObjectPtr<PanelView> _animationsPanel;         // whose animations the line waits for
+    ObjectPtr<::PanelManager> _panelWaitManager;  // whose Opening the panel waits listen to
+    ObjectPtr<PanelView> _animationsPanel;        // whose animations the line waits for
 
     std::shared_ptr<ViewInfo> CreateOpenInfo(std::shared_ptr<PopupParams> params);
     std::shared_ptr<ViewInfo> CreateRestoreInfo(const std::string& contentType, std::any restoreArgs);

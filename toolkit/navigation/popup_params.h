@@ -25,7 +25,9 @@ public:
     int32_t SortingOrder = 0;
 
     // The typed comparison: same object or same content type.
-    bool operator==(const PopupParams& other) const { return this == &other || ContentType == other.ContentType; }
+    bool operator==(const PopupParams& other) const {
+        return this == &other || ContentType == other.ContentType;
+    }
     // The untyped comparison also asks for the same run-time class.
     bool Equals(const ContentParams& other) const;
 

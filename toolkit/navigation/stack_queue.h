@@ -30,7 +30,9 @@ public:
     }
     T PeekStack() const { return _items.empty() ? T{} : _items.front(); }
     T PeekQueue() const { return _items.empty() ? T{} : _items.back(); }
-    bool CheckIfExists(const T& item) const { return std::find(_items.begin(), _items.end(), item) != _items.end(); }
+    bool CheckIfExists(const T& item) const {
+        return std::find(_items.begin(), _items.end(), item) != _items.end();
+    }
 
     int Count() const { return static_cast<int>(_items.size()); }
     void Clear() { _items.clear(); }

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "platform/device/app.h"
 #include "platform/core/event.h"
 #include "platform/core/routine.h"
+#include "platform/device/app.h"
 
 class InternetConnectionController {
 public:

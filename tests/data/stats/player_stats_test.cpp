@@ -16,9 +16,9 @@
 #include "data/stats/date_stat.h"
 #include "data/stats/list_stat.h"
 #include "data/stats/string_stat.h"
+#include "platform/core/settings.h"
 #include "platform/storage/obscured_prefs.h"
 #include "platform/storage/prefs.h"
-#include "platform/core/settings.h"
 #include "support/child_process.h"
 #include "support/engine_fixture.h"
 #include "support/temp_folder.h"
@@ -78,7 +78,7 @@ TEST_F(PlayerStatsTest, AFirstStartWritesEveryDefaultAtOnceAndThenFindsNothingDi
 TEST_F(PlayerStatsTest, AChangeIsWrittenOnlyOnTheNextSavePassOfRealTime) {
     AddGameStats(stats);
     PlayerStats::Initialize(stats);
-    engine.Step(kFrame);  // the first pass runs in the frame after the start
+    engine.Step(kFrame);    // the first pass runs in the frame after the start
     Time::SetTimeScale(0);  // the pass waits in real time, so a paused game still saves
 
     PlayerStats::Set("coins", 40);
@@ -183,7 +183,9 @@ TEST_F(PlayerStatsTest, ATamperedValueReadsAsMissingSoTheDefaultIsUsedStoredAndL
 
     EXPECT_EQ(PlayerStats::Get<int32_t>("coins"), 0);
     EXPECT_EQ(PlayerStats::Get<int32_t>("level"), 7);
-    EXPECT_TRUE(log.Contains(LogType::Warning, "[PlayerStats] [Initialize]: Stored value of coins failed authentication; the default is used"));
+    EXPECT_TRUE(log.Contains(
+        LogType::Warning,
+        "[PlayerStats] [Initialize]: Stored value of coins failed authentication; the default is used"));
     EXPECT_EQ(ObscuredPrefs::GetInt("coins", -1), 0);  // the default replaced the damaged entry
 }
 
@@ -192,7 +194,8 @@ TEST_F(PlayerStatsTest, AStoredTextThatIsNotTheListKeepsTheDefaultAndIsLogged) {
     AddGameStats(stats);
     PlayerStats::Initialize(stats);
     EXPECT_EQ(PlayerStats::Get<ObservableList<int32_t>>("unlocked").Items(), std::vector<int32_t>{1});
-    EXPECT_TRUE(log.Contains(LogType::Error, "Stored value of unlocked is not a ObservableList<Int32>; the default is used"));
+    EXPECT_TRUE(log.Contains(LogType::Error,
+                             "Stored value of unlocked is not a ObservableList<Int32>; the default is used"));
     EXPECT_EQ(ObscuredPrefs::GetString("unlocked"), "{\"_list\":[1]}");
 }
 
@@ -234,7 +237,8 @@ TEST_F(PlayerStatsTest, ASecondInitializeStartsNoSecondSaveRoutine) {
     AddGameStats(stats);
     PlayerStats::Initialize(stats);
     PlayerStats::Initialize(stats);
-    EXPECT_TRUE(log.Contains(LogType::Error, "Coroutine ALREADY exists! Key: PlayerStatsSavePlayerStatsCoroutine"));
+    EXPECT_TRUE(
+        log.Contains(LogType::Error, "Coroutine ALREADY exists! Key: PlayerStatsSavePlayerStatsCoroutine"));
 }
 
 TEST_F(PlayerStatsTest, LogLinesNameTheValueAndTheKey) {
@@ -245,9 +249,12 @@ TEST_F(PlayerStatsTest, LogLinesNameTheValueAndTheKey) {
     PlayerStats::Set("coins", 5);
     PlayerStats::SaveDirtyStats();
     EXPECT_TRUE(log.Contains(LogType::Warning, "[DEBUG] [PlayerStats] : Populating level"));
-    EXPECT_TRUE(log.Contains(LogType::Warning, "[PlayerStats] [PopulateFromPreferences]: Value 4 with Key level Loaded"));
-    EXPECT_TRUE(log.Contains(LogType::Warning, "[PlayerStats] [SaveToPreferences]: Value 5 with Key coins Saved"));
-    EXPECT_TRUE(log.Contains(LogType::Warning, "[PlayerStats] [SaveTimerCoroutine]:  coins stat saved as Int32"));
+    EXPECT_TRUE(log.Contains(LogType::Warning,
+                             "[PlayerStats] [PopulateFromPreferences]: Value 4 with Key level Loaded"));
+    EXPECT_TRUE(
+        log.Contains(LogType::Warning, "[PlayerStats] [SaveToPreferences]: Value 5 with Key coins Saved"));
+    EXPECT_TRUE(
+        log.Contains(LogType::Warning, "[PlayerStats] [SaveTimerCoroutine]:  coins stat saved as Int32"));
 }
 
 // ---- A process killed between save passes ----------------------------------------------------

@@ -97,21 +97,35 @@ TEST(Stats, ASetClampsIntoTheBoundsAndReportsWhetherTheValueChanged) {
     DateStat date(DateTime(2000, 1, 1).Ticks());
     auto text = [](auto v) { return std::to_string(v); };
     const Case cases[] = {
-        {"int below the lower bound", [&] { return coins.Set(-5); }, [&] { return text(coins.Current()); }, false, "0"},
+        {"int below the lower bound", [&] { return coins.Set(-5); }, [&] { return text(coins.Current()); },
+         false, "0"},
         {"int to a value", [&] { return coins.Set(7); }, [&] { return text(coins.Current()); }, true, "7"},
-        {"int again to the same value", [&] { return coins.Set(7); }, [&] { return text(coins.Current()); }, false, "7"},
-        {"int to INT32_MAX", [&] { return coins.Set(INT32_MAX); }, [&] { return text(coins.Current()); }, true, "2147483647"},
-        {"int above the upper bound", [&] { return level.Set(99); }, [&] { return text(level.Current()); }, true, "10"},
-        {"int above it again", [&] { return level.Set(11); }, [&] { return text(level.Current()); }, false, "10"},
-        {"int below the lower bound 1", [&] { return level.Set(0); }, [&] { return text(level.Current()); }, true, "1"},
-        {"long below the lower bound", [&] { return big.Set(INT64_MIN); }, [&] { return text(big.Current()); }, true, "-10"},
-        {"long to the maximum", [&] { return big.Set(INT64_MAX); }, [&] { return text(big.Current()); }, true, "9223372036854775807"},
-        {"float above the upper bound", [&] { return volume.Set(3.0f); }, [&] { return text(volume.Current()); }, true, "1.000000"},
-        {"float to +infinity", [&] { return volume.Set(INFINITY); }, [&] { return text(volume.Current()); }, false, "1.000000"},
-        {"float to -infinity", [&] { return volume.Set(-INFINITY); }, [&] { return text(volume.Current()); }, true, "0.000000"},
-        {"float to NaN changes nothing", [&] { return volume.Set(NAN); }, [&] { return text(volume.Current()); }, false, "0.000000"},
-        {"date to the maximum", [&] { return date.Set(DateTime::MaxValue()); }, [&] { return text(date.Current()); }, true, "3155378975999999999"},
-        {"date to the minimum", [&] { return date.Set(DateTime()); }, [&] { return text(date.Current()); }, true, "0"},
+        {"int again to the same value", [&] { return coins.Set(7); }, [&] { return text(coins.Current()); },
+         false, "7"},
+        {"int to INT32_MAX", [&] { return coins.Set(INT32_MAX); }, [&] { return text(coins.Current()); },
+         true, "2147483647"},
+        {"int above the upper bound", [&] { return level.Set(99); }, [&] { return text(level.Current()); },
+         true, "10"},
+        {"int above it again", [&] { return level.Set(11); }, [&] { return text(level.Current()); }, false,
+         "10"},
+        {"int below the lower bound 1", [&] { return level.Set(0); }, [&] { return text(level.Current()); },
+         true, "1"},
+        {"long below the lower bound", [&] { return big.Set(INT64_MIN); },
+         [&] { return text(big.Current()); }, true, "-10"},
+        {"long to the maximum", [&] { return big.Set(INT64_MAX); }, [&] { return text(big.Current()); }, true,
+         "9223372036854775807"},
+        {"float above the upper bound", [&] { return volume.Set(3.0f); },
+         [&] { return text(volume.Current()); }, true, "1.000000"},
+        {"float to +infinity", [&] { return volume.Set(INFINITY); }, [&] { return text(volume.Current()); },
+         false, "1.000000"},
+        {"float to -infinity", [&] { return volume.Set(-INFINITY); }, [&] { return text(volume.Current()); },
+         true, "0.000000"},
+        {"float to NaN changes nothing", [&] { return volume.Set(NAN); },
+         [&] { return text(volume.Current()); }, false, "0.000000"},
+        {"date to the maximum", [&] { return date.Set(DateTime::MaxValue()); },
+         [&] { return text(date.Current()); }, true, "3155378975999999999"},
+        {"date to the minimum", [&] { return date.Set(DateTime()); }, [&] { return text(date.Current()); },
+         true, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +166,8 @@ TEST(Stats, AnUnchangedSetNeitherMarksDirtyNorRaisesChanged) {
     EXPECT_FALSE(name.Set("ada"));
     EXPECT_FALSE(date.Set(DateTime(42)));
     EXPECT_EQ(counter.count, 0);
-    for (BaseStat* s : std::initializer_list<BaseStat*>{&coins, &flag, &name, &date}) EXPECT_FALSE(s->IsDirty());
+    for (BaseStat* s : std::initializer_list<BaseStat*>{&coins, &flag, &name, &date})
+        EXPECT_FALSE(s->IsDirty());
 
     EXPECT_TRUE(name.Set("grace"));
     EXPECT_TRUE(name.IsDirty());
@@ -238,10 +253,18 @@ TEST(Stats, EveryChangeOfTheDictionaryMarksTheStatDirtyAndUpdatesItsText) {
     };
     const Case cases[] = {
         {"Add", [&] { dict.Add("b", 2); }, R"({"_keys":["a","b"],"_values":[1,2]})"},
-        {"Add a pair", [&] { dict.Add({"c", 3}); }, R"({"_keys":["a","b","c"],"_values":[1,2,3]})"},
+        {"Add a pair",
+         [&] {
+             dict.Add({"c", 3});
+         },
+         R"({"_keys":["a","b","c"],"_values":[1,2,3]})"},
         {"Set by key", [&] { dict.Set("a", 7); }, R"({"_keys":["a","b","c"],"_values":[7,2,3]})"},
         {"Remove", [&] { dict.Remove("b"); }, R"({"_keys":["a","c"],"_values":[7,3]})"},
-        {"Remove a pair", [&] { dict.Remove(std::pair<std::string, int32_t>{"c", 3}); }, R"({"_keys":["a"],"_values":[7]})"},
+        {"Remove a pair",
+         [&] {
+             dict.Remove(std::pair<std::string, int32_t>{"c", 3});
+         },
+         R"({"_keys":["a"],"_values":[7]})"},
         {"Clear", [&] { dict.Clear(); }, R"({"_keys":[],"_values":[]})"},
     };
     for (const Case& c : cases) {

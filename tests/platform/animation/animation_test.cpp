@@ -21,16 +21,22 @@ ClipPtr Clip(std::string name, float length, bool loop, Vector3 walk = {}) {
 ControllerPtr Controller(std::string name = "Idle") {
     auto c = std::make_shared<AnimatorController>();
     c->name = std::move(name);
-    c->parameters = {{"NextAnim", AnimatorParameterType::Int, 0}, {"StandUp", AnimatorParameterType::Trigger, 0}};
-    c->states = {{"Idle0", Clip("idle0", 1, true)}, {"Idle1", Clip("idle1", 1, true)},
-                 {"Idle2", Clip("idle2", 1, true)}, {"StandUp", Clip("standUp", 1, false)}};
+    c->parameters = {{"NextAnim", AnimatorParameterType::Int, 0},
+                     {"StandUp", AnimatorParameterType::Trigger, 0}};
+    c->states = {{"Idle0", Clip("idle0", 1, true)},
+                 {"Idle1", Clip("idle1", 1, true)},
+                 {"Idle2", Clip("idle2", 1, true)},
+                 {"StandUp", Clip("standUp", 1, false)}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             if (i != j)
-                c->transitions.push_back({"Idle" + std::to_string(i), "Idle" + std::to_string(j), {{"NextAnim", Kind::Equals, j}}});
+                c->transitions.push_back({"Idle" + std::to_string(i),
+                                          "Idle" + std::to_string(j),
+                                          {{"NextAnim", Kind::Equals, j}}});
     c->transitions.push_back({"", "StandUp", {{"StandUp", Kind::Trigger}}});
     for (int j = 0; j < 3; ++j)
-        c->transitions.push_back({"StandUp", "Idle" + std::to_string(j), {{"NextAnim", Kind::Equals, j}}, true});
+        c->transitions.push_back(
+            {"StandUp", "Idle" + std::to_string(j), {{"NextAnim", Kind::Equals, j}}, true});
     return c;
 }
 

@@ -52,7 +52,8 @@ TEST(Easing, CurvesMatchTheTextbookFormulas) {
         {Ease::InOutBounce, 0.75f, 0.8828125f},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(Easing::Evaluate(c.ease, c.t), c.expected, 1e-5f) << Easing::Name(c.ease) << " at " << c.t;
+        EXPECT_NEAR(Easing::Evaluate(c.ease, c.t), c.expected, 1e-5f)
+            << Easing::Name(c.ease) << " at " << c.t;
 }
 
 TEST(Easing, EveryCurveStartsAtZeroAndEndsAtOneExactly) {
@@ -99,7 +100,8 @@ TEST_F(TweenTest, ScaledTweensStandStillAtTimeScaleZeroWhileUnscaledOnesRun) {
 TEST_F(TweenTest, DelayedCallsRunOnTheirClock) {
     int real = 0, scaled = 0;
     Tween::DelayedCall(0.5f, [&] { ++real; });
-    Tween::DelayedCall(0.5f, [&] { ++scaled; }, /*ignoreTimeScale=*/false);
+    Tween::DelayedCall(
+        0.5f, [&] { ++scaled; }, /*ignoreTimeScale=*/false);
     Time::SetTimeScale(0);
     engine.RunFrames(4, 0.125);
     EXPECT_EQ(real, 1);
@@ -245,7 +247,8 @@ TEST_F(TweenTest, TwoJumpsLandHalfwayAndPeakAtEachQuarter) {
 TEST_F(TweenTest, TweenOfADestroyedTargetEndsQuietly) {
     GameObject& go = GameObject::Create("doomed");
     int calls = 0;
-    Tween tween = go.transform().DOMove({1, 0, 0}, 1.0f).OnComplete([&] { ++calls; }).OnUpdate([&] { ++calls; });
+    Tween tween =
+        go.transform().DOMove({1, 0, 0}, 1.0f).OnComplete([&] { ++calls; }).OnUpdate([&] { ++calls; });
     engine.Step(0.25);
     calls = 0;
     Destroy(go);

@@ -1,9 +1,9 @@
 // The resource store: registered assets, files through loaders, clear errors.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/core/resources.h"
 

@@ -5,8 +5,8 @@
 
 namespace {
 void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(glm::distance(a, b), 0, eps) << "(" << a.x << "," << a.y << "," << a.z << ") vs (" << b.x << ","
-                                             << b.y << "," << b.z << ")";
+    EXPECT_NEAR(glm::distance(a, b), 0, eps)
+        << "(" << a.x << "," << a.y << "," << a.z << ") vs (" << b.x << "," << b.y << "," << b.z << ")";
 }
 }  // namespace
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/core/log.h"
-#include "platform/device/screen.h"
 #include "platform/core/settings.h"
+#include "platform/device/screen.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <chrono>
 
-#include "platform/net/http.h"
 #include "platform/core/settings.h"
+#include "platform/net/http.h"
 #include "support/engine_fixture.h"
 #include "support/http_server.h"
 
@@ -46,11 +46,17 @@ int ClosedPort() {
 
 TEST_F(EngineTest, FormFieldsArriveInOrderWithNamesAndValuesEscaped) {
     TestHttpServer server([](httplib::Server& s) {
-        s.Post("/form", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+        s.Post("/form",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     });
     HttpForm form;
-    form.Add("z", "last letter first").Add("a", "x&y=1+2%").Add("ünï", "é/?#").Add("empty", "").Add("n", int64_t{-42});
-    EXPECT_EQ(form.Encode(), "z=last%20letter%20first&a=x%26y%3D1%2B2%25&%C3%BCn%C3%AF=%C3%A9%2F%3F%23&empty=&n=-42");
+    form.Add("z", "last letter first")
+        .Add("a", "x&y=1+2%")
+        .Add("ünï", "é/?#")
+        .Add("empty", "")
+        .Add("n", int64_t{-42});
+    EXPECT_EQ(form.Encode(),
+              "z=last%20letter%20first&a=x%26y%3D1%2B2%25&%C3%BCn%C3%AF=%C3%A9%2F%3F%23&empty=&n=-42");
 
     auto request = HttpRequest::Post({.url = server.Url("/form"), .form = form});
     ASSERT_TRUE(PumpUntilDone(engine, *request));
@@ -71,8 +77,8 @@ TEST_F(EngineTest, AnyAnswerGivesItsStatusAndTextWithoutATransportError) {
         int status;
         std::string body;
     };
-    const std::vector<Case> cases = {{200, R"({"ServerReturnCode":0})"}, {500, "Internal Server Error"},
-                                     {404, ""}, {204, ""}};
+    const std::vector<Case> cases = {
+        {200, R"({"ServerReturnCode":0})"}, {500, "Internal Server Error"}, {404, ""}, {204, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         TestHttpServer server([&](httplib::Server& s) {
@@ -91,10 +97,12 @@ TEST_F(EngineTest, AnyAnswerGivesItsStatusAndTextWithoutATransportError) {
 
 TEST_F(EngineTest, ChunkedAndExpectContinueSwitchesShowInTheSentHeaders) {
     TestHttpServer server([](httplib::Server& s) {
-        s.Post("/h", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+        s.Post("/h",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     });
     HttpForm form;
-    form.Add("secretKey", "s").Add("payload", std::string(3000, 'p'));  // large enough for curl to want 100-continue
+    form.Add("secretKey", "s")
+        .Add("payload", std::string(3000, 'p'));  // large enough for curl to want 100-continue
     struct Case {
         bool chunked, expect;
     };
@@ -102,8 +110,10 @@ TEST_F(EngineTest, ChunkedAndExpectContinueSwitchesShowInTheSentHeaders) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << "chunked " << c.chunked << " expect " << c.expect);
-        auto request = HttpRequest::Post(
-            {.url = server.Url("/h"), .form = form, .chunkedTransfer = c.chunked, .expectContinue = c.expect});
+        auto request = HttpRequest::Post({.url = server.Url("/h"),
+                                          .form = form,
+                                          .chunkedTransfer = c.chunked,
+                                          .expectContinue = c.expect});
         ASSERT_TRUE(PumpUntilDone(engine, *request));
         EXPECT_EQ(request->ResponseCode(), 200) << request->Error();
 
@@ -169,7 +179,8 @@ TEST_F(EngineTest, ABodyOverTheCapFailsTheRequestCleanly) {
         std::string n;
         bool accepted;
     };
-    const std::vector<Case> cases = {{"/sized", "1000", true}, {"/sized", "1001", false}, {"/streamed", "0", false}};
+    const std::vector<Case> cases = {
+        {"/sized", "1000", true}, {"/sized", "1001", false}, {"/streamed", "0", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + c.n);
         auto request = HttpRequest::Post({.url = server.Url(c.path), .form = HttpForm().Add("n", c.n)});
@@ -188,7 +199,9 @@ TEST_F(EngineTest, ABodyOverTheCapFailsTheRequestCleanly) {
 
 TEST_F(EngineTest, ARoutineWaitingOnARequestResumesInTheFrameItFinishes) {
     TestHttpServer server([](httplib::Server& s) {
-        s.Post("/r", [](const httplib::Request&, httplib::Response& res) { res.set_content("answer", "text/plain"); });
+        s.Post("/r", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("answer", "text/plain");
+        });
     });
     auto& host = GameObject::Create("host").AddComponent<Host>();
     auto request = HttpRequest::Post({.url = server.Url("/r")});
@@ -211,8 +224,8 @@ TEST_F(EngineTest, ARoutineWaitingOnARequestResumesInTheFrameItFinishes) {
 }
 
 TEST_F(EngineTest, AnUnansweredConnectionIsATransportErrorWithoutStatus) {
-    auto request = HttpRequest::Post({.url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/initialize",
-                                      .timeoutSeconds = 5});
+    auto request = HttpRequest::Post(
+        {.url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/initialize", .timeoutSeconds = 5});
     ASSERT_TRUE(PumpUntilDone(engine, *request));
     EXPECT_NE(request->Error().find("onnect"), std::string::npos) << request->Error();
     EXPECT_EQ(request->ResponseCode(), 0);
@@ -220,8 +233,11 @@ TEST_F(EngineTest, AnUnansweredConnectionIsATransportErrorWithoutStatus) {
 
 TEST_F(EngineTest, RedirectsAreFollowedOnlyWhenAsked) {
     TestHttpServer server([](httplib::Server& s) {
-        s.Post("/old", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new", 307); });
-        s.Post("/new", [](const httplib::Request&, httplib::Response& res) { res.set_content("moved", "text/plain"); });
+        s.Post("/old",
+               [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new", 307); });
+        s.Post("/new", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("moved", "text/plain");
+        });
     });
     auto stay = HttpRequest::Post({.url = server.Url("/old")});
     auto follow = HttpRequest::Post({.url = server.Url("/old"), .followRedirects = true});
@@ -238,7 +254,8 @@ TEST_F(EngineTest, AnAbortedRequestEndsAtOnceAndADroppedOneIsStillSent) {
             self->Sleep(5000);
             res.set_content("late", "text/plain");
         });
-        s.Post("/report", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+        s.Post("/report",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     });
     self = &server;
 
@@ -251,7 +268,8 @@ TEST_F(EngineTest, AnAbortedRequestEndsAtOnceAndADroppedOneIsStillSent) {
     EXPECT_EQ(slow->Error(), "aborted");
     EXPECT_EQ(completions, 1);
 
-    HttpRequest::Post({.url = server.Url("/report"), .form = HttpForm().Add("duration", 30)});  // fire and forget
+    HttpRequest::Post(
+        {.url = server.Url("/report"), .form = HttpForm().Add("duration", 30)});  // fire and forget
     ASSERT_TRUE(PumpUntil(engine, [] { return Http::InFlight() == 0; }));
     auto requests = server.Requests();
     ASSERT_FALSE(requests.empty());

@@ -10,8 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/net/http.h"
 #include "platform/core/settings.h"
+#include "platform/net/http.h"
 #include "support/engine_fixture.h"
 #include "support/http_server.h"
 
@@ -93,7 +93,9 @@ public:
         fs::remove_all(_dir, ignored);
     }
     std::string CaFile() const { return (_dir / "ca.pem").string(); }
-    TestTlsFiles ServerFiles() const { return {(_dir / "server.pem").string(), (_dir / "server.key").string()}; }
+    TestTlsFiles ServerFiles() const {
+        return {(_dir / "server.pem").string(), (_dir / "server.key").string()};
+    }
 
 private:
     fs::path _dir;

@@ -48,13 +48,43 @@ TEST_F(PhysicsTest, RaycastHitsOnlyCollidersOnTheMaskedLayers) {
     };
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {"ground only: passes through the crate", Ray({0, 10, 0}, {0, -1, 0}), inf, LayerMask::Of({kGroundLayer}), true, {0, 0, 0}, "Ground"},
-        {"props only: stops on the crate's top", Ray({0, 10, 0}, {0, -1, 0}), inf, LayerMask::Of({kPropLayer}), true, {0, 1, 0}, "Crate"},
-        {"everything: the first collider", Ray({0, 10, 0}, {0, -1, 0}), inf, LayerMask::Everything(), true, {0, 1, 0}, "Crate"},
+        {"ground only: passes through the crate",
+         Ray({0, 10, 0}, {0, -1, 0}),
+         inf,
+         LayerMask::Of({kGroundLayer}),
+         true,
+         {0, 0, 0},
+         "Ground"},
+        {"props only: stops on the crate's top",
+         Ray({0, 10, 0}, {0, -1, 0}),
+         inf,
+         LayerMask::Of({kPropLayer}),
+         true,
+         {0, 1, 0},
+         "Crate"},
+        {"everything: the first collider",
+         Ray({0, 10, 0}, {0, -1, 0}),
+         inf,
+         LayerMask::Everything(),
+         true,
+         {0, 1, 0},
+         "Crate"},
         {"no layer: nothing", Ray({0, 10, 0}, {0, -1, 0}), inf, LayerMask::Nothing(), false, {}, nullptr},
         {"the sky: a miss", Ray({0, 10, 0}, {0.3f, 1, 0}), inf, LayerMask::Everything(), false, {}, nullptr},
-        {"too short to reach the ground", Ray({5, 10, 0}, {0, -1, 0}), 9.5f, LayerMask::Of({kGroundLayer}), false, {}, nullptr},
-        {"a slanted ray from far away lands precisely", Ray({-3000, 4000, 0}, {3, -4, 0}), inf, LayerMask::Of({kGroundLayer}), true, {0, 0, 0}, "Ground"},
+        {"too short to reach the ground",
+         Ray({5, 10, 0}, {0, -1, 0}),
+         9.5f,
+         LayerMask::Of({kGroundLayer}),
+         false,
+         {},
+         nullptr},
+        {"a slanted ray from far away lands precisely",
+         Ray({-3000, 4000, 0}, {3, -4, 0}),
+         inf,
+         LayerMask::Of({kGroundLayer}),
+         true,
+         {0, 0, 0},
+         "Ground"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,7 +123,13 @@ TEST_F(PhysicsTest, ExplosionForcePushesByDistanceWithinTheRadius) {
         {"at the centre: full push, upwards", {0, 0, 0}, {0, 0, 0}, 4, 0, {0, 1, 0}, 1},
         {"half way: half the push, straight away", {2, 0, 0}, {0, 0, 0}, 4, 0, {1, 0, 0}, 0.5f},
         {"a quarter of the way, on z", {0, 0, -1}, {0, 0, 0}, 4, 0, {0, 0, -1}, 0.75f},
-        {"the upward modifier lifts the direction, not the falloff", {1, 0, 0}, {0, 0, 0}, 2, 1, lifted, 0.5f},
+        {"the upward modifier lifts the direction, not the falloff",
+         {1, 0, 0},
+         {0, 0, 0},
+         2,
+         1,
+         lifted,
+         0.5f},
         {"zero radius: full push at any distance", {30, 0, 0}, {0, 0, 0}, 0, 0, {1, 0, 0}, 1},
     };
     const float force = 100, mass = 2;
@@ -172,7 +208,8 @@ TEST_F(PhysicsTest, KinematicSwitchKeepsThePose) {
 
     ragdoll.SetKinematic(true);
     engine.RunFrames(2, kStep);
-    for (size_t i = 0; i < before.size(); ++i) ExpectNear(ragdoll.bodies[i]->transform().Position(), before[i], 1e-3f);
+    for (size_t i = 0; i < before.size(); ++i)
+        ExpectNear(ragdoll.bodies[i]->transform().Position(), before[i], 1e-3f);
 }
 
 TEST_F(PhysicsTest, DroppedRagdollComesToRestWithItsJointsTogether) {
@@ -191,7 +228,8 @@ TEST_F(PhysicsTest, DroppedRagdollComesToRestWithItsJointsTogether) {
             return Time::TimeSinceStart() > 0.5 && ragdoll.MaxSpeed() < 0.05f;
         },
         250, kStep);
-    ASSERT_TRUE(rested) << "still moving at " << ragdoll.MaxSpeed() << " after " << Time::TimeSinceStart() << " s";
+    ASSERT_TRUE(rested) << "still moving at " << ragdoll.MaxSpeed() << " after " << Time::TimeSinceStart()
+                        << " s";
     EXPECT_LT(widestGap, 0.05f);
     const float pelvisHeight = ragdoll.Bone(RagdollBone::Pelvis).Position().y;
     EXPECT_GT(pelvisHeight, 0.0f);

@@ -41,11 +41,13 @@ TEST_F(EngineTest, ScreenPointRayLandsWhereTheGeometrySays) {
         SCOPED_TRACE(c.what);
         const Ray ray = camera.ScreenPointToRay(c.pixel);
         RaycastHit hit;
-        ASSERT_TRUE(Physics::Raycast(ray, hit, std::numeric_limits<float>::infinity(), LayerMask::Of({kGround})));
+        ASSERT_TRUE(
+            Physics::Raycast(ray, hit, std::numeric_limits<float>::infinity(), LayerMask::Of({kGround})));
         EXPECT_NEAR(hit.point.x, c.ground.x, 1e-3f);
         EXPECT_NEAR(hit.point.y, 0, 1e-4f);
         EXPECT_NEAR(hit.point.z, c.ground.z, 1e-3f);
-        EXPECT_NEAR(glm::length(ray.origin - camera.transform().Position()), 0.3f / std::cos(std::acos(glm::dot(ray.direction, camera.transform().Forward()))), 1e-4f)
+        EXPECT_NEAR(glm::length(ray.origin - camera.transform().Position()),
+                    0.3f / std::cos(std::acos(glm::dot(ray.direction, camera.transform().Forward()))), 1e-4f)
             << "starts on the near plane";
         const Vector3 back = camera.WorldToScreenPoint(hit.point);
         EXPECT_NEAR(back.x, c.pixel.x, 0.05f);
@@ -53,8 +55,8 @@ TEST_F(EngineTest, ScreenPointRayLandsWhereTheGeometrySays) {
     }
     // Tilted up, the top of the screen shows sky.
     camera.transform().SetRotation(Quaternions::Euler(-10, 0, 0));
-    EXPECT_FALSE(Physics::Raycast(camera.ScreenPointToRay({540, 1920, 0}), std::numeric_limits<float>::infinity(),
-                                  LayerMask::Of({kGround})));
+    EXPECT_FALSE(Physics::Raycast(camera.ScreenPointToRay({540, 1920, 0}),
+                                  std::numeric_limits<float>::infinity(), LayerMask::Of({kGround})));
 }
 
 TEST_F(EngineTest, MainCameraIsTheFirstActiveCameraMarkedMain) {

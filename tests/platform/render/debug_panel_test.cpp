@@ -14,12 +14,17 @@ std::vector<std::string> Names(const DebugCategory& c) {
 TEST(DebugPanel, ListsCategoriesByNameWithTheDefaultLastAndOptionsBySortOrder) {
     int level = 3;
     auto options = std::make_shared<DebugOptionContainer>("options");
-    options->AddProperty("GamePlay", "Level", [&] { return DebugValue{level}; },
-                         [&](const DebugValue& v) { level = std::get<int>(v); })
+    options
+        ->AddProperty(
+            "GamePlay", "Level", [&] { return DebugValue{level}; },
+            [&](const DebugValue& v) { level = std::get<int>(v); })
         .AddAction("", "ClearPreferences", [] {})
-        .AddAction("AbTest", "Clear AbTest", [] {}, 7)
-        .AddProperty("AbTest", "ABTestId", [] { return DebugValue{0}; }, {}, 4)
-        .AddAction("AbTest", "Update AbTest", [] {}, 6);
+        .AddAction(
+            "AbTest", "Clear AbTest", [] {}, 7)
+        .AddProperty(
+            "AbTest", "ABTestId", [] { return DebugValue{0}; }, {}, 4)
+        .AddAction(
+            "AbTest", "Update AbTest", [] {}, 6);
     DebugPanel::AddOptionContainer(options);
     DebugPanel::AddOptionContainer(options);  // listed once
 

@@ -1,10 +1,10 @@
 // Particle systems, trails and the camera rig's noise.
 #include <gtest/gtest.h>
 
-#include "platform/render/camera.h"
 #include "platform/animation/camera_rig.h"
-#include "platform/render/effects.h"
 #include "platform/animation/tail_bone.h"
+#include "platform/render/camera.h"
+#include "platform/render/effects.h"
 #include "support/engine_fixture.h"
 
 TEST_F(EngineTest, ParticlesPlayStopAndClear) {
@@ -37,7 +37,8 @@ TEST_F(EngineTest, ParticlesPlayStopAndClear) {
 
 TEST_F(EngineTest, TrailColoursRunFromStartAtTheHeadToEndAtTheTail) {
     auto& go = GameObject::Create("Trail");
-    auto& trail = go.AddComponent<TrailRenderer>({.time = 1, .startColor = Color::Red(), .endColor = Color::Blue()});
+    auto& trail =
+        go.AddComponent<TrailRenderer>({.time = 1, .startColor = Color::Red(), .endColor = Color::Blue()});
     EXPECT_EQ(trail.ColorAt(0), Color::Red());
     EXPECT_EQ(trail.ColorAt(1), Color::Blue());
     EXPECT_EQ(trail.ColorAt(0.5f), (Color{0.5f, 0, 0.5f, 1}));

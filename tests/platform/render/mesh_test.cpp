@@ -51,7 +51,8 @@ class ColliderMeshTest : public EngineTest {};
 
 TEST_F(ColliderMeshTest, ColliderShapesGiveMeshesOfTheirSizeAroundTheirCentre) {
     GameObject& go = GameObject::Create("capsule");
-    auto& capsule = go.AddComponent<CapsuleCollider>({.radius = 0.25f, .height = 2.0f, .direction = Axis::X, .center = {0, 1, 0}});
+    auto& capsule = go.AddComponent<CapsuleCollider>(
+        {.radius = 0.25f, .height = 2.0f, .direction = Axis::X, .center = {0, 1, 0}});
     const auto [lo, hi] = Meshes::FromCollider(capsule)->Bounds();
     EXPECT_NEAR(hi.x - lo.x, 2.0f, 1e-4f);  // lies along X
     EXPECT_NEAR(hi.y - lo.y, 0.5f, 1e-4f);

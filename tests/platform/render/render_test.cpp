@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/scenes/demo_scene.h"
-#include "platform/render/effects.h"
 #include "platform/device/frame_pacer.h"
-#include "platform/physics/physics.h"
 #include "platform/device/screen.h"
+#include "platform/physics/physics.h"
+#include "platform/render/effects.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -106,10 +106,10 @@ TEST(WindowToScreenPoint, FlipsYAndScalesToTheRenderResolution) {
     struct Case {
         Vector2 window, windowSize, screen, expected;
     };
-    for (const Case& c : {Case{{0, 0}, {540, 960}, {540, 960}, {0, 960}},
-                          Case{{540, 960}, {540, 960}, {540, 960}, {540, 0}},
-                          Case{{270, 240}, {540, 960}, {270, 480}, {135, 360}},
-                          Case{{100, 100}, {540, 960}, {1080, 1920}, {200, 1720}}}) {
+    for (const Case& c :
+         {Case{{0, 0}, {540, 960}, {540, 960}, {0, 960}}, Case{{540, 960}, {540, 960}, {540, 960}, {540, 0}},
+          Case{{270, 240}, {540, 960}, {270, 480}, {135, 360}},
+          Case{{100, 100}, {540, 960}, {1080, 1920}, {200, 1720}}}) {
         const Vector2 p = WindowToScreenPoint(c.window, c.windowSize, c.screen);
         EXPECT_FLOAT_EQ(p.x, c.expected.x);
         EXPECT_FLOAT_EQ(p.y, c.expected.y);
@@ -122,8 +122,8 @@ TEST(FrameWaitSeconds, WaitsOutTheFrameOnlyWithVSyncOffAndATargetRate) {
         int target, vsync;
         double wait;
     };
-    for (const Case& c : {Case{0.005, 50, 0, 0.015}, Case{0.030, 50, 0, 0}, Case{0.005, 50, 1, 0},
-                          Case{0.005, -1, 0, 0}}) {
+    for (const Case& c :
+         {Case{0.005, 50, 0, 0.015}, Case{0.030, 50, 0, 0}, Case{0.005, 50, 1, 0}, Case{0.005, -1, 0, 0}}) {
         EXPECT_NEAR(FrameWaitSeconds(c.took, c.target, c.vsync), c.wait, 1e-12)
             << c.took << " s at " << c.target << " fps, vsync " << c.vsync;
     }

@@ -16,8 +16,8 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/storage/prefs.h"
 #include "platform/core/settings.h"
+#include "platform/storage/prefs.h"
 #include "support/engine_fixture.h"
 #include "support/temp_folder.h"
 
@@ -36,7 +36,8 @@ public:
         Settings::Set("data.dir", folder.Path());
         Settings::Set("app.deviceId", "device-1234");
         Settings::Set(ObscuredPrefs::SaltSetting, "test-salt");
-        subscription = ObscuredPrefs::DataTampered.Subscribe([this](const std::string& key) { tampered.push_back(key); });
+        subscription = ObscuredPrefs::DataTampered.Subscribe(
+            [this](const std::string& key) { tampered.push_back(key); });
     }
     void TearDown() override {
         ObscuredPrefs::DataTampered.Unsubscribe(subscription);
@@ -69,13 +70,14 @@ public:
         std::string text = RawValue(key);
         Bytes record(text.size());
         size_t size = 0;
-        ASSERT_EQ(sodium_base642bin(record.data(), record.size(), text.data(), text.size(), nullptr, &size, nullptr,
-                                    sodium_base64_VARIANT_ORIGINAL),
+        ASSERT_EQ(sodium_base642bin(record.data(), record.size(), text.data(), text.size(), nullptr, &size,
+                                    nullptr, sodium_base64_VARIANT_ORIGINAL),
                   0);
         record.resize(size);
         edit(record);
         std::string edited(sodium_base64_ENCODED_LEN(record.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-        sodium_bin2base64(edited.data(), edited.size(), record.data(), record.size(), sodium_base64_VARIANT_ORIGINAL);
+        sodium_bin2base64(edited.data(), edited.size(), record.data(), record.size(),
+                          sodium_base64_VARIANT_ORIGINAL);
         edited.resize(std::strlen(edited.c_str()));
         RawSetValue(key, edited);
     }
@@ -159,12 +161,16 @@ TEST_F(ObscuredPrefsTest, AnEditedEntryReadsAsMissingAndIsReported) {
     const Case cases[] = {
         {"a flipped byte of the sealed value",
          [](ObscuredPrefsTest& t) { t.EditRecord("coins", [](Bytes& r) { r[r.size() / 2] ^= 0x01; }); }},
-        {"a flipped byte of the tag", [](ObscuredPrefsTest& t) { t.EditRecord("coins", [](Bytes& r) { r.back() ^= 0x80; }); }},
-        {"the type byte changed to 64-bit", [](ObscuredPrefsTest& t) { t.EditRecord("coins", [](Bytes& r) { r[1] = 2; }); }},
+        {"a flipped byte of the tag",
+         [](ObscuredPrefsTest& t) { t.EditRecord("coins", [](Bytes& r) { r.back() ^= 0x80; }); }},
+        {"the type byte changed to 64-bit",
+         [](ObscuredPrefsTest& t) { t.EditRecord("coins", [](Bytes& r) { r[1] = 2; }); }},
         {"the type byte changed to an unknown type",
          [](ObscuredPrefsTest& t) { t.EditRecord("coins", [](Bytes& r) { r[1] = 0xee; }); }},
-        {"a truncated record", [](ObscuredPrefsTest& t) { t.EditRecord("coins", [](Bytes& r) { r.resize(10); }); }},
-        {"text that is not base64", [](ObscuredPrefsTest& t) { t.RawSetValue("coins", "%%% not base64 %%%"); }},
+        {"a truncated record",
+         [](ObscuredPrefsTest& t) { t.EditRecord("coins", [](Bytes& r) { r.resize(10); }); }},
+        {"text that is not base64",
+         [](ObscuredPrefsTest& t) { t.RawSetValue("coins", "%%% not base64 %%%"); }},
         {"a plain number in place of the record",
          [](ObscuredPrefsTest& t) {
              std::string name = ObscuredPrefs::StoredName("coins");
@@ -172,7 +178,8 @@ TEST_F(ObscuredPrefsTest, AnEditedEntryReadsAsMissingAndIsReported) {
                  sqlite3_bind_text(s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
              });
          }},
-        {"another salt", [](ObscuredPrefsTest&) { Settings::Set(ObscuredPrefs::SaltSetting, "a different salt"); }},
+        {"another salt",
+         [](ObscuredPrefsTest&) { Settings::Set(ObscuredPrefs::SaltSetting, "a different salt"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +229,8 @@ TEST_F(ObscuredPrefsTest, AMissingSaltSettingIsAClearError) {
         ObscuredPrefs::SetInt("coins", 1);
         ADD_FAILURE() << "stored without a salt";
     } catch (const PrefsError& e) {
-        EXPECT_NE(std::string(e.what()).find("\"prefs.obscuredSalt\" is not set"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("\"prefs.obscuredSalt\" is not set"), std::string::npos)
+            << e.what();
     }
 }
 
@@ -260,8 +268,8 @@ TEST(ObscuredHolders, ConvertToAndFromThePlainValueBitForBit) {
         ExpectRoundTrip<ObscuredFloat>(std::bit_cast<float>(bits));
     for (bool v : {true, false}) ExpectRoundTrip<ObscuredBool>(v);
 
-    const std::string strings[] = {"", "a", std::string("nul\0inside", 10), "\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
-                                   std::string(100000, 'z')};
+    const std::string strings[] = {"", "a", std::string("nul\0inside", 10),
+                                   "\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac", std::string(100000, 'z')};
     for (const std::string& s : strings) {
         ObscuredString held = s;
         EXPECT_EQ(held.Value(), s);

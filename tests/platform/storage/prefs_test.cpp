@@ -138,7 +138,8 @@ TEST_F(PrefsTest, HasKeyDeleteKeyAndDeleteAll) {
 
 TEST_F(PrefsTest, KeysThatLookLikeSqlAreStoredAsPlainKeys) {
     const std::string keys[] = {
-        "x'); DROP TABLE prefs;--", "\"; DELETE FROM prefs; --", "' OR '1'='1", "%", "_", "?1", std::string("k\0ey", 4),
+        "x'); DROP TABLE prefs;--", "\"; DELETE FROM prefs; --", "' OR '1'='1", "%", "_", "?1",
+        std::string("k\0ey", 4),
     };
     Prefs::SetInt("bystander", 99);
     int value = 0;
@@ -209,10 +210,10 @@ TEST_F(PrefsTest, AProcessKilledInAStreamOfWritesLeavesEveryValueItWrote) {
 TEST_F(PrefsTest, ATransactionThatThrowsLeavesNoneOfItsWritesAndANestedOneJoinsIt) {
     Prefs::SetInt("a", 1);
     EXPECT_THROW(Prefs::Transaction([] {
-        Prefs::SetInt("a", 2);
-        Prefs::Transaction([] { Prefs::SetString("b", "inner"); });
-        throw std::runtime_error("stop");
-    }),
+                     Prefs::SetInt("a", 2);
+                     Prefs::Transaction([] { Prefs::SetString("b", "inner"); });
+                     throw std::runtime_error("stop");
+                 }),
                  std::runtime_error);
     EXPECT_EQ(Prefs::GetInt("a"), 1);
     EXPECT_FALSE(Prefs::HasKey("b"));
@@ -298,7 +299,8 @@ TEST_F(PrefsTest, ADamagedDatabaseIsAnErrorNamingTheFile) {
         Prefs::Open(folder.Path());
         ADD_FAILURE() << "a damaged database opened";
     } catch (const PrefsError& e) {
-        EXPECT_NE(std::string(e.what()).find(Prefs::DatabasePath(folder.Path())), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(Prefs::DatabasePath(folder.Path())), std::string::npos)
+            << e.what();
     }
 }
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/event_system.h"
-#include "platform/device/input.h"
-#include "platform/ui/rich_text.h"
 #include "platform/animation/tween.h"
+#include "platform/device/input.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/rich_text.h"
 #include "platform/ui/ui.h"
 #include "support/engine_fixture.h"
 
@@ -18,7 +18,8 @@ constexpr Color kGreen{2 / 255.0f, 206 / 255.0f, 85 / 255.0f, 1};
 TEST(RichText, GoodMarkupBecomesStyledRuns) {
     const TextStyle base{.color = Color::White(), .size = 20};
     const auto runs = RichText::Parse(
-        "<b><color=#02CE55>Allow now</color></b>, so you <i>will</i> <size=30>not</size> <color=#FF000080>x</color>",
+        "<b><color=#02CE55>Allow now</color></b>, so you <i>will</i> <size=30>not</size> "
+        "<color=#FF000080>x</color>",
         base);
     ASSERT_EQ(runs.size(), 7u);
     EXPECT_EQ(runs[0], (TextRun{"Allow now", {.bold = true, .color = kGreen, .size = 20}}));

@@ -12,11 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/device/app.h"
 #include "platform/core/game_object.h"
+#include "platform/core/settings.h"
+#include "platform/device/app.h"
 #include "platform/net/http.h"
 #include "platform/storage/prefs.h"
-#include "platform/core/settings.h"
 #include "support/child_process.h"
 #include "support/engine_fixture.h"
 #include "support/gm_server_process.h"
@@ -40,7 +40,9 @@ protected:
         if (Prefs::IsOpen()) Prefs::Close();
     }
 
-    static nlohmann::json DefaultGameSettings() { return {{"trackProgress", true}, {"liveTuneEnabled", true}}; }
+    static nlohmann::json DefaultGameSettings() {
+        return {{"trackProgress", true}, {"liveTuneEnabled", true}};
+    }
 
     void StartServer(const nlohmann::json& gameSettings = DefaultGameSettings(),
                      std::optional<int> qualitySetting = std::nullopt) {

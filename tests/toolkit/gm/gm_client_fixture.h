@@ -11,11 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/device/app.h"
 #include "platform/core/game_object.h"
+#include "platform/core/settings.h"
+#include "platform/device/app.h"
 #include "platform/net/http.h"
 #include "platform/storage/prefs.h"
-#include "platform/core/settings.h"
 #include "support/engine_fixture.h"
 #include "support/temp_folder.h"
 #include "toolkit/gm/kes_gm.h"

@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/device/app.h"
 #include "platform/core/game_object.h"
-#include "platform/storage/prefs.h"
 #include "platform/core/settings.h"
+#include "platform/device/app.h"
+#include "platform/storage/prefs.h"
 #include "support/engine_fixture.h"
 #include "support/gm_server_process.h"
 #include "support/http_server.h"

@@ -45,7 +45,9 @@ protected:
         Boot();
         KesGmLiveTune& tune = *KesGm::LiveTune();
         tune.QualitySettingsApplied.Subscribe([this](int s) { applied.push_back(s); });
-        tune.TuningCompleted.Subscribe([this](int s, int fps, Source source) { completions.push_back({s, fps, source}); });
+        tune.TuningCompleted.Subscribe([this](int s, int fps, Source source) {
+            completions.push_back({s, fps, source});
+        });
         EXPECT_TRUE(PumpUntilInitialized(1.0 / 32));
         RunDevice(4);  // a quick tune, when there is one, is over
         return tune;
@@ -58,7 +60,8 @@ protected:
     }
     // The performance reports the server stored, as (setting, initial fps, final fps).
     std::vector<std::tuple<int, int, int>> Reports() {
-        Pump([] { return !CoroutineController::IsCoroutineRunning("KesGmLiveTunePerformanceReportRoutine"); });
+        Pump(
+            [] { return !CoroutineController::IsCoroutineRunning("KesGmLiveTunePerformanceReportRoutine"); });
         std::vector<std::tuple<int, int, int>> out;
         for (const auto& r : Rows("performance"))
             out.emplace_back(r["quality_setting"], r["initial_fps"], r["final_fps"]);
@@ -157,7 +160,9 @@ TEST_F(LiveTuneTest, ABackendSettingThatHoldsKeepsItsSourceAfterASecondSnapshot)
 TEST_F(LiveTuneTest, GoingBackToASampledSettingFinishesOnceWithOneReport) {
     StartServer();
     // 32 fps at 10, 51.2 at 6, 45.5 at 5.
-    frameFor = [](int setting) { return setting >= 10 ? 1.0 / 32 : setting == 6 ? 0.01953125 : 0.02197265625; };
+    frameFor = [](int setting) {
+        return setting >= 10 ? 1.0 / 32 : setting == 6 ? 0.01953125 : 0.02197265625;
+    };
     KesGmLiveTune& tune = BootAndStart();  // 32 at 10 -> 6
     Snapshot(tune);                        // 51.2 at 6: better, one lower -> 5
     Snapshot(tune);                        // 45.5 at 5: a little worse -> back to 6, sampled

@@ -105,13 +105,16 @@ TEST_F(PlayerProgressKillTest, KilledPlayStreamsLoseNoFinishedPlay) {
     std::istringstream in(lines);
     std::string mark, key;
     while (in >> mark >> key) {
-        if (mark == "B") ++inDoubt[key];
-        else --inDoubt[key], ++stored[key];
+        if (mark == "B")
+            ++inDoubt[key];
+        else
+            --inDoubt[key], ++stored[key];
     }
     std::map<std::string, int64_t> found;
     const auto rows = Rows("progress");
     for (const auto& r : rows)
-        found[r["step_name"].get<std::string>() + std::to_string(r["status"].get<int64_t>())] += r["step_count"].get<int64_t>();
+        found[r["step_name"].get<std::string>() + std::to_string(r["status"].get<int64_t>())] +=
+            r["step_count"].get<int64_t>();
 
     int expected = 0, doubtful = 0, lost = 0, repeated = 0, arrived = 0;
     for (const auto& [k, n] : stored) expected += n;
@@ -127,9 +130,10 @@ TEST_F(PlayerProgressKillTest, KilledPlayStreamsLoseNoFinishedPlay) {
         if (have < want) lost += static_cast<int>(want - have);
         if (have > want + maybe) repeated += static_cast<int>(have - want - maybe);
     }
-    std::printf("progress kill test: runs %d, kills %d, plays stored %d, plays in doubt %d, rows found %zu, "
-                "plays found %d, plays lost %d, plays repeated %d\n",
-                kKilledRuns + 1, kills, expected, doubtful, rows.size(), arrived, lost, repeated);
+    std::printf(
+        "progress kill test: runs %d, kills %d, plays stored %d, plays in doubt %d, rows found %zu, "
+        "plays found %d, plays lost %d, plays repeated %d\n",
+        kKilledRuns + 1, kills, expected, doubtful, rows.size(), arrived, lost, repeated);
     EXPECT_GT(kills, kKilledRuns / 2);
     EXPECT_EQ(lost, 0);
     EXPECT_GT(expected, kKilledRuns);

@@ -106,31 +106,32 @@ TEST_F(PlayerProgressTrackingTest, MissingUnreadableOrMinusOneAnswersAreRetriedE
         json fault = c.fault;
         fault["endpoints"] = {"/updatePlayerProgress"};
         ASSERT_TRUE(SetFaults(fault));
-        EXPECT_EQ(RunInChild([&] {
-                      Progress* progress = BootOnline();
-                      if (!progress) return 10;
-                      progress->StartProgress(2);
-                      engine.RunFor(3, 0.25);
-                      progress->StopProgress(2, 1);
-                      const double stoppedAt = Time::RealtimeSinceStartup();
-                      engine.RunFrames(2, kFrame);
-                      if (c.attempts == 0) {
-                          Pump([] { return !CoroutineController::IsCoroutineRunning(Progress::SendProgressKey); });
-                          engine.RunFor(12, 0.25);
-                          if (!ProgressRows().empty()) return 11;
-                          if (Prefs::HasKey(Progress::PlayerProgressKey)) return 12;
-                          return log.Contains(LogType::Error, "Server Error! ServerReturnCode: 3") ? 0 : 13;
-                      }
-                      if (!Prefs::HasKey(Progress::PlayerProgressKey)) return 14;  // kept while refused
-                      if (!PumpUntilRows("progress", 1, 400)) return 15;
-                      const double waited = Time::RealtimeSinceStartup() - stoppedAt;
-                      if (waited < 10.0 * (c.attempts - 1) || waited > 10.0 * (c.attempts - 1) + 2) return 16;
-                      engine.RunFor(12, 0.25);
-                      if (ProgressRows() != std::vector<Row>{{"L002", 1, 3, 1}}) return 17;
-                      if (!log.Contains(LogType::Error, "UpdatePlayerProgress REJECTED!")) return 18;
-                      return Prefs::HasKey(Progress::PlayerProgressKey) ? 19 : 0;
-                  }),
-                  0);
+        EXPECT_EQ(
+            RunInChild([&] {
+                Progress* progress = BootOnline();
+                if (!progress) return 10;
+                progress->StartProgress(2);
+                engine.RunFor(3, 0.25);
+                progress->StopProgress(2, 1);
+                const double stoppedAt = Time::RealtimeSinceStartup();
+                engine.RunFrames(2, kFrame);
+                if (c.attempts == 0) {
+                    Pump([] { return !CoroutineController::IsCoroutineRunning(Progress::SendProgressKey); });
+                    engine.RunFor(12, 0.25);
+                    if (!ProgressRows().empty()) return 11;
+                    if (Prefs::HasKey(Progress::PlayerProgressKey)) return 12;
+                    return log.Contains(LogType::Error, "Server Error! ServerReturnCode: 3") ? 0 : 13;
+                }
+                if (!Prefs::HasKey(Progress::PlayerProgressKey)) return 14;  // kept while refused
+                if (!PumpUntilRows("progress", 1, 400)) return 15;
+                const double waited = Time::RealtimeSinceStartup() - stoppedAt;
+                if (waited < 10.0 * (c.attempts - 1) || waited > 10.0 * (c.attempts - 1) + 2) return 16;
+                engine.RunFor(12, 0.25);
+                if (ProgressRows() != std::vector<Row>{{"L002", 1, 3, 1}}) return 17;
+                if (!log.Contains(LogType::Error, "UpdatePlayerProgress REJECTED!")) return 18;
+                return Prefs::HasKey(Progress::PlayerProgressKey) ? 19 : 0;
+            }),
+            0);
     }
 }
 
@@ -206,7 +207,8 @@ TEST_F(PlayerProgressTrackingTest, AStepFinishedAfterItWasStoredDoesNotComeBackA
         engine.SetPaused(false);
         progress->StopProgress(1, 0);
         engine.RunFrames(2, kFrame);
-        return Pump([] { return !CoroutineController::IsCoroutineRunning(Progress::SendProgressKey); }) ? 0 : 11;
+        return Pump([] { return !CoroutineController::IsCoroutineRunning(Progress::SendProgressKey); }) ? 0
+                                                                                                        : 11;
     });
     ASSERT_EQ(WaitExit(first), 0);
     ASSERT_TRUE(SetFaults(json::object()));
@@ -277,8 +279,10 @@ TEST_F(PlayerProgressTrackingTest, StepNamesGameStartAndTheProgressLevelFollowTh
 
     log.Clear();
     progress.StopProgress(7, 1);
-    EXPECT_TRUE(log.Contains(LogType::Error, "[GetNonFinalizedProgress]: Player progress with key L007 does NOT exist!"));
-    EXPECT_TRUE(log.Contains(LogType::Error, "[StopProgress]: Player progress with key L007 does NOT exist!"));
+    EXPECT_TRUE(log.Contains(LogType::Error,
+                             "[GetNonFinalizedProgress]: Player progress with key L007 does NOT exist!"));
+    EXPECT_TRUE(
+        log.Contains(LogType::Error, "[StopProgress]: Player progress with key L007 does NOT exist!"));
     EXPECT_EQ(Prefs::GetInt(Progress::ProgressLevelKey), 2);
 
     ASSERT_TRUE(PumpUntilRows("progress", 3));

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "gm_client_fixture.h"
+#include "platform/device/screen.h"
 #include "support/http_server.h"
 #include "toolkit/gm/kes_gm_remote_settings.h"
 #include "toolkit/gm/remote_variable.h"
-#include "platform/device/screen.h"
 #include "toolkit/utils/date_time.h"
 
 namespace {
@@ -395,7 +395,8 @@ TEST_F(GmClientTest, TheControllerHoldsBackLifecycleEventsInTheFirstFrameAndScal
     engine.SetFocused(true);
     EXPECT_EQ(pauses, std::vector<bool>{true});
     EXPECT_EQ(focuses, std::vector<bool>{true});
-    EXPECT_EQ(Prefs::GetString(KesGmConfig::LastActiveAtKey), KesGmConfig::FormatLongDate(DateTime::UtcNow()));
+    EXPECT_EQ(Prefs::GetString(KesGmConfig::LastActiveAtKey),
+              KesGmConfig::FormatLongDate(DateTime::UtcNow()));
 
     struct Case {
         int quality;

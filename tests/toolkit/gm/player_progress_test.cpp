@@ -36,7 +36,8 @@ TEST_F(PlayerProgressTest, ARecordReadFromJsonIsNotRunningAndTheStopwatchIsNotSt
     step.Finalize(1);
     EXPECT_EQ(ToJson(step), R"({"stepName":"L012","stepCount":1,"stepDuration":1,"status":1})");
 
-    auto read = FromJson<PlayerProgress>(R"({"stepName":"GameStart","stepCount":2,"stepDuration":45,"status":1})");
+    auto read =
+        FromJson<PlayerProgress>(R"({"stepName":"GameStart","stepCount":2,"stepDuration":45,"status":1})");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->Key(), "GameStart1");
     EXPECT_FALSE(read->IsRunning());
@@ -55,9 +56,10 @@ TEST_F(PlayerProgressTest, ADictionaryOfStepsIsStoredAsParallelKeyAndRecordArray
     steps.Add("GameStart1", PlayerProgress("GameStart"));
 
     const std::string text = ToJson(steps);
-    EXPECT_EQ(text,
-              R"({"m_keys":["L0030","GameStart1"],"m_values":[{"stepName":"L003","stepCount":2,"stepDuration":45,)"
-              R"("status":0},{"stepName":"GameStart","stepCount":0,"stepDuration":0,"status":0}]})");
+    EXPECT_EQ(
+        text,
+        R"({"m_keys":["L0030","GameStart1"],"m_values":[{"stepName":"L003","stepCount":2,"stepDuration":45,)"
+        R"("status":0},{"stepName":"GameStart","stepCount":0,"stepDuration":0,"status":0}]})");
     auto back = FromJson<SerializableDictionary<std::string, PlayerProgress>>(text);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->Keys(), (std::vector<std::string>{"L0030", "GameStart1"}));

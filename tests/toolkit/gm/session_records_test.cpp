@@ -4,8 +4,8 @@
 
 #include "toolkit/gm/ad_format.h"
 #include "toolkit/gm/impression_data.h"
-#include "toolkit/gm/sent_session_data.h"
 #include "toolkit/gm/kes_gm_session_reporting.h"
+#include "toolkit/gm/sent_session_data.h"
 
 TEST(SessionRecords, ImpressionsAndEntriesUseTheOneLetterKeysInOrderAndReadBack) {
     ImpressionDataContainer impressions{{ImpressionData("net", "banner", 2, 0.1f)}};

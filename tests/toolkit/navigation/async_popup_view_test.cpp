@@ -54,7 +54,9 @@ TEST_F(NavigationTest, TheWatcherClosesAnAsyncPopupAtItsTimeLimitBeforeItEverSho
     while (Time::RealtimeSinceStartup() < 6.0) {
         engine.Step(frame);
         everShown = everShown || Shown(asyncPopup);
-        if (!closingAt && log.Contains(LogType::Log, "[AsyncPopupView] [WaitTimer]: Waiting timer has finished. Closing popup!"))
+        if (!closingAt &&
+            log.Contains(LogType::Log,
+                         "[AsyncPopupView] [WaitTimer]: Waiting timer has finished. Closing popup!"))
             closingAt = Time::RealtimeSinceStartup() - openedAt;
     }
     ASSERT_TRUE(closingAt);

@@ -88,7 +88,7 @@ TEST_F(NavigationTest, OnlyTheFirstElementListingTheOpeningTypeIsLiftedAboveTheD
 
     scene.overlays->Open(NavTypes::NoInternet);
     EXPECT_EQ(wifi.Parent(), scene.background);
-    EXPECT_EQ(coins.Parent(), &hud);  // the overlay's element is the one shown now
+    EXPECT_EQ(coins.Parent(), &hud);     // the overlay's element is the one shown now
     EXPECT_EQ(gems.SiblingIndex(), 0u);  // each one put back first, in list order
     Settle(0.5);
     scene.overlays->Close();

@@ -36,7 +36,8 @@ TEST_F(NavigationTest, OpeningListenersSeeThePreviousViewAndActiveViewChangedLis
     const ContentBase* atOpening = nullptr;
     const ContentBase* atChanged = nullptr;
     scene.overlays->Opening.Subscribe([&](std::string) { atOpening = scene.overlays->ActiveView.Get(); });
-    scene.overlays->ActiveViewChanged.Subscribe([&](std::string) { atChanged = scene.overlays->ActiveView.Get(); });
+    scene.overlays->ActiveViewChanged.Subscribe(
+        [&](std::string) { atChanged = scene.overlays->ActiveView.Get(); });
     scene.overlays->Open(std::make_shared<OverlayParams>(NavTypes::NoInternet));
     EXPECT_EQ(atOpening, loading);
     EXPECT_EQ(atChanged, noInternet);
@@ -72,7 +73,8 @@ TEST_F(NavigationTest, BadParametersAreRefusedWithTheirErrorAndNoEvent) {
         const char* error;
     };
     const Case cases[] = {
-        {"panel, no parameters", [&] { return scene.panels->Open(std::shared_ptr<PanelParams>()) != nullptr; },
+        {"panel, no parameters",
+         [&] { return scene.panels->Open(std::shared_ptr<PanelParams>()) != nullptr; },
          "[ContentManagerBase] [Initialize]: Content Params could NOT be found!"},
         {"panel, undefined type", [&] { return scene.panels->Open("Nowhere") != nullptr; },
          "[ContentManagerBase] [Initialize]: Content Definition could NOT be found!"},
@@ -80,11 +82,13 @@ TEST_F(NavigationTest, BadParametersAreRefusedWithTheirErrorAndNoEvent) {
          "Content Definition could NOT be found!"},
         {"overlay, undefined type", [&] { return scene.overlays->Open("Nowhere") != nullptr; },
          "Content Definition could NOT be found!"},
-        {"overlay, no parameters", [&] { return scene.overlays->Open(std::shared_ptr<OverlayParams>()) != nullptr; },
+        {"overlay, no parameters",
+         [&] { return scene.overlays->Open(std::shared_ptr<OverlayParams>()) != nullptr; },
          "Content Params could NOT be found!"},
     };
     int events = 0;
-    for (ContentManagerBase* m : std::initializer_list<ContentManagerBase*>{scene.panels, scene.popups, scene.overlays}) {
+    for (ContentManagerBase* m :
+         std::initializer_list<ContentManagerBase*>{scene.panels, scene.popups, scene.overlays}) {
         m->Opening.Subscribe([&](std::string) { ++events; });
         m->ActiveViewChanged.Subscribe([&](std::string) { ++events; });
     }
@@ -129,7 +133,8 @@ TEST_F(NavigationTest, WithoutTheDefaultVariationEveryAccessLogsAndFindsNothing)
     EXPECT_EQ(scene.overlays->Definitions().Count(), 0u);
     EXPECT_EQ(scene.overlays->Open(NavTypes::Loading), nullptr);
     EXPECT_EQ(log.Count(LogType::Error), 3u);  // two accesses, then the missing definition
-    EXPECT_TRUE(log.Contains(LogType::Error, "Variation Default definitions does not exist. Fallback to Default."));
+    EXPECT_TRUE(
+        log.Contains(LogType::Error, "Variation Default definitions does not exist. Fallback to Default."));
 }
 
 TEST_F(NavigationTest, GetDefinitionFindsTheViewOfExactlyThatClass) {

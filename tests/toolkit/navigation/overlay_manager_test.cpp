@@ -7,8 +7,8 @@
 TEST_F(NavigationTest, AnOverlayByTypeIsRefusedOverAnotherButByParametersReplacesIt) {
     scene.overlays->Open(NavTypes::Loading);
     EXPECT_EQ(scene.overlays->Open(NavTypes::NoInternet), nullptr);
-    EXPECT_TRUE(log.Contains(LogType::Error,
-                             "Can NOT open NoInternetOverlay overlay because LoadingOverlay is ALREADY active!"));
+    EXPECT_TRUE(log.Contains(
+        LogType::Error, "Can NOT open NoInternetOverlay overlay because LoadingOverlay is ALREADY active!"));
     EXPECT_EQ(ActiveOverlay(), NavTypes::Loading);
     EXPECT_FALSE(Shown(noInternet));
 
@@ -49,6 +49,7 @@ TEST_F(NavigationTest, AnOverlayCloseButtonClosesTheOverlay) {
     scene.overlays->CloseButtonClicked();
     EXPECT_EQ(ActiveOverlay(), "");
     scene.overlays->CloseButtonClicked();
-    EXPECT_TRUE(log.Contains(LogType::Error, "[OverlayManager] [CloseButtonClicked]: ActiveOverlayView is NULL!"));
+    EXPECT_TRUE(
+        log.Contains(LogType::Error, "[OverlayManager] [CloseButtonClicked]: ActiveOverlayView is NULL!"));
     EXPECT_THROW(scene.overlays->GetOverlayView("Nowhere"), std::out_of_range);
 }

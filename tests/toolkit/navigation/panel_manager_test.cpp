@@ -11,7 +11,9 @@ public:
     using PanelParams::PanelParams;
     int Score = 0;
     std::shared_ptr<std::vector<int>> Rewards = std::make_shared<std::vector<int>>();
-    std::shared_ptr<PanelParams> CreateShallowCopy() const override { return std::make_shared<ScoreParams>(*this); }
+    std::shared_ptr<PanelParams> CreateShallowCopy() const override {
+        return std::make_shared<ScoreParams>(*this);
+    }
 };
 }  // namespace
 
@@ -47,8 +49,8 @@ TEST_F(NavigationTest, ChangePanelOpensAtOnceWhenNothingIsActiveAndOneStepAfterT
 TEST_F(NavigationTest, ASecondOpenWhileAPanelIsActiveIsRefused) {
     EXPECT_EQ(scene.panels->Open(NavTypes::InGame), inGame);
     EXPECT_EQ(scene.panels->Open(NavTypes::GameOver), nullptr);
-    EXPECT_TRUE(log.Contains(LogType::Error,
-                             "[PanelManager] [Open]: InGamePanel is ALREADY opened. Close it or use ChangePanel"));
+    EXPECT_TRUE(log.Contains(
+        LogType::Error, "[PanelManager] [Open]: InGamePanel is ALREADY opened. Close it or use ChangePanel"));
     EXPECT_EQ(ActivePanel(), NavTypes::InGame);
     EXPECT_FALSE(Shown(gameOver));
 }

@@ -37,13 +37,11 @@ TEST_F(NavigationTest, AQueueRegistrationMovesToTheStackSideWhenTheLineIsHeld) {
         {"the popup itself is blacklisted", [] {}, NavigationType::Stack},
         {"the master switch is off", [this] { scene.popups->SetShouldOpenPopup(false); },
          NavigationType::Stack},
-        {"the showing popup is blacklisted",
-         [this] { scene.popups->Open(NavTypes::B); }, NavigationType::Stack},
-        {"the front entry is blacklisted",
-         [this] { scene.popups->Register(NavTypes::B, NavigationType::Queue); },
+        {"the showing popup is blacklisted", [this] { scene.popups->Open(NavTypes::B); },
          NavigationType::Stack},
-        {"a popup merely showing", [this] { scene.popups->Open(NavTypes::C); },
-         NavigationType::Queue},
+        {"the front entry is blacklisted",
+         [this] { scene.popups->Register(NavTypes::B, NavigationType::Queue); }, NavigationType::Stack},
+        {"a popup merely showing", [this] { scene.popups->Open(NavTypes::C); }, NavigationType::Queue},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -56,7 +54,8 @@ TEST_F(NavigationTest, AQueueRegistrationMovesToTheStackSideWhenTheLineIsHeld) {
         scene.popups->SetPanelBlackList(NavTypes::InGame, {NavTypes::B});
         c.setUp();
         // The first case registers B itself; the others an innocent A.
-        auto params = std::make_shared<PopupParams>(i == 0 ? NavTypes::B : NavTypes::A, NavigationType::Queue);
+        auto params =
+            std::make_shared<PopupParams>(i == 0 ? NavTypes::B : NavTypes::A, NavigationType::Queue);
         scene.popups->Register(params);
         EXPECT_EQ(params->NavigationType, c.expected);
     }
@@ -163,8 +162,9 @@ TEST_F(NavigationTest, OpenBypassesTheLineAndExistsInQueueSeesBothEnds) {
 
 TEST_F(NavigationTest, ARestoreShowsThePopupAgainWithTheParametersOfItsLastOpening) {
     EXPECT_FALSE(scene.popups->Restore(NavTypes::A, 3));
-    EXPECT_TRUE(log.Contains(LogType::Error,
-                             "[PopupManager] [Restore]: ATTEMPTED TO RESTORE A POPUP NEVER OPENED BEFORE! THIS IS NOT ALLOWED!"));
+    EXPECT_TRUE(log.Contains(
+        LogType::Error,
+        "[PopupManager] [Restore]: ATTEMPTED TO RESTORE A POPUP NEVER OPENED BEFORE! THIS IS NOT ALLOWED!"));
     EXPECT_THROW(scene.popups->Restore("Nowhere"), std::out_of_range);
     EXPECT_TRUE(scene.popups->IsQueueStackEmpty());
 
@@ -193,7 +193,8 @@ TEST_F(NavigationTest, ClosingByTypeClosesOnlyTheActiveType) {
     EXPECT_EQ(ActivePopup(), "");  // without animation, within the call
     EXPECT_FALSE(Shown(popupA));
     scene.popups->CloseButtonClicked();
-    EXPECT_TRUE(log.Contains(LogType::Error, "[PopupManager] [CloseButtonClicked]: ActivePopupView is NULL!"));
+    EXPECT_TRUE(
+        log.Contains(LogType::Error, "[PopupManager] [CloseButtonClicked]: ActivePopupView is NULL!"));
 }
 
 TEST_F(NavigationTest, AnUndefinedTypeFromTheLineIsConsumedAndNothingShows) {
@@ -235,7 +236,8 @@ TEST(StackQueue, PushAndPopAtTheFrontEnqueueAndDequeueAtTheBack) {
     EXPECT_EQ(line.PeekStack(), "W");
     EXPECT_EQ(line.PeekQueue(), "V");
     EXPECT_TRUE(line.CheckIfExists("Y"));
-    EXPECT_EQ(std::vector<std::string>(line.begin(), line.end()), (std::vector<std::string>{"W", "X", "Y", "V"}));
+    EXPECT_EQ(std::vector<std::string>(line.begin(), line.end()),
+              (std::vector<std::string>{"W", "X", "Y", "V"}));
     EXPECT_EQ(line.Pop(), "W");
     line.Clear();
     EXPECT_EQ(line.Pop(), "");

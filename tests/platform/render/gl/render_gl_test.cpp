@@ -8,12 +8,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/scenes/demo_scene.h"
+#include "platform/device/screen.h"
 #include "platform/render/camera.h"
 #include "platform/render/debug_panel.h"
-#include "app/scenes/demo_scene.h"
-#include "platform/ui/event_system.h"
 #include "platform/render/render.h"
-#include "platform/device/screen.h"
+#include "platform/ui/event_system.h"
 #include "support/engine_fixture.h"
 #include "support/temp_folder.h"
 
@@ -26,7 +26,8 @@ protected:
 
     void SetUp() override {
         try {
-            render = std::make_unique<RenderSystem>(RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
+            render = std::make_unique<RenderSystem>(
+                RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
         } catch (const RenderError& e) {
             GTEST_SKIP() << "no OpenGL context can be made here: " << e.what();
         }
@@ -78,7 +79,9 @@ protected:
     }
 };
 
-float Distance(Color a, Color b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
+float Distance(Color a, Color b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
 
 TEST_F(GlRenderTest, DemoSceneShowsSkyGradientLitBodyHalfFilledBarAndText) {
     DemoScene& scene = BuildDemoScene();
@@ -205,7 +208,8 @@ TEST(GlOffscreen, AScreenshotNeedsNoDisplayWithTheOffscreenDriver) {
     Engine engine;
     std::unique_ptr<RenderSystem> render;
     try {
-        render = std::make_unique<RenderSystem>(RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
+        render = std::make_unique<RenderSystem>(
+            RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
     } catch (const RenderError& e) {
         GTEST_SKIP() << "no offscreen OpenGL context: " << e.what();
     }
