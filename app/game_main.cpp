@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/scenes/demo_scene.h"
+#include "app/scenes/scene_catalog.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: game [--headless] [--autoplay] [--frames=N] [--screenshot=PATH] [--screenshot-frame=N]\n"
     "            [--width=W] [--height=H] [--data=DIR] [--log-level=debug|log|warning|error]\n"
-    "            [--config=FILE] [--section.key=value ...]\n";
+    "            [--scene=NAME] [--config=FILE] [--section.key=value ...]\n";
 
 struct Options {
     bool headless = false;
@@ -34,6 +34,7 @@ struct Options {
     std::optional<int> screenshotFrame;
     int width = 0, height = 0;
     std::string logLevel = "log";
+    std::string scene;  // the catalog's first when empty
     std::string config = GAME_CONFIG_DIR "/game.json";
 };
 
@@ -68,6 +69,8 @@ Options ReadOptions(const std::vector<std::string>& args) {
             Settings::Set("data.dir", a.substr(7));
         else if (starts("--log-level="))
             o.logLevel = a.substr(12);
+        else if (starts("--scene="))
+            o.scene = a.substr(8);
         else if (starts("--config="))
             o.config = a.substr(9);
         else if (a == "--help" || a == "-h") {
@@ -143,7 +146,7 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
                          .windowHeight = o.height,
                          .hidden = o.headless});
     engine.LoadScene(buildScene);
-    if (o.autoplay) Log::Plain("autoplay: the demo scene has nothing to play yet; it runs on its own");
+    if (o.autoplay) Log::Plain("autoplay: this scene has nothing to play yet; it runs on its own");
     const int code = o.headless ? RunHeadless(engine, render, o) : RunWindow(engine, render, o);
     std::printf("ran %lld frames, %.2f s of game time\n", static_cast<long long>(Time::FrameCount()),
                 Time::TimeSinceStart());
@@ -160,7 +163,9 @@ int main(int argc, char** argv) {
         if (std::string file = Settings::GetString("log.file"); !file.empty()) Log::SetFile(file);
         KesLog::ApplySettings();
         ApplyLogLevel(options.logLevel);
-        return Play(options, [] { BuildDemoScene(); });
+        const SceneEntry* scene = options.scene.empty() ? &SceneCatalog().front() : FindScene(options.scene);
+        if (!scene) throw std::invalid_argument("unknown scene " + options.scene);
+        return Play(options, scene->build);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "game: %s\n", e.what());
         return 1;

@@ -1,0 +1,17 @@
+#include "app/scenes/scene_catalog.h"
+
+#include "app/scenes/demo_scene.h"
+
+const std::vector<SceneEntry>& SceneCatalog() {
+    static const std::vector<SceneEntry> scenes = {
+        {"demo", "bodies on a ground and a canvas with a bar, a gauge, a title and a button",
+         [] { BuildDemoScene(); }},
+    };
+    return scenes;
+}
+
+const SceneEntry* FindScene(const std::string& name) {
+    for (const SceneEntry& scene : SceneCatalog())
+        if (scene.name == name) return &scene;
+    return nullptr;
+}
