@@ -289,6 +289,7 @@ public:
     Vector2 WindowSize() const override { return DrawableSize(); }
 
     void PollEvents() override {
+        ApplyCursor();
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
     }
@@ -344,6 +345,7 @@ private:
     SDL_TouchID _touch = 0;
     SDL_FingerID _finger = 0;
     Vector2 _lastPointer{0, 0};  // the last sample queued, in screen pixels
+    bool _cursorShown = true;
 
     // ---- Set-up ---------------------------------------------------------------------------
 
@@ -566,6 +568,14 @@ private:
     void QueuePointer(PointerPhase phase, float x, float y) {
         _lastPointer = ToScreen(x, y);
         EventSystem::Current().QueuePointer(phase, _lastPointer);
+    }
+
+    // The system cursor follows Input's switch (a fake cursor hides it).
+    void ApplyCursor() {
+        const bool visible = Input::CursorVisible();
+        if (visible == _cursorShown) return;
+        _cursorShown = visible;
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
     // A window that loses focus keeps no press: its release may go to another window.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/input.h"
 #include "platform/device/screen.h"
 #include "platform/render/render.h"
 #include "platform/ui/event_system.h"
@@ -212,6 +213,15 @@ TEST_F(SdlPointerTest, AWindowThatLosesFocusReleasesItsPressOnce) {
     Window(SDL_WINDOWEVENT_FOCUS_GAINED);
     Frame();
     EXPECT_EQ(journal->entries, (Journal{"down", "up"}));
+}
+
+TEST_F(SdlPointerTest, TheSystemCursorFollowsTheInputSwitch) {
+    Input::SetCursorVisible(false);
+    Frame();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    Input::SetCursorVisible(true);
+    Frame();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 }  // namespace
