@@ -5,7 +5,7 @@
 
 class DragTutorial final : public TutorialBase {
 public:
-    using TutorialBase::TutorialBase;
+    explicit DragTutorial(const Definition& definition = {}) : TutorialBase(definition) {}
 
     // Anchored-position units the hand swings out to, each side.
     static constexpr float SwingDistance = 120.0f;

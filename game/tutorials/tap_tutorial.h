@@ -6,7 +6,7 @@
 
 class TapTutorial final : public TutorialBase {
 public:
-    using TutorialBase::TutorialBase;
+    explicit TapTutorial(const Definition& definition = {}) : TutorialBase(definition) {}
 
     // The hand's rest scale.
     Vector3 InitialScale() const { return _initialScale; }

@@ -13,10 +13,10 @@ struct TutorialViewDefinition {
     ::Text* text = nullptr;              // the instruction line
 };
 
+// Abstract: a view is one of the kinds (tap, drag).
 class TutorialBase : public Behaviour {
 public:
     using Definition = TutorialViewDefinition;
-    explicit TutorialBase(const Definition& definition = {});
 
     RectTransform* HandImage() const { return _handImage.Get(); }
     void SetHandImage(RectTransform* hand) { _handImage = hand; }
@@ -32,6 +32,8 @@ public:
     virtual void OnFinish();
 
 protected:
+    explicit TutorialBase(const Definition& definition);
+
     // Between Animate and the end step.
     bool IsPlaying() const { return _playing; }
     // Drops the gesture subscription; called at the end step and when the view is destroyed, so
