@@ -1,11 +1,15 @@
 #include "app/scenes/scene_catalog.h"
 
 #include "app/scenes/demo_scene.h"
+#include "game/scene/input_playground.h"
 
 const std::vector<SceneEntry>& SceneCatalog() {
     static const std::vector<SceneEntry> scenes = {
         {"demo", "bodies on a ground and a canvas with a bar, a gauge, a title and a button",
          [] { BuildDemoScene(); }},
+        {"input",
+         "the pointer input and the tutorials: pointer state, drag vectors, the tap and drag tutorials",
+         [] { BuildInputPlayground(); }},
     };
     return scenes;
 }

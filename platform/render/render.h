@@ -82,5 +82,6 @@ private:
 };
 
 // A window point (points, origin top left) as a screen pixel of the render resolution
-// (origin bottom left): the pointer the UI event system takes.
+// (origin bottom left): the pointer the UI event system takes. A point outside the window (a
+// captured mouse dragged beyond it) is taken at the nearest edge.
 Vector2 WindowToScreenPoint(Vector2 windowPoint, Vector2 windowPoints, Vector2 screenPixels);

@@ -289,6 +289,7 @@ public:
     Vector2 WindowSize() const override { return DrawableSize(); }
 
     void PollEvents() override {
+        ApplyCursor();
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
     }
@@ -338,8 +339,13 @@ private:
     int _swapInterval = -100;
     int64_t _framesSincePrune = 0;
     bool _minimised = false;
-    SDL_FingerID _finger = -1;
-    bool _fingerDown = false;
+    // Who holds the UI's one pointer; the owner's release is the only one that ends the press.
+    enum class PointerOwner { None, Mouse, Finger };
+    PointerOwner _pointerOwner = PointerOwner::None;
+    SDL_TouchID _touch = 0;
+    SDL_FingerID _finger = 0;
+    Vector2 _lastPointer{0, 0};  // the last sample queued, in screen pixels
+    bool _cursorShown = true;
 
     // ---- Set-up ---------------------------------------------------------------------------
 
@@ -483,7 +489,6 @@ private:
         if (panel) ImGui_ImplSDL2_ProcessEvent(&e);
         const bool panelHasMouse = panel && ImGui::GetIO().WantCaptureMouse;
         const bool panelHasKeys = panel && ImGui::GetIO().WantCaptureKeyboard;
-        EventSystem& events = EventSystem::Current();
         switch (e.type) {
             case SDL_QUIT:
                 Engine::Current().Quit();
@@ -491,28 +496,35 @@ private:
             case SDL_WINDOWEVENT:
                 HandleWindow(e.window);
                 break;
+            // Mouse events SDL makes from touches are dropped: the finger events carry the touch.
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
-                    !panelHasMouse)
-                    events.QueuePointerDown(
-                        ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    !panelHasMouse && _pointerOwner == PointerOwner::None) {
+                    _pointerOwner = PointerOwner::Mouse;
+                    QueuePointer(PointerPhase::Down, static_cast<float>(e.button.x),
+                                 static_cast<float>(e.button.y));
+                }
                 break;
             case SDL_MOUSEBUTTONUP:
                 // A release always reaches the game, so a press never stays stuck under the panel.
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
-                    events.IsPointerDown())
-                    events.QueuePointerUp(
-                        ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    _pointerOwner == PointerOwner::Mouse) {
+                    _pointerOwner = PointerOwner::None;
+                    QueuePointer(PointerPhase::Up, static_cast<float>(e.button.x),
+                                 static_cast<float>(e.button.y));
+                }
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID && !panelHasMouse)
-                    events.QueuePointerMove(
-                        ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                if (e.motion.which != SDL_TOUCH_MOUSEID && !panelHasMouse &&
+                    _pointerOwner != PointerOwner::Finger)
+                    QueuePointer(PointerPhase::Move, static_cast<float>(e.motion.x),
+                                 static_cast<float>(e.motion.y));
                 break;
+            // Touch events SDL makes from the mouse are dropped: the mouse events carry it.
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP:
-                HandleFinger(e.tfinger, e.type);
+                if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) HandleFinger(e.tfinger, e.type);
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
@@ -532,22 +544,45 @@ private:
         }
     }
 
-    // One pointer: the first finger down owns it until it lifts.
+    // One pointer, as on a phone with multi-touch off: the first finger down owns it until it
+    // lifts; other fingers, and the mouse meanwhile, are ignored.
     void HandleFinger(const SDL_TouchFingerEvent& f, Uint32 type) {
         const Vector2 points = WindowPoints();
-        const Vector2 p = ToScreen(f.x * points.x, f.y * points.y);
-        EventSystem& events = EventSystem::Current();
-        if (type == SDL_FINGERDOWN && !_fingerDown) {
+        const float x = f.x * points.x, y = f.y * points.y;  // SDL gives 0..1 of the window
+        if (type == SDL_FINGERDOWN && _pointerOwner == PointerOwner::None) {
+            _pointerOwner = PointerOwner::Finger;
+            _touch = f.touchId;
             _finger = f.fingerId;
-            _fingerDown = true;
-            events.QueuePointerDown(p);
-        } else if (_fingerDown && f.fingerId == _finger) {
-            if (type == SDL_FINGERMOTION) events.QueuePointerMove(p);
+            QueuePointer(PointerPhase::Down, x, y);
+        } else if (_pointerOwner == PointerOwner::Finger && f.touchId == _touch && f.fingerId == _finger) {
+            if (type == SDL_FINGERMOTION) QueuePointer(PointerPhase::Move, x, y);
             if (type == SDL_FINGERUP) {
-                _fingerDown = false;
-                events.QueuePointerUp(p);
+                _pointerOwner = PointerOwner::None;
+                QueuePointer(PointerPhase::Up, x, y);
             }
         }
+    }
+
+    // A window point (points, origin top left) for the event system, which takes its samples in
+    // order in the next input stage.
+    void QueuePointer(PointerPhase phase, float x, float y) {
+        _lastPointer = ToScreen(x, y);
+        EventSystem::Current().QueuePointer(phase, _lastPointer);
+    }
+
+    // The system cursor follows Input's switch (a fake cursor hides it).
+    void ApplyCursor() {
+        const bool visible = Input::CursorVisible();
+        if (visible == _cursorShown) return;
+        _cursorShown = visible;
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    // A window that loses focus keeps no press: its release may go to another window.
+    void ReleasePointer() {
+        if (_pointerOwner == PointerOwner::None) return;
+        _pointerOwner = PointerOwner::None;
+        EventSystem::Current().QueuePointerUp(_lastPointer);
     }
 
     void HandleWindow(const SDL_WindowEvent& w) {
@@ -557,6 +592,7 @@ private:
                 engine.SetFocused(true);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
+                ReleasePointer();
                 engine.SetFocused(false);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
