@@ -52,21 +52,50 @@ void RectTransform::SetAnchoredPosition(Vector2 a) {
     SetLocalPosition({p.x, p.y, LocalPosition().z});
 }
 
+namespace {
+// The anchored positions of the rects under `t`, parents before their children.
+void CollectAnchored(const Transform& t, std::vector<std::pair<RectTransform*, Vector2>>& out) {
+    for (Transform* child : t.Children())
+        if (auto* rect = dynamic_cast<RectTransform*>(child)) {
+            out.emplace_back(rect, rect->AnchoredPosition());
+            CollectAnchored(*rect, out);
+        }
+}
+}  // namespace
+
+// A rect's children are placed from its size and pivot: when those change, every rect below
+// is put back at its anchored position, so a resized screen keeps its layout.
+template <typename Change>
+void RectTransform::Reshape(Change&& change) {
+    if (ChildCount() == 0) {
+        change();
+        return;
+    }
+    std::vector<std::pair<RectTransform*, Vector2>> anchored;
+    CollectAnchored(*this, anchored);
+    change();
+    for (auto& [rect, position] : anchored) rect->SetAnchoredPosition(position);
+}
+
 // Anchors and pivot change the anchor point; the anchored position is kept.
 void RectTransform::SetAnchorMin(Vector2 v) {
     const Vector2 a = AnchoredPosition();
-    _anchorMin = v;
+    Reshape([&] { _anchorMin = v; });
     SetAnchoredPosition(a);
 }
 void RectTransform::SetAnchorMax(Vector2 v) {
     const Vector2 a = AnchoredPosition();
-    _anchorMax = v;
+    Reshape([&] { _anchorMax = v; });
     SetAnchoredPosition(a);
 }
 void RectTransform::SetPivot(Vector2 v) {
     const Vector2 a = AnchoredPosition();
-    _pivot = v;
+    Reshape([&] { _pivot = v; });
     SetAnchoredPosition(a);
+}
+void RectTransform::SetSizeDelta(Vector2 v) {
+    if (v == _sizeDelta) return;
+    Reshape([&] { _sizeDelta = v; });
 }
 
 UiRect RectTransform::Rect() const {

@@ -44,7 +44,8 @@ struct UiRect {
 
 // Placement relative to the parent's rect: anchors (0..1 of the parent), pivot (0..1 of
 // itself), anchored position (pivot from the anchor point) and size delta (size beyond the
-// anchors' span). The local position stays the truth, so transform tweens move UI too.
+// anchors' span). The local position stays the truth, so transform tweens move UI too; when a
+// rect changes shape its children keep their anchored positions.
 class RectTransform : public Transform {
 public:
     Vector2 AnchorMin() const { return _anchorMin; }
@@ -54,7 +55,7 @@ public:
     Vector2 Pivot() const { return _pivot; }
     void SetPivot(Vector2 v);
     Vector2 SizeDelta() const { return _sizeDelta; }
-    void SetSizeDelta(Vector2 v) { _sizeDelta = v; }
+    void SetSizeDelta(Vector2 v);
     Vector2 AnchoredPosition() const;
     void SetAnchoredPosition(Vector2 p);
 
@@ -73,6 +74,8 @@ private:
     Vector2 _sizeDelta{100, 100};
 
     Vector2 AnchorReference() const;  // the anchor point in the parent's space
+    template <typename Change>
+    void Reshape(Change&& change);
 };
 
 // Something drawn on a canvas: a colour and whether it takes pointer hits.
