@@ -1,5 +1,6 @@
 // The UI model: screen-space canvases with sorting order, rect transforms, graphics (image,
-// text), buttons and a scroll area. Canvas space is screen pixels, origin bottom left.
+// text), buttons and a scroll area. Canvas space is in canvas units, origin bottom left: screen
+// pixels divided by the canvas's scale factor (see canvas_scaler.h).
 #pragma once
 
 #include <memory>
@@ -15,7 +16,8 @@
 
 class Tween;
 
-// A root of UI, covering the screen. Higher sorting orders are drawn and hit on top.
+// A root of UI, covering the screen. Higher sorting orders are drawn and hit on top. A canvas
+// inside another canvas is laid out by its rect like any element.
 class Canvas : public Behaviour {
 public:
     int SortingOrder() const { return _sortingOrder; }
@@ -25,13 +27,20 @@ public:
     static Vector2 ScreenSize() { return s_screenSize; }
     static void SetScreenSize(Vector2 size);
 
+    // Screen pixels per canvas unit: the root canvas's scaler's factor, 1 without a scaler.
+    float ScaleFactor() const;
+    bool IsRootCanvas() const;
+    // Sizes a root canvas to the screen: the screen's pixels over the scale factor, scaled
+    // back up by it. Its scaler calls it when its settings change.
+    void FitScreen();
+
 protected:
     void Awake() override;
 
 private:
     static inline Vector2 s_screenSize{1080, 1920};
     int _sortingOrder = 0;
-    void FitScreen();
+    float _scaleFactor = 1;
 };
 
 struct UiRect {
@@ -158,6 +167,7 @@ class Text : public Graphic {
 public:
     const std::string& GetText() const { return _text; }
     void SetText(std::string text);
+    // In canvas units, like the rect: the text grows with the canvas's scale.
     float FontSize() const { return _fontSize; }
     void SetFontSize(float size);
     TextAnchor Alignment() const { return _alignment; }
@@ -215,7 +225,8 @@ private:
 };
 
 // A draggable area whose content rect moves with the pointer and stays covering the area
-// (the weapon bar scrolls horizontally).
+// (the weapon bar scrolls horizontally). The content follows the finger on screen at any
+// canvas scale.
 class ScrollRect : public Behaviour, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
 public:
     RectTransform* Content() const { return _content.Get(); }
