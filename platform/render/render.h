@@ -26,7 +26,9 @@ struct RenderDefinition {
     int windowWidth = 0, windowHeight = 0;
     std::string title = "Ragdoll Blast";
     bool hidden = false;  // a window nobody sees: screenshots and tests
-    // TrueType fonts; empty takes "render.font" / "render.boldFont" (DejaVu Sans).
+    // Font files; empty takes "render.font" / "render.boldFont" (DejaVu Sans). One that cannot
+    // be loaded is logged and replaced by "render.fallbackFont" / "render.fallbackBoldFont"
+    // (the bundled DejaVu Sans faces).
     std::string fontPath{};
     std::string boldFontPath{};
 };
