@@ -268,7 +268,7 @@ void BuildHud(InputPlayground& scene) {
     MakeButton("TOGGLE", canvas, {65, 60}, [&panelBehaviour] { panelBehaviour.ToggleInput(); });
     MakeButton("RESET", canvas, {195, 60}, [&panelBehaviour] { panelBehaviour.ResetInput(); });
 
-    Label("Keys", canvas, {0.5f, 0}, {0, 120}, {520, 30}, 16, TextAnchor::MiddleCenter)
+    Label("Keys", canvas, {0.5f, 0}, {0, 120}, {520, 30}, 14, TextAnchor::MiddleCenter)
         .SetText("T tap  D drag  S stop  O toggle  R reset  I convention  C cursor (K L Space)");
 }
 
