@@ -1,11 +1,15 @@
 #include "app/scenes/scene_catalog.h"
 
 #include "app/scenes/demo_scene.h"
+#include "game/scene/overlays_playground.h"
 
 const std::vector<SceneEntry>& SceneCatalog() {
     static const std::vector<SceneEntry> scenes = {
         {"demo", "bodies on a ground and a canvas with a bar, a gauge, a title and a button",
          [] { BuildDemoScene(); }},
+        {"overlays",
+         "the common overlays (consent, update required, loading, no internet) and the debug panel",
+         [] { BuildOverlaysPlayground(); }},
     };
     return scenes;
 }

@@ -114,10 +114,10 @@ CommonOverlayViews CommonOverlayViews::Add(NavigationScene& scene) {
     views.noInternet = &scene.AddOverlay<NoInternetOverlay>(
         CommonContentTypes::NoInternetOverlay, [](GameObject& root, NoInternetOverlay&) {
             CentreRoot(root);
-            Image& card = Panel("Card", root.transform(), {0, 0}, {460, 340}, kCard);
+            Image& card = Panel("Card", root.transform(), {0, 0}, {460, 290}, kCard);
             Transform& t = card.transform();
-            Label("Title", t, {0, 90}, {400, 70}, "<b>No internet connection</b>", 34, kInk, true);
-            Label("Body", t, {0, -30}, {400, 140},
+            Label("Title", t, {0, 75}, {400, 70}, "<b>No internet connection</b>", 34, kInk, true);
+            Label("Body", t, {0, -35}, {400, 140},
                   "Check your connection. This screen closes by itself once you are back online.", 26,
                   kMutedInk);
         });
