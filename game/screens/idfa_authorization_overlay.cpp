@@ -52,8 +52,10 @@ void IDFAAuthorizationOverlay::Open(std::shared_ptr<OverlayParams> params) {
 void IDFAAuthorizationOverlay::Close() {
     KesGmIDFAController::AuthorizationStatusChanged.Unsubscribe(
         this, &IDFAAuthorizationOverlay::OnAuthorizationStatusChanged);
-    OverlayView::Close();
+    // Before the close: without animation it finishes at once, and a waiting request may open
+    // this overlay again before the close returns.
     StopGlow();
+    OverlayView::Close();
 }
 
 void IDFAAuthorizationOverlay::AllowClicked() {

@@ -12,9 +12,11 @@ void NoInternetOverlay::Open(std::shared_ptr<OverlayParams> params) {
 }
 
 void NoInternetOverlay::Close() {
-    OverlayView::Close();
+    // Before the close: without animation it finishes at once, and a listener may open this
+    // overlay again before the close returns.
     InternetConnectionController::StatusChanged.Unsubscribe(this,
                                                             &NoInternetOverlay::OnConnectionStatusChanged);
+    OverlayView::Close();
 }
 
 void NoInternetOverlay::OnDestroy() {

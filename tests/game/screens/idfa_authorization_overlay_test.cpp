@@ -12,20 +12,22 @@
 using json = nlohmann::json;
 
 TEST_F(CommonOverlaysTest, EveryOpeningCountsAcrossRunsAndAReportCarriesTheCountWhenItIsSent) {
-    Prefs::SetInt(IDFAAuthorizationOverlay::TotalShowCountKey, 4);  // an earlier run showed it 4 times
     RequestConsent(false, true);
     Settle();
-    EXPECT_EQ(IDFAAuthorizationOverlay::TotalShowCount(), 5);
+    EXPECT_EQ(IDFAAuthorizationOverlay::TotalShowCount(), 1);
     views.laterButton->OnClick.Raise();
     Settle();
     EXPECT_FALSE(Shown(views.consent));
+    // The next run reads the counter back from the store's file.
+    Prefs::Close();
     RequestConsent(false, false);
     Settle();
-    EXPECT_EQ(IDFAAuthorizationOverlay::TotalShowCount(), 6);
+    EXPECT_EQ(IDFAAuthorizationOverlay::TotalShowCount(), 2);
     views.laterButton->OnClick.Raise();
     Settle();
-    // Both decisions wait for the GM client; each then carries the counter as it is then.
+    // Both decisions wait for the GM client and then carry the counter as it is by then.
     EXPECT_TRUE(ConsentReports().empty());
+    Prefs::SetInt(IDFAAuthorizationOverlay::TotalShowCountKey, 6);
 
     StartBackend();
     StartGm();
@@ -168,4 +170,15 @@ TEST_F(CommonOverlaysTest, TheTextsComeFromTheRemoteSettingsAndBrokenMarkupShows
     EXPECT_EQ(views.consentHeader->GetText(), broken);
     EXPECT_EQ(views.consentHeader->PlainText(), broken);
     EXPECT_EQ(views.consentDescription->PlainText(), "Tailored <ads> for you");
+}
+
+TEST_F(CommonOverlaysTest, ARequestWaitingBehindAnUnanimatedConsentOverlayReopensItGlowing) {
+    scene.overlays->Open(std::make_shared<IDFAAuthorizationOverlayParams>(
+        false, true, CommonContentTypes::IDFAAuthorizationOverlay, false, true, false));
+    RequestConsent(false, false);
+    views.laterButton->OnClick.Raise();  // closes at once; the waiting request opens it again
+    EXPECT_EQ(ActiveOverlay(), CommonContentTypes::IDFAAuthorizationOverlay);
+    EXPECT_TRUE(Shown(views.consent));
+    EXPECT_TRUE(views.consent->IsGlowing());
+    EXPECT_EQ(IDFAAuthorizationOverlay::TotalShowCount(), 2);
 }
