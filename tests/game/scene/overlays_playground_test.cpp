@@ -30,6 +30,14 @@ protected:
         Input::QueueKey(key, false);
         PumpFor(1.5);
     }
+    // A press and release at the centre of the button, through the UI event system.
+    void Tap(const Button& button) {
+        const auto& rect = static_cast<const RectTransform&>(button.transform());
+        const Vector3 centre = rect.TransformPoint({rect.Rect().Center(), 0});
+        EventSystem::Current().QueuePointerDown({centre.x, centre.y});
+        EventSystem::Current().QueuePointerUp({centre.x, centre.y});
+        PumpFor(1.5);
+    }
     std::string ActiveOverlay() const {
         const ContentBase* view = playground->navigation.overlays->ActiveView.Get();
         return view ? view->ContentType : "";
@@ -65,4 +73,17 @@ TEST_F(OverlaysPlaygroundTest, EachKeyOpensItsScreen) {
 
     Press(KeyCode::U);
     EXPECT_EQ(ActivePopup(), CommonContentTypes::UpdateRequiredPopup);
+}
+
+TEST_F(OverlaysPlaygroundTest, TheMenuAndTheConsentOverlayTakeTaps) {
+    CommonUiController::Initialize();
+    Tap(*playground->consentButton);
+    ASSERT_EQ(ActiveOverlay(), CommonContentTypes::IDFAAuthorizationOverlay);
+    // The menu's button under the overlay takes no tap while the overlay shows.
+    Tap(*playground->loadingButton);
+    EXPECT_EQ(ActiveOverlay(), CommonContentTypes::IDFAAuthorizationOverlay);
+    Tap(*playground->views.laterButton);
+    EXPECT_EQ(ActiveOverlay(), "");
+    Tap(*playground->loadingButton);
+    EXPECT_EQ(ActiveOverlay(), CommonContentTypes::LoadingOverlay);
 }
