@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/scenes/scene_catalog.h"
+#include "app/startup_hooks.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
@@ -146,6 +147,7 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
                          .windowHeight = o.height,
                          .hidden = o.headless});
     engine.LoadScene(buildScene);
+    RunStartupHooks();
     if (o.autoplay) Log::Plain("autoplay: this scene has nothing to play yet; it runs on its own");
     const int code = o.headless ? RunHeadless(engine, render, o) : RunWindow(engine, render, o);
     std::printf("ran %lld frames, %.2f s of game time\n", static_cast<long long>(Time::FrameCount()),

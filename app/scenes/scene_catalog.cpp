@@ -2,6 +2,7 @@
 
 #include "app/scenes/demo_scene.h"
 #include "game/scene/input_playground.h"
+#include "game/scene/overlays_playground.h"
 
 const std::vector<SceneEntry>& SceneCatalog() {
     static const std::vector<SceneEntry> scenes = {
@@ -10,6 +11,9 @@ const std::vector<SceneEntry>& SceneCatalog() {
         {"input",
          "the pointer input and the tutorials: pointer state, drag vectors, the tap and drag tutorials",
          [] { BuildInputPlayground(); }},
+        {"overlays",
+         "the common overlays (consent, update required, loading, no internet) and the debug panel",
+         [] { BuildOverlaysPlayground(); }},
     };
     return scenes;
 }
