@@ -49,6 +49,7 @@ struct Options {
     std::string logLevel = "info";
     std::string scene;
     std::string config;  // empty: the shipped one
+    bool listSettings = false;
 };
 
 // A run that cannot go on; main prints the message and leaves with exit code 1.
@@ -70,7 +71,7 @@ constexpr const char* kSettingsHelp =
     "Settings: any key of the settings file can be given as --section.key=VALUE or --set\n"
     "section.key=VALUE (e.g. --screen.width=720), or in the environment as GAME_SECTION_KEY.\n"
     "The command line wins over the environment, which wins over the file. A key no code\n"
-    "reads draws a warning; the known keys are listed in the README. --data, --seed, --autoplay\n"
+    "reads draws a warning; --list-settings prints the known keys. --data, --seed, --autoplay\n"
     "and --gm-url set data.dir, game.seed, game.autoplayLevels and gm.url.\n";
 
 void AddOptions(CLI::App& app, Options& o) {
@@ -136,6 +137,8 @@ void AddOptions(CLI::App& app, Options& o) {
                    WithDefault("the settings file; it must exist",
                                "../share/ragdoll-blast/config/game.json from bin/"))
         ->type_name("FILE");
+    app.add_flag("--list-settings", o.listSettings,
+                 "print the known settings keys, what each sets, and exit");
     // Settings::ParseCommandLine has taken every --set before CLI11 sees the line; this entry is
     // for --help.
     std::vector<std::string> unused;
@@ -290,6 +293,15 @@ void ApplySettingOptions(const Options& o) {
     if (!o.gmUrl.empty()) Settings::Set("gm.url", o.gmUrl);
 }
 
+int ListSettings() {
+    for (const Settings::KnownKey& known : Settings::KnownKeys()) {
+        std::string key = "  " + known.key;
+        key.resize(std::max<size_t>(key.size() + 2, 26), ' ');
+        std::printf("%s%s\n", key.c_str(), known.about.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -307,6 +319,7 @@ int main(int argc, char** argv) {
     std::vector<const char*> restArgs;
     for (const std::string& arg : rest) restArgs.push_back(arg.c_str());
     if (auto exit = ParseCommandLine(app, static_cast<int>(restArgs.size()), restArgs.data())) return *exit;
+    if (options.listSettings) return ListSettings();
 
     ApplyLogLevel(options.logLevel);
     try {

@@ -35,10 +35,18 @@ TEST(GameCommandLine, HelpExitsZeroWithALinePerOptionItsDefaultAndTheScenes) {
          {"--headless", "--autoplay", "--frames", "--screenshot", "--screenshot-frame", "--width", "--height",
           "--data", "--seed", "--gm-url", "--log-level", "--scene", "--config"})
         EXPECT_TRUE(HasLine(run.out, std::string("^  ") + option + " .*\\(default: [^)]+\\)$")) << option;
-    for (const char* option : {"--help", "--version", "--set"})
+    for (const char* option : {"--help", "--version", "--set", "--list-settings"})
         EXPECT_TRUE(HasLine(run.out, std::string("^  (-h,)?") + option + " ")) << option;
     EXPECT_TRUE(HasLine(run.out, "^  demo +\\S")) << "the scene catalog is listed";
     EXPECT_TRUE(HasLine(run.out, "--section\\.key=VALUE"));
+}
+
+TEST(GameCommandLine, ListSettingsPrintsEveryKnownKeyWithWhatItSets) {
+    const ProgramRun run = Game({"--list-settings"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* key :
+         {"screen.width", "gm.url", "data.dir", "game.seed", "game.autoplayLevels", "assets.dir"})
+        EXPECT_TRUE(HasLine(run.out, std::string("^  ") + key + " +\\S")) << key;
 }
 
 TEST(GameCommandLine, VersionPrintsTheProgramAndItsVersion) {
