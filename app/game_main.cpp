@@ -192,7 +192,7 @@ int RunWindow(Engine& engine, RenderSystem& render, const Options& o, int shotFr
 int ScreenshotFrame(const Options& o) {
     if (o.screenshot.empty()) return 0;
     if (o.screenshotFrame) return *o.screenshotFrame;
-    if (o.frames) return *o.frames;
+    if (o.frames) return std::max(*o.frames, 1);  // --frames=0 leaves no frame to shoot
     return o.headless ? kHeadlessFrames : kWindowScreenshotFrame;
 }
 
@@ -271,18 +271,15 @@ void ApplyLogLevel(const std::string& level) {
                                              : LogType::Log);
 }
 
-// The shipped settings file, or the one --config names (which must then exist).
-void LoadSettingsFile(const Options& o) {
+// The shipped settings file, or the one --config names (which must then exist). Returns the
+// file read, or empty when no file was at the shipped path.
+std::string LoadSettingsFile(const Options& o) {
     if (!o.config.empty()) {
         Settings::Load(o.config);
-        Log::Plain("settings from " + o.config);
-        return;
+        return o.config;
     }
     const std::string shipped = ProgramConfigFile("game.json").string();
-    if (Settings::LoadIfExists(shipped))
-        Log::Plain("settings from " + shipped);
-    else
-        Log::Warning("no settings file at " + shipped + "; running on the built-in defaults");
+    return Settings::LoadIfExists(shipped) ? shipped : std::string();
 }
 
 // The options that are settings become settings, so the code that reads them needs no options.
@@ -322,8 +319,9 @@ int main(int argc, char** argv) {
     if (options.listSettings) return ListSettings();
 
     ApplyLogLevel(options.logLevel);
+    std::string settingsFile;
     try {
-        LoadSettingsFile(options);
+        settingsFile = LoadSettingsFile(options);
     } catch (const SettingsError& e) {
         std::fprintf(stderr, "game: --config: %s\n", e.what());
         return kUsageExitCode;
@@ -331,6 +329,11 @@ int main(int argc, char** argv) {
     try {
         ApplySettingOptions(options);
         if (std::string file = Settings::GetString("log.file"); !file.empty()) Log::SetFile(file);
+        if (settingsFile.empty())
+            Log::Warning("no settings file at " + ProgramConfigFile("game.json").string() +
+                         "; running on the built-in defaults");
+        else
+            Log::Plain("settings from " + settingsFile);
         KesLog::ApplySettings();
         if (options.logLevel == "debug") KesLog::SetDebugModeOn(true);
         for (const std::string& warning : Settings::UnknownKeyWarnings()) Log::Warning(warning);

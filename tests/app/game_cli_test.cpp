@@ -164,12 +164,25 @@ TEST(GameCommandLine, AScreenshotThatCannotBeWrittenExitsNonZeroWithTheReasonBef
 
 TEST(GameCommandLine, AScreenshotFrameThatTheRunNeverReachesExitsNonZero) {
     TempFolder folder;
-    const ProgramRun run =
-        Game({"--headless", "--frames=3", "--screenshot=" + (folder / "shot.png"), "--screenshot-frame=4"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(HasLine(run.err, "error: the screenshot frame 4 comes after the last frame \\(3\\)"))
-        << run.err;
-    EXPECT_FALSE(std::filesystem::exists(folder / "shot.png"));
+    const std::string shot = "--screenshot=" + (folder / "shot.png");
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"--frames=3", shot, "--screenshot-frame=4"},
+         "the screenshot frame 4 comes after the last frame \\(3\\)"},
+        {{"--frames=0", shot}, "the screenshot frame 1 comes after the last frame \\(0\\)"},
+        {{shot, "--screenshot-frame=601"}, "the screenshot frame 601 comes after the last frame \\(600\\)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = Game(args);
+        EXPECT_EQ(run.exitCode, 1) << c.reason;
+        EXPECT_TRUE(HasLine(run.err, "error: " + c.reason)) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "shot.png"));
+    }
 }
 
 TEST(GameCommandLine, AWindowWithoutADisplaySaysSoAndSuggestsHeadless) {
