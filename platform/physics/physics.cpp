@@ -24,23 +24,6 @@ int Depth(const Transform& t) {
     return depth;
 }
 
-// Sets the world pose with one walk up the parent chain.
-void SetWorldPose(Transform& t, const Vector3& position, const Quaternion& rotation) {
-    Transform* parent = t.Parent();
-    if (!parent) {
-        t.SetLocalPosition(position);
-        t.SetLocalRotation(rotation);
-        return;
-    }
-    const Quaternion inverseParent = glm::inverse(parent->Rotation());
-    const Vector3 scale = parent->LossyScale();
-    Vector3 local = inverseParent * (position - parent->Position());
-    local = {scale.x != 0 ? local.x / scale.x : 0, scale.y != 0 ? local.y / scale.y : 0,
-             scale.z != 0 ? local.z / scale.z : 0};
-    t.SetLocalPosition(local);
-    t.SetLocalRotation(inverseParent * rotation);
-}
-
 struct WorldSlot {
     PhysicsWorld* world = nullptr;
     PhysicsSettings settings;
@@ -123,6 +106,13 @@ size_t PhysicsWorld::AwakeBodyCount() const {
     }));
 }
 
+size_t PhysicsWorld::ActiveObjectCount() const {
+    const btCollisionObjectArray& objects = _bullet->world.getCollisionObjectArray();
+    size_t active = 0;
+    for (int i = 0; i < objects.size(); ++i) active += objects[i]->isActive() ? 1 : 0;
+    return active;
+}
+
 void PhysicsWorld::Step(float seconds) {
     if (seconds <= 0) return;
     _stepping = true;
@@ -142,6 +132,7 @@ void PhysicsWorld::SyncFromTransforms() {
     for (Collider* c : _statics) {
         if (c->transform().Version() == c->_syncedVersion) continue;
         c->PlaceStatic();
+        // Statics sleep, so Bullet leaves their bounds alone.
         _bullet->world.updateSingleAabb(c->_static.get());
     }
 }
@@ -149,7 +140,11 @@ void PhysicsWorld::SyncFromTransforms() {
 void PhysicsWorld::WriteBack() {
     // Parents come first, so a child's local pose is taken against its parent's new pose.
     for (Rigidbody* b : _bodies) {
-        if (b->_kinematic) continue;
+        if (b->_kinematic) {
+            // A placed kinematic body was awake for one step; left alone it costs nothing.
+            if (b->_body->isActive()) b->_body->forceActivationState(ISLAND_SLEEPING);
+            continue;
+        }
         const bool awake = b->_body->isActive();
         // The step that put a body to sleep still moved it; a sleeping body whose parent bone
         // was just written has moved with it on screen and is put back where physics has it.
@@ -163,11 +158,15 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
     auto at = std::upper_bound(_bodies.begin(), _bodies.end(), body._depth,
                                [](int depth, const Rigidbody* b) { return depth < b->_depth; });
     _bodies.insert(at, &body);
+    body._inWorld = true;
+    EnterSimulation(body);
+    ConnectJointsOf(body);
+}
+
+void PhysicsWorld::EnterSimulation(Rigidbody& body) {
     body.ApplyFlags();  // the collision filter is chosen from the flags on entry
     _bullet->world.addRigidBody(body._body.get());
-    body._inWorld = true;
     body.ApplyFlags();
-    ConnectJointsOf(body);
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& body) {
@@ -181,6 +180,9 @@ void PhysicsWorld::AddStatic(Collider& c) {
     _statics.push_back(&c);
     _bullet->world.addCollisionObject(c._static.get(), btBroadphaseProxy::StaticFilter,
                                       btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    // Asleep, as Bullet makes a static body: a sleeping body lying on it is then not tested
+    // against it every step.
+    c._static->forceActivationState(ISLAND_SLEEPING);
     c._inWorld = true;
 }
 
@@ -418,11 +420,7 @@ void Rigidbody::AttachCollider(Collider* collider) {
     _body->setUserPointer(collider);
     ApplyMassProps();
     PullFromTransform();
-    if (wasInWorld) {
-        ApplyFlags();
-        world._bullet->world.addRigidBody(_body.get());
-        ApplyFlags();
-    }
+    if (wasInWorld) world.EnterSimulation(*this);
 }
 
 void Rigidbody::ApplyMassProps() {
@@ -453,12 +451,10 @@ void Rigidbody::ApplyFlags() {
         _body->setFlags(_body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
         _body->setGravity(btVector3(0, 0, 0));
     }
-    if (_kinematic) {
-        _body->forceActivationState(DISABLE_DEACTIVATION);
-    } else {
-        _body->forceActivationState(ACTIVE_TAG);
-        _body->setDeactivationTime(0);
-    }
+    // Kinematic bodies start awake for one step; the write-back puts them to sleep until
+    // they are placed again.
+    _body->forceActivationState(ACTIVE_TAG);
+    _body->setDeactivationTime(0);
 }
 
 void Rigidbody::OnEnable() {
@@ -498,9 +494,10 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
     _body->setAngularVelocity(btVector3(0, 0, 0));
     _body->clearForces();
     ApplyMassProps();
-    ApplyFlags();  // the collision filter is chosen from the flags on entry
-    if (world) world->_bullet->world.addRigidBody(_body.get());
-    ApplyFlags();
+    if (world)
+        world->EnterSimulation(*this);
+    else
+        ApplyFlags();
     _awakeLastStep = false;
 }
 
@@ -596,13 +593,16 @@ void Rigidbody::PullFromTransform() {
     _body->setWorldTransform(pose);
     _body->setInterpolationWorldTransform(pose);
     _syncedVersion = t.Version();
+    // Awake for the next step, so Bullet takes its new bounds and wakes what it now touches.
+    if (_kinematic) _body->forceActivationState(ACTIVE_TAG);
 }
 
 void Rigidbody::PushToTransform() {
     const btTransform& pose = _body->getWorldTransform();
-    const Quaternion q = FromBt(pose.getRotation());
-    SetWorldPose(transform(), FromBt(pose.getOrigin()) - q * _centerOffset, q);
-    _syncedVersion = transform().Version();
+    Transform& t = transform();
+    t.SetPositionAndRotation(FromBt(pose.getOrigin() - pose.getBasis() * ToBt(_centerOffset)),
+                             FromBt(pose.getRotation()));
+    _syncedVersion = t.Version();
 }
 
 // ---- Joints ---------------------------------------------------------------------------------

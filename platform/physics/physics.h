@@ -91,6 +91,10 @@ public:
     const PhysicsSettings& Settings() const { return _settings; }
     size_t BodyCount() const { return _bodies.size(); }
     size_t AwakeBodyCount() const;
+    // Objects Bullet works on in the next step (bounds, contacts): awake dynamic bodies and
+    // kinematic bodies placed since the last step. Static colliders and kinematic bodies left
+    // where they were cost it nothing.
+    size_t ActiveObjectCount() const;
     bool Stepping() const { return _stepping; }
 
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask mask) const;
@@ -107,6 +111,7 @@ private:
     std::vector<Joint*> _joints;
     bool _stepping = false;
 
+    void EnterSimulation(Rigidbody& body);
     void AddBody(Rigidbody& body);
     void RemoveBody(Rigidbody& body);
     void AddStatic(Collider& collider);
@@ -287,6 +292,7 @@ public:
     void AddExplosionForce(float force, const Vector3& center, float radius, float upwardsModifier = 0,
                            ForceMode mode = ForceMode::Force);
 
+    // A kinematic body sleeps whenever it was not moved since the last step.
     bool IsSleeping() const;
     void WakeUp();
     void Sleep();

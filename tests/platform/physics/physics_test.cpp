@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "platform/physics/physics.h"
 #include "platform/physics/ragdoll_builder.h"
@@ -254,4 +256,82 @@ TEST_F(PhysicsTest, DestroyedBodyReleasesItsJointsAndTheWorldEndsWithTheEngine) 
     EXPECT_FALSE(ragdoll.joints[0]);
     EXPECT_EQ(Physics::World().BodyCount(), 5u);
     engine.RunFrames(5, kStep);
+}
+
+TEST(Physics, StaticGroundSleepsAndABodyRestingOnItSleepsToo) {
+    struct Case {
+        const char* what;
+        std::function<GameObject&()> makeGround;
+    };
+    const Case cases[] = {
+        {"a plane", []() -> GameObject& { return MakeGround(); }},
+        {"a box",
+         []() -> GameObject& {
+             auto& box = GameObject::Create("Slab");
+             box.transform().SetPosition({0, -0.5f, 0});
+             box.AddComponent<BoxCollider>(BoxCollider::Definition{.size = {10, 1, 10}});
+             return box;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine fresh;  // each case in a world of its own
+        GameObject& ground = c.makeGround();
+        EXPECT_EQ(ground.GetComponent<Collider>()->AttachedRigidbody(), nullptr);
+        auto& ball = GameObject::Create("Ball");
+        ball.transform().SetPosition({0, 2, 0});
+        ball.AddComponent<SphereCollider>();
+        auto& body = ball.AddComponent<Rigidbody>();
+        fresh.Step(kStep);
+        EXPECT_EQ(Physics::World().ActiveObjectCount(), 1u) << "only the falling ball, never the ground";
+        ASSERT_TRUE(fresh.RunUntil([&] { return body.IsSleeping(); }, 300, kStep));
+        ExpectNear(ball.transform().Position(), {0, 0.5f, 0}, 0.02f);
+        EXPECT_EQ(Physics::World().ActiveObjectCount(), 0u);
+    }
+}
+
+TEST_F(PhysicsTest, KinematicBodiesLeftAloneSleepButStillHoldAndPushBodies) {
+    MakeGround();
+    auto& root = GameObject::Create("Figure");
+    BuildRagdoll(root);  // kinematic bones
+    auto& platform = GameObject::Create("Platform");
+    platform.transform().SetPosition({5, 1, 0});
+    platform.AddComponent<BoxCollider>(BoxCollider::Definition{.size = {2, 0.2f, 2}});
+    auto& platformBody = platform.AddComponent<Rigidbody>({.isKinematic = true});
+    auto& ball = GameObject::Create("Ball");
+    ball.transform().SetPosition({5, 2, 0});
+    ball.AddComponent<SphereCollider>({.radius = 0.25f});
+    auto& ballBody = ball.AddComponent<Rigidbody>();
+
+    // A ball dropped on an unmoving kinematic platform comes to rest on it.
+    ASSERT_TRUE(engine.RunUntil([&] { return ballBody.IsSleeping(); }, 300, kStep));
+    ExpectNear(ball.transform().Position(), {5, 1.35f, 0}, 0.02f);
+    EXPECT_TRUE(platformBody.IsSleeping());
+    EXPECT_EQ(Physics::World().ActiveObjectCount(), 0u)
+        << "the standing figure and the platform cost nothing";
+
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"moved through its transform",
+         [&] {
+             platform.transform().Translate({0, 0.2f, 0}, Space::World);
+         }},
+        {"teleported",
+         [&] {
+             platformBody.Teleport(platform.transform().Position() + Vector3{0, 0.2f, 0}, {});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(engine.RunUntil([&] { return ballBody.IsSleeping(); }, 300, kStep));
+        const float restingAt = ball.transform().Position().y;
+        c.move();
+        engine.Step(kStep);
+        EXPECT_FALSE(ballBody.IsSleeping()) << "the lifted platform wakes the ball";
+        ASSERT_TRUE(engine.RunUntil([&] { return ballBody.IsSleeping(); }, 300, kStep));
+        EXPECT_NEAR(ball.transform().Position().y, restingAt + 0.2f, 0.02f) << "and carries it up";
+    }
 }
