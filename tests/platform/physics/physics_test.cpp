@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/physics/physics.h"
@@ -334,4 +335,132 @@ TEST_F(PhysicsTest, KinematicBodiesLeftAloneSleepButStillHoldAndPushBodies) {
         ASSERT_TRUE(engine.RunUntil([&] { return ballBody.IsSleeping(); }, 300, kStep));
         EXPECT_NEAR(ball.transform().Position().y, restingAt + 0.2f, 0.02f) << "and carries it up";
     }
+}
+
+TEST(Physics, JointedBodiesTouchEachOtherOnlyWhenTheJointEnablesIt) {
+    // A bar hinged at the bottom edge of a fixed block, half sunk into it: a contact between the
+    // two pushes the sunk half out and so turns the bar about the hinge.
+    struct Case {
+        const char* what;
+        bool cone;
+        bool enableCollision;
+    };
+    const Case cases[] = {
+        {"hinge, collisions off", false, false},
+        {"hinge, collisions on", false, true},
+        {"character joint, collisions off", true, false},
+        {"character joint, collisions on", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine fresh;
+        Physics::SetGravity(Vectors::Zero);
+        auto& block = GameObject::Create("Block");
+        block.AddComponent<BoxCollider>();
+        auto& blockBody = block.AddComponent<Rigidbody>({.isKinematic = true});
+        auto& bar = GameObject::Create("Bar");
+        bar.transform().SetPosition({0.1f, -0.5f, 0});
+        bar.AddComponent<BoxCollider>(BoxCollider::Definition{.size = {1, 0.2f, 0.2f}});
+        bar.AddComponent<Rigidbody>({.mass = 0.5f});
+        const Vector3 edge{0.4f, 0, 0};  // the block's bottom right edge, in the bar's space
+        if (c.cone)
+            bar.AddComponent<CharacterJoint>({.connectedBody = &blockBody,
+                                              .anchor = edge,
+                                              .axis = {1, 0, 0},
+                                              .swingAxis = {0, 1, 0},
+                                              .enableCollision = c.enableCollision});
+        else
+            bar.AddComponent<HingeJoint>({.connectedBody = &blockBody,
+                                          .anchor = edge,
+                                          .axis = {0, 0, 1},
+                                          .useLimits = false,
+                                          .enableCollision = c.enableCollision});
+        fresh.RunFrames(50, kStep);
+        const float turned = glm::degrees(glm::angle(bar.transform().Rotation()));
+        if (c.enableCollision)
+            EXPECT_GT(turned, 1.0f);
+        else
+            EXPECT_LT(turned, 0.01f);
+    }
+}
+
+TEST(Physics, LayerCollisionMatrixLetsBodiesOnIgnoredLayersPassThroughEachOther) {
+    constexpr int kA = 10, kB = 11, kC = 12;
+    struct Case {
+        const char* what;
+        int left, right;
+        std::vector<std::pair<int, int>> ignored;
+        std::vector<std::pair<int, int>> restored;
+        bool collide;
+    };
+    const Case cases[] = {
+        {"nothing ignored", kA, kB, {}, {}, true},
+        {"their pair ignored", kA, kB, {{kA, kB}}, {}, false},
+        {"the pair ignored the other way round", kA, kB, {{kB, kA}}, {}, false},
+        {"another pair ignored", kA, kC, {{kA, kB}}, {}, true},
+        {"one layer ignoring itself", kA, kA, {{kA, kA}}, {}, false},
+        {"ignored, then restored", kA, kB, {{kA, kB}}, {{kA, kB}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine fresh;
+        Physics::SetGravity(Vectors::Zero);
+        for (auto [a, b] : c.ignored) Physics::IgnoreLayerCollision(a, b);
+        for (auto [a, b] : c.restored) Physics::IgnoreLayerCollision(a, b, false);
+        EXPECT_EQ(Physics::GetIgnoreLayerCollision(c.left, c.right), !c.collide);
+        EXPECT_EQ(Physics::GetIgnoreLayerCollision(c.right, c.left), !c.collide);
+        // Two balls rolling at each other along x.
+        Rigidbody* balls[2];
+        for (int i = 0; i < 2; ++i) {
+            auto& go = GameObject::Create(i == 0 ? "Left" : "Right");
+            go.SetLayer(i == 0 ? c.left : c.right);
+            go.transform().SetPosition({i == 0 ? -1.0f : 1.0f, 0, 0});
+            go.AddComponent<SphereCollider>({.radius = 0.25f});
+            balls[i] = &go.AddComponent<Rigidbody>({.angularDrag = 0});
+            balls[i]->SetVelocity({i == 0 ? 2.0f : -2.0f, 0, 0});
+        }
+        fresh.RunFor(1.0, kStep);
+        EXPECT_EQ(balls[0]->transform().Position().x < 0, c.collide)
+            << "left ball at " << balls[0]->transform().Position().x;
+        // Rays do not follow the matrix.
+        EXPECT_TRUE(
+            Physics::Raycast(Ray({balls[1]->Position().x, 5, 0}, {0, -1, 0}), 10, LayerMask::Of({c.right})));
+    }
+}
+
+TEST(Physics, RestingBodyFallsThroughOnceItsLayerNoLongerTouchesTheGround) {
+    constexpr int kBall = 10;
+    struct Case {
+        const char* what;
+        std::function<void(GameObject& ball)> change;
+    };
+    const Case cases[] = {
+        {"the matrix changes", [](GameObject&) { Physics::IgnoreLayerCollision(kBall, kGroundLayer); }},
+        {"the ball moves to an ignoring layer",
+         [](GameObject& ball) {
+             Physics::IgnoreLayerCollision(kBall + 1, kGroundLayer);
+             ball.SetLayer(kBall + 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine fresh;
+        MakeGround();
+        auto& ball = GameObject::Create("Ball");
+        ball.SetLayer(kBall);
+        ball.transform().SetPosition({0, 1, 0});
+        ball.AddComponent<SphereCollider>();
+        auto& body = ball.AddComponent<Rigidbody>();
+        ASSERT_TRUE(fresh.RunUntil([&] { return body.IsSleeping(); }, 300, kStep));
+        c.change(ball);
+        fresh.RunFor(1.0, kStep);
+        EXPECT_LT(ball.transform().Position().y, -1.0f);
+    }
+}
+
+TEST_F(PhysicsTest, IgnoringALayerOutsideTheMatrixIsAnError) {
+    Physics::IgnoreLayerCollision(3, kLayerCount);
+    EXPECT_TRUE(log.Contains(LogType::Error, "layers are 0..31"));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(3, kLayerCount));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(3, 31));
 }
