@@ -134,6 +134,7 @@ size_t PhysicsWorld::ActiveObjectCount() const {
 void PhysicsWorld::Step(float seconds) {
     if (seconds <= 0) return;
     _stepping = true;
+    if (_jointsToUpdate) UpdateSolvedJoints();
     SyncFromTransforms();
     _bullet->world.stepSimulation(seconds, 0, seconds);
     WriteBack();
@@ -241,6 +242,13 @@ void PhysicsWorld::ConnectJointsOf(Rigidbody& body) {
 void PhysicsWorld::DisconnectJointsOf(Rigidbody& body) {
     for (Joint* j : _joints)
         if (j->Involves(body)) j->Disconnect(*this);
+}
+
+// In the joints' own order, whatever order their bodies switched in: the solver's results
+// depend on the order of its constraints.
+void PhysicsWorld::UpdateSolvedJoints() {
+    for (Joint* j : _joints) j->UpdateSolving(*this);
+    _jointsToUpdate = false;
 }
 
 // Objects on a layer outside the matrix belong to every group and touch every layer.
@@ -568,10 +576,12 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
     _body->setAngularVelocity(btVector3(0, 0, 0));
     _body->clearForces();
     ApplyMassProps();
-    if (world)
+    if (world) {
         world->EnterSimulation(*this);
-    else
+        world->_jointsToUpdate = true;
+    } else {
         ApplyFlags();
+    }
     _awakeLastStep = false;
 }
 
@@ -720,13 +730,27 @@ void Joint::Connect(PhysicsWorld& world) {
     const btTransform frameA(ToBt(_frameRotA), ToBt(_framePosA));
     const btTransform frameB(ToBt(_frameRotB), ToBt(_framePosB));
     _constraint = MakeConstraint(a, b, frameA, frameB);
-    world._bullet->world.addConstraint(_constraint.get(),
-                                       /*disableCollisionsBetweenLinkedBodies=*/!_enableCollision);
+    UpdateSolving(world);
+}
+
+void Joint::UpdateSolving(PhysicsWorld& world) {
+    Rigidbody* other = _connected.Get();
+    if (!_constraint || !_own || !other) return;
+    // Bullet sorts every constraint it holds each step, even one between two fixed bodies.
+    const bool needed = !(_own->_kinematic && other->_kinematic);
+    if (needed == _solving) return;
+    if (needed)
+        world._bullet->world.addConstraint(_constraint.get(),
+                                           /*disableCollisionsBetweenLinkedBodies=*/!_enableCollision);
+    else
+        world._bullet->world.removeConstraint(_constraint.get());
+    _solving = needed;
 }
 
 void Joint::Disconnect(PhysicsWorld& world) {
     if (!_constraint) return;
-    world._bullet->world.removeConstraint(_constraint.get());
+    if (_solving) world._bullet->world.removeConstraint(_constraint.get());
+    _solving = false;
     _constraint.reset();
 }
 

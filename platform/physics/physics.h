@@ -118,6 +118,7 @@ private:
     std::vector<Joint*> _joints;
     std::array<uint32_t, kLayerCount> _layerCollisions;  // per layer, the layers it touches
     bool _stepping = false;
+    bool _jointsToUpdate = false;  // a body switched between kinematic and dynamic
 
     int FilterGroup(int layer) const;
     int FilterMask(int layer) const;
@@ -131,6 +132,7 @@ private:
     void RemoveJoint(Joint& joint);
     void ConnectJointsOf(Rigidbody& body);
     void DisconnectJointsOf(Rigidbody& body);
+    void UpdateSolvedJoints();
     void SyncFromTransforms();
     void WriteBack();
 };
@@ -360,7 +362,8 @@ private:
 // Ties this object's body to `connectedBody` at `anchor` (in this object's local space).
 // Both frames come from one world-space joint frame taken when the joint is first made, so
 // the limits start centred. Linked bodies do not collide with each other unless the joint
-// enables it.
+// enables it. A joint between two kinematic bodies stays out of the solver (it has nothing to
+// do there) until one of them turns dynamic.
 class Joint : public Component {
 public:
     ~Joint() override;
@@ -393,9 +396,11 @@ private:
     Quaternion _frameRotA{1, 0, 0, 0}, _frameRotB{1, 0, 0, 0};
     std::unique_ptr<btTypedConstraint> _constraint;
     bool _registered = false;
+    bool _solving = false;  // the constraint is in Bullet's world
 
     void Connect(PhysicsWorld& world);
     void Disconnect(PhysicsWorld& world);
+    void UpdateSolving(PhysicsWorld& world);
     bool Involves(const Rigidbody& body) const { return _own == &body || _connected.Get() == &body; }
 };
 

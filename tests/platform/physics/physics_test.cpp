@@ -246,6 +246,21 @@ TEST_F(PhysicsTest, DroppedRagdollComesToRestWithItsJointsTogether) {
     ExpectNear(ragdoll.Bone(RagdollBone::Pelvis).Position(), restingAt, 0.01f);
 }
 
+TEST_F(PhysicsTest, ABoneTurnedDynamicHangsFromItsKinematicParent) {
+    auto& root = GameObject::Create("Figure");
+    Ragdoll ragdoll = BuildRagdoll(root);  // every bone kinematic: the joints have nothing to do
+    engine.RunFrames(5, kStep);
+    Rigidbody& forearm = ragdoll.Body(RagdollBone::LowerArmLeft);
+    const Joint& elbow = *ragdoll.joints[static_cast<size_t>(RagdollBone::LowerArmLeft) - 1];
+    const Vector3 start = forearm.transform().Position();
+
+    forearm.SetIsKinematic(false);
+    engine.RunFor(1.0, kStep);
+    EXPECT_LT(glm::length(elbow.AnchorOnBody() - elbow.AnchorOnConnectedBody()), 0.02f)
+        << "held at the elbow";
+    EXPECT_LT(glm::distance(forearm.transform().Position(), start), 0.05f);
+}
+
 TEST_F(PhysicsTest, DestroyedBodyReleasesItsJointsAndTheWorldEndsWithTheEngine) {
     auto& root = GameObject::Create("Figure");
     Ragdoll ragdoll = BuildRagdoll(root, {.kinematic = false});
