@@ -337,7 +337,8 @@ TEST_F(PhysicsTest, KinematicBodiesLeftAloneSleepButStillHoldAndPushBodies) {
          }},
         {"teleported",
          [&] {
-             platformBody.Teleport(platform.transform().Position() + Vector3{0, 0.2f, 0}, {});
+             platformBody.Teleport(platform.transform().Position() + Vector3{0, 0.2f, 0},
+                                   Quaternions::Identity);
          }},
     };
     for (const Case& c : cases) {
