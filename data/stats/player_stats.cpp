@@ -166,12 +166,10 @@ void PlayerStats::PopulateFromPreferences(const std::string& statKey) {
     } else if (type == StatType::Of<DateTime>()) {
         const int64_t ticks = ObscuredPrefs::GetLong(statKey, old.Get<DateTime>().Ticks());
         stats.Replace(statKey, std::make_unique<DateStat>(ticks));
-        if (debug) {
-            if (auto text = DateText(ticks))
-                loaded(*text, "key");
-            else
-                LogUnformattableDate(statKey);
-        }
+        if (auto text = DateText(ticks))
+            loaded(*text, "key");
+        else
+            LogUnformattableDate(statKey);
     } else {
         throw InvalidCastError("Wrong Type " + type.Name() + " in default player data dictionary ");
     }
@@ -209,12 +207,10 @@ void PlayerStats::SaveToPreferences(const std::string& statKey, const StatType& 
     } else if (stat.GetStatType() == StatType::Of<DateTime>()) {
         const int64_t ticks = stat.Get<DateTime>().Ticks();
         ObscuredPrefs::SetLong(statKey, ticks);
-        if (debug) {
-            if (auto text = DateText(ticks))
-                saved(*text);
-            else
-                LogUnformattableDate(statKey);
-        }
+        if (auto text = DateText(ticks))
+            saved(*text);
+        else
+            LogUnformattableDate(statKey);
     } else {
         throw InvalidCastError();
     }

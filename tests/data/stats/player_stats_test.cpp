@@ -174,6 +174,18 @@ TEST_F(PlayerStatsTest, StoredValuesReplaceTheDefaultsWithTheDefaultsBounds) {
     for (const auto& [key, stat] : stats) EXPECT_TRUE(key == "coins" || !stat->IsDirty()) << key;
 }
 
+TEST_F(PlayerStatsTest, AStoredDateThatCannotBeFormattedIsLoadedWithAWarningAtTheStoresLevel) {
+    ASSERT_EQ(PlayerStats::Log().DebugLevel(), DebugLevels::Info);  // debug lines do not pass
+    ObscuredPrefs::SetLong("lastPlayed", DateTime::MaxTicks + 1);   // a damaged store
+    stats.Add("lastPlayed", std::make_unique<DateStat>(5));
+    PlayerStats::Initialize(stats);
+
+    EXPECT_EQ(dynamic_cast<DateStat&>(stats.At("lastPlayed")).Current(), DateTime::MaxTicks + 1);
+    EXPECT_TRUE(log.Contains(LogType::Warning,
+                             "[PlayerStats] : lastPlayed can not be represented as string with current "
+                             "language info. Culture: "));
+}
+
 TEST_F(PlayerStatsTest, ATamperedValueReadsAsMissingSoTheDefaultIsUsedStoredAndLogged) {
     ObscuredPrefs::SetInt("coins", 999999);
     ObscuredPrefs::SetInt("level", 7);
