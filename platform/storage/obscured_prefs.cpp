@@ -124,10 +124,18 @@ struct Opened {
     Bytes plain;
 };
 
-void ReportTampered(std::string_view key) {
+// The entry is moved aside, so the next write of the key does not destroy what was there.
+void ReportTampered(std::string_view key, const std::string& storedName) {
     std::string name(key);
+    std::string aside;
+    try {
+        aside = Prefs::MoveAside(storedName, "unauthenticated");
+    } catch (const PrefsError&) {
+        // Not kept then; it still reads as missing.
+    }
     Log::Warning("obscured preferences: the entry of key \"" + name +
-                 "\" failed authentication (edited, moved or from another salt); it reads as missing");
+                 "\" failed authentication (edited, moved or from another salt); it reads as missing" +
+                 (aside.empty() ? std::string() : " and was kept aside as \"" + aside + "\""));
     if (ObscuredPrefs::DataTampered.HasListeners()) ObscuredPrefs::DataTampered.Raise(name);
 }
 
@@ -143,7 +151,7 @@ std::optional<Opened> Open(std::string_view key) {
                                                       nullptr, &recordSize, nullptr, kBase64) == 0;
     record.resize(recordSize);
     if (!decoded || record.size() < kHeaderSize + kTagSize || record[0] != kVersion) {
-        ReportTampered(key);
+        ReportTampered(key, storedName);
         return std::nullopt;
     }
     Opened opened{static_cast<Kind>(record[1]), Bytes(record.size() - kHeaderSize - kTagSize)};
@@ -153,7 +161,7 @@ std::optional<Opened> Open(std::string_view key) {
                                                    record.data() + kHeaderSize, record.size() - kHeaderSize,
                                                    ad.data(), ad.size(), record.data() + 2,
                                                    CurrentKeys().value.data()) != 0) {
-        ReportTampered(key);
+        ReportTampered(key, storedName);
         return std::nullopt;
     }
     return opened;

@@ -12,7 +12,8 @@
 
 // Each value is sealed with XChaCha20-Poly1305 under a key derived from the device id and the
 // salt setting; the key name and the value's type are part of what is authenticated, so an
-// edited, swapped or retyped entry reads as missing (and raises DataTampered), never as a value.
+// edited, swapped or retyped entry reads as missing (and raises DataTampered), never as a value;
+// it is moved aside in Prefs (Prefs::MoveAside, "unauthenticated"), so a later write keeps it.
 class ObscuredPrefs {
 public:
     // A missing key, a key holding another type or a tampered entry reads as the fallback.

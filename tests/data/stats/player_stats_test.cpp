@@ -199,6 +199,8 @@ TEST_F(PlayerStatsTest, ATamperedValueReadsAsMissingSoTheDefaultIsUsedStoredAndL
         LogType::Warning,
         "[PlayerStats] [Initialize]: Stored value of coins failed authentication; the default is used"));
     EXPECT_EQ(ObscuredPrefs::GetInt("coins", -1), 0);  // the default replaced the damaged entry
+    EXPECT_TRUE(log.Contains(LogType::Warning, "\"coins\" failed authentication"));
+    EXPECT_TRUE(log.Contains(LogType::Warning, "kept aside as \"" + ObscuredPrefs::StoredName("coins")));
 }
 
 TEST_F(PlayerStatsTest, AStoredTextThatIsNotTheListKeepsTheDefaultAndIsLogged) {

@@ -205,6 +205,23 @@ TEST_F(ObscuredPrefsTest, SwappedEntriesBothReadAsMissing) {
     EXPECT_EQ(log.Count(LogType::Warning), 2u);
 }
 
+TEST_F(ObscuredPrefsTest, AnEntryThatFailsAuthenticationIsKeptAsideSoTheNextWriteLeavesIt) {
+    ObscuredPrefs::SetInt("coins", 250);
+    RawSetValue("coins", "edited by hand");
+    EXPECT_EQ(ObscuredPrefs::GetInt("coins", -1), -1);
+    ASSERT_EQ(log.Count(LogType::Warning), 1u);
+    const std::string line = log.Entries().back().text;
+    const std::string prefix = ObscuredPrefs::StoredName("coins") + "-unauthenticated-";
+    const size_t at = line.find("kept aside as \"" + prefix);
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::string aside = line.substr(at + 15, line.find('"', at + 15) - at - 15);
+
+    ObscuredPrefs::SetInt("coins", 5);
+    EXPECT_EQ(ObscuredPrefs::GetInt("coins"), 5);
+    EXPECT_EQ(Prefs::GetString(aside), "edited by hand");
+    EXPECT_EQ(tampered, std::vector<std::string>{"coins"});  // reported once, then gone from the key
+}
+
 TEST_F(ObscuredPrefsTest, ATamperedKeyCanBeWrittenAgain) {
     ObscuredPrefs::SetInt("coins", 10);
     EditRecord("coins", [](Bytes& r) { r.back() ^= 1; });
