@@ -45,6 +45,11 @@ public:
 
     // The name the entry of a key has in Prefs (a keyed hash of the key, in hex).
     static std::string StoredName(std::string_view key);
+
+    // A plain Prefs entry beside the values: a keyed check value of the device id they are sealed
+    // under. The first use in a data folder compares it with the current id and, when they
+    // differ, logs one warning (the values stay, unreadable with this id) before taking the new one.
+    static constexpr std::string_view SealCheckKey = "obscuredPrefsSealCheck";
 };
 
 namespace obscured_detail {

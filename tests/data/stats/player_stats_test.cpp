@@ -62,6 +62,7 @@ protected:
 
 TEST_F(PlayerStatsTest, AFirstStartWritesEveryDefaultAtOnceAndThenFindsNothingDirty) {
     AddGameStats(stats);
+    (void)ObscuredPrefs::HasKey("coins");  // the store's first use records the sealing device
     const int64_t before = Prefs::ChangeCount();
     PlayerStats::Initialize(stats);
     EXPECT_EQ(Prefs::ChangeCount() - before, 5);
