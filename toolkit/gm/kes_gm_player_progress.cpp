@@ -270,7 +270,7 @@ void KesGmPlayerProgress::DeleteStoredProgress() {
         Prefs::DeleteKey(NonFinalizedPlayerProgressKey);
 }
 
-std::optional<KesGmPlayerProgress::ProgressDictionary> KesGmPlayerProgress::LoadDictionary(const char* key) {
-    if (!Prefs::HasKey(key)) return std::nullopt;
-    return FromJson<ProgressDictionary>(Prefs::GetString(key));
+std::optional<KesGmPlayerProgress::ProgressDictionary> KesGmPlayerProgress::LoadDictionary(
+    const char* key) const {
+    return KesGmHelper::ReadStoredRecord<ProgressDictionary>(_log, key);
 }

@@ -82,5 +82,6 @@ private:
     void SaveProgress();
     void SaveNonFinalized();
     void DeleteStoredProgress();
-    static std::optional<ProgressDictionary> LoadDictionary(const char* key);
+    // An unreadable stored text is logged and kept aside, not overwritten by the next save.
+    std::optional<ProgressDictionary> LoadDictionary(const char* key) const;
 };

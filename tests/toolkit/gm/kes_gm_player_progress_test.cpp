@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gm_backend_fixture.h"
+#include "kept_aside.h"
 #include "support/child_process.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm_player_progress.h"
@@ -255,6 +256,24 @@ TEST_F(PlayerProgressTrackingTest, PlaysFinishedDuringASendWaitAreStoredAndFollo
     EXPECT_TRUE(log.Contains(LogType::Warning, "Adding Waiting Progress: L0020 to Finalized Dictionary"));
     engine.RunFrames(4, kFrame);
     EXPECT_FALSE(Prefs::HasKey(Progress::PlayerProgressKey));
+}
+
+TEST_F(PlayerProgressTrackingTest, AnUnreadableStoredBatchIsLoggedAndKeptAsideAndNewPlaysStillGo) {
+    StartServer();
+    MarkGameStarted();
+    const std::string unreadable = R"({"m_keys":["L0031"],"m_values":[{"stepName":"L003","stepCount":"2"}]})";
+    WithStore([&] { Prefs::SetString(Progress::PlayerProgressKey, unreadable); });
+    Progress& progress = *BootOnline();
+    progress.StartProgress(1);
+    engine.RunFor(2, 0.25);
+    progress.StopProgress(1, 1);
+    ASSERT_TRUE(PumpUntilRows("progress", 1));
+
+    EXPECT_EQ(ProgressRows(), (std::vector<Row>{{"L001", 1, 2, 1}}));
+    EXPECT_TRUE(log.Contains(LogType::Error, "The stored \"gmPlayerProgress\" cannot be read"));
+    const std::string aside = KeptAsideKey(log, Progress::PlayerProgressKey);
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(Prefs::GetString(aside), unreadable);
 }
 
 TEST_F(PlayerProgressTrackingTest, StepNamesGameStartAndTheProgressLevelFollowThePlays) {
