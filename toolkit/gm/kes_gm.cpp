@@ -90,6 +90,11 @@ std::string KesGm::KesGmTrackerUrl() {
     return base.ends_with("/tracker") ? base : base + "/tracker";
 }
 
+int KesGm::ReportTimeoutSeconds() {
+    const int seconds = Settings::GetInt("gm.reportTimeoutSeconds", 60);
+    return seconds > 0 ? seconds : 60;
+}
+
 DateTime KesGm::ServerTimeNow() {
     const DateTime now = DateTime::UtcNow();
     if (!IsInitialized()) return now;

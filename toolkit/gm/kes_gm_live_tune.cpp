@@ -308,6 +308,7 @@ Routine KesGmLiveTune::PerformanceReportRoutine(int qualitySetting, int initialF
         .Add("finalFps", finalFps);
     auto request = HttpRequest::Post({.url = KesGm::KesGmTrackerUrl() + "/performance",
                                       .form = std::move(form),
+                                      .timeoutSeconds = KesGm::ReportTimeoutSeconds(),
                                       .chunkedTransfer = false,
                                       .expectContinue = false});
     co_yield request;

@@ -44,7 +44,8 @@ public:
     // Samples `durationSeconds` of frames at the current setting; ApplyResult then decides.
     void TakeSnapshot(int durationSeconds);
     void ApplyResult();
-    // Sends the final setting to "{0}/performance"; failures are logged and dropped.
+    // Sends the final setting to "{0}/performance"; failures (a stall past
+    // KesGm::ReportTimeoutSeconds() among them) are logged and dropped.
     void ReportPerformance(int qualitySetting, int initialFps, int finalFps);
 
     int InitialWidth() const { return _initialWidth; }
