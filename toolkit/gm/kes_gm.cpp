@@ -54,6 +54,11 @@ struct KesGm::InitAnswer {
 
 KesGm::KesGm(KesGmGameSettings gameSettings) {
     State& s = S();
+    // The old sub-objects go first, so none of their routines or handlers outlives them next to
+    // the new ones.
+    s.playerProgress.reset();
+    s.liveTune.reset();
+    s.reporting.reset();
     s.gameSettings = std::move(gameSettings);
     s.reporting = std::make_unique<KesGmReporting>();
     s.liveTune = std::make_unique<KesGmLiveTune>();

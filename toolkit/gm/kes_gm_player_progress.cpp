@@ -16,8 +16,10 @@ constexpr const char* GameStartStep = "GameStart";
 }
 
 KesGmPlayerProgress::KesGmPlayerProgress(bool persistentProgressEnabled)
-    : _log("KesGm", DebugLevels::Debug), _persistent(persistentProgressEnabled) {
-    KesGm::DoAfterInitialized([this] { _trackProgress = KesGm::GameSettings().TrackProgress(); });
+    : _log("KesGm", DebugLevels::Debug),
+      _persistent(persistentProgressEnabled),
+      _self(std::make_shared<KesGmPlayerProgress*>(this)) {
+    KesGm::DoAfterInitialized(Weakly(&KesGmPlayerProgress::TakeTrackProgress));
     KesGmControllerBase::PauseStateChanged.Subscribe(this, &KesGmPlayerProgress::OnPauseStateChanged);
     KesGmControllerBase::FocusStateChanged.Subscribe(this, &KesGmPlayerProgress::OnFocusStateChanged);
 
@@ -32,9 +34,22 @@ KesGmPlayerProgress::KesGmPlayerProgress(bool persistentProgressEnabled)
 }
 
 KesGmPlayerProgress::~KesGmPlayerProgress() {
+    _self.reset();
     KesGmControllerBase::PauseStateChanged.Unsubscribe(this, &KesGmPlayerProgress::OnPauseStateChanged);
     KesGmControllerBase::FocusStateChanged.Unsubscribe(this, &KesGmPlayerProgress::OnFocusStateChanged);
+    // A send in flight would step into this object when its answer comes.
+    _send.Stop();
+    _retry.Stop();
 }
+
+std::function<void()> KesGmPlayerProgress::Weakly(void (KesGmPlayerProgress::*action)()) {
+    std::weak_ptr<KesGmPlayerProgress*> self = _self;
+    return [self, action] {
+        if (auto alive = self.lock()) ((**alive).*action)();
+    };
+}
+
+void KesGmPlayerProgress::TakeTrackProgress() { _trackProgress = KesGm::GameSettings().TrackProgress(); }
 
 // ---- Public forms ----------------------------------------------------------------------------
 
@@ -158,7 +173,7 @@ void KesGmPlayerProgress::SendFinalized() {
         _log.Error("PlayerProgressCollection is EMPTY", "SendProgress");
         return;
     }
-    CoroutineController::StartCoroutine(SendRoutine(ToJson(_collection)), SendProgressKey, false);
+    _send.Start(SendRoutine(ToJson(_collection)), SendProgressKey, false);
 }
 
 Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
@@ -167,10 +182,7 @@ Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
         // One send when the client is ready, however many batches were refused before.
         if (!_sendOnInitializedRegistered) {
             _sendOnInitializedRegistered = true;
-            KesGm::DoAfterInitialized([this] {
-                _sendOnInitializedRegistered = false;
-                SendFinalized();
-            });
+            KesGm::DoAfterInitialized(Weakly(&KesGmPlayerProgress::SendOnInitialized));
         }
         SaveProgress();
         co_return;
@@ -207,8 +219,9 @@ Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
         _log.Error(fmt::format("UpdatePlayerProgress REJECTED! responseCode: {0} errorCode: {1}",
                                request->ResponseCode(), request->Text()));
     if (retry) {
-        CoroutineController::DoAfterGivenTime(
-            RetrySeconds, [this] { SendFinalized(); }, RetrySendProgressKey, true, true);
+        CoroutineController::DoAfterGivenTime(RetrySeconds, Weakly(&KesGmPlayerProgress::SendFinalized),
+                                              RetrySendProgressKey, true, true);
+        _retry.Adopt(RetrySendProgressKey);
     } else {
         _finalized.Clear();
         DeleteStoredProgress();
@@ -220,7 +233,13 @@ Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
     _waiting.clear();
     SaveProgress();
     if (!retry && _finalized.Count() > 0)
-        CoroutineController::DoAfterFixedUpdate([this] { SendFinalized(); }, std::nullopt, true);
+        CoroutineController::DoAfterFixedUpdate(Weakly(&KesGmPlayerProgress::SendFinalized), std::nullopt,
+                                                true);
+}
+
+void KesGmPlayerProgress::SendOnInitialized() {
+    _sendOnInitializedRegistered = false;
+    SendFinalized();
 }
 
 bool KesGmPlayerProgress::ShouldRetry(const std::optional<JsonDict>& result) const {

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/json.h"
 #include "platform/core/routine.h"
+#include "toolkit/gm/owned_routine.h"
 #include "toolkit/gm/player_progress.h"
 #include "toolkit/utils/kes_log.h"
 #include "toolkit/utils/serializable_dictionary.h"
@@ -60,6 +63,13 @@ private:
     bool _trackProgress = false;
     bool _persistent = false;
     bool _sendOnInitializedRegistered = false;
+    // Delayed actions hold this weakly; the send and its retry stop with the tracker.
+    std::shared_ptr<KesGmPlayerProgress*> _self;
+    OwnedRoutine _send;
+    OwnedRoutine _retry;
+
+    // The action runs on the tracker, unless it is gone by then.
+    std::function<void()> Weakly(void (KesGmPlayerProgress::*action)());
 
     std::optional<std::string> LevelStepName(int level) const;
     void StartStep(const std::string& name);
@@ -70,7 +80,9 @@ private:
 
     void SendRecord(const PlayerProgress& record);
     void Merge(ProgressDictionary& into, const PlayerProgress& record) const;
+    void TakeTrackProgress();
     void SendFinalized();
+    void SendOnInitialized();
     Routine SendRoutine(std::string collectionJson);
     bool ShouldRetry(const std::optional<JsonDict>& result) const;
 

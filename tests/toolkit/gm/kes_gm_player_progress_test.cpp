@@ -276,6 +276,26 @@ TEST_F(PlayerProgressTrackingTest, AnUnreadableStoredBatchIsLoggedAndKeptAsideAn
     EXPECT_EQ(Prefs::GetString(aside), unreadable);
 }
 
+TEST_F(PlayerProgressTrackingTest, ARebuiltClientStopsTheOldTrackersSendMidFlightAndKeepsThePlay) {
+    StartServer();
+    MarkGameStarted();
+    Progress* progress = BootOnline();
+    ASSERT_TRUE(progress);
+    ASSERT_TRUE(SetFaults({{"delayMs", 1000}, {"remaining", 1}, {"endpoints", {"/updatePlayerProgress"}}}));
+    progress->StartProgress(1);
+    engine.RunFor(2, 0.25);
+    progress->StopProgress(1, 1);
+    engine.RunFrames(2, kFrame);
+    ASSERT_TRUE(CoroutineController::IsCoroutineRunning(Progress::SendProgressKey));  // mid-send
+
+    KesGm rebuilt(KesGm::GameSettings());  // the old tracker goes with its send
+    // The old answer comes to nobody; the new tracker finds the play in the store and sends it.
+    ASSERT_TRUE(Pump([] { return Http::InFlight() == 0 && !Prefs::HasKey(Progress::PlayerProgressKey); }));
+    engine.RunFor(2, kFrame);
+    ASSERT_FALSE(ProgressRows().empty());
+    EXPECT_EQ(ProgressRows().back(), (Row{"L001", 1, 2, 1}));
+}
+
 TEST_F(PlayerProgressTrackingTest, StepNamesGameStartAndTheProgressLevelFollowThePlays) {
     StartServer();
     Progress& progress = *BootOnline();
