@@ -105,6 +105,11 @@ ojson Envelope(ReturnCode code, const std::string& error = {}) {
     return body;
 }
 
+void Reply(httplib::Response& res, int status, const ojson& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
 int64_t JsonInt(const nlohmann::json& object, const char* key, const std::string& field) {
     if (!object.contains(key) || !object[key].is_number_integer()) throw FieldError{field};
     return object[key].get<int64_t>();
@@ -187,16 +192,35 @@ std::optional<GmService::Answer> GmService::Authenticate(const FormFields& form,
 }
 
 void GmService::Route(httplib::Server& server, const std::string& path, Handler handler, bool needsPlayer) {
+    // The body is read here rather than by cpp-httplib, whose own cap on form bodies (8 KiB)
+    // would refuse a progress batch of a hundred levels before maxRequestBytes is reached.
+    auto route = [this, path, handler, needsPlayer](const httplib::Request& req, httplib::Response& res,
+                                                    const httplib::ContentReader& reader) {
+        if (req.is_multipart_form_data()) {
+            Reply(res, 415, Envelope(ReturnCode::BadRequest, "the body must be a url-encoded form"));
+            return;
+        }
+        std::string body;
+        const size_t cap = _config.maxRequestBytes;
+        const bool read = reader([&](const char* data, size_t length) {
+            if (body.size() + length > cap) return false;
+            body.append(data, length);
+            return true;
+        });
+        if (!read) {
+            Reply(res, 413,
+                  Envelope(ReturnCode::BadRequest, fmt::format("the body is larger than {} bytes", cap)));
+            return;
+        }
+        Serve(path, handler, needsPlayer, body, req, res);
+    };
     // Served at the root and under "/tracker", the path of the tracker base address.
     for (const std::string& prefix : {std::string(), std::string("/tracker")})
-        server.Post(prefix + path,
-                    [this, path, handler, needsPlayer](const httplib::Request& req, httplib::Response& res) {
-                        Serve(path, handler, needsPlayer, req, res);
-                    });
+        server.Post(prefix + path, route);
 }
 
-void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer, const httplib::Request& req,
-                      httplib::Response& res) {
+void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer, const std::string& body,
+                      const httplib::Request& req, httplib::Response& res) {
     if (auto fault = TakeFault(path)) {
         if (fault->delayMs > 0) Sleep(fault->delayMs);
         if (fault->httpStatus != 0) {
@@ -213,7 +237,7 @@ void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer
             return;
         }
     }
-    FormFields form = ParseForm(req.body);
+    FormFields form = ParseForm(body);
     Answer answer;
     {
         std::lock_guard lock(_mutex);

@@ -62,8 +62,9 @@ private:
     std::atomic<bool> _stopping{false};
 
     void Route(httplib::Server& server, const std::string& path, Handler handler, bool needsPlayer);
-    void Serve(const std::string& path, Handler handler, bool needsPlayer, const httplib::Request& req,
-               httplib::Response& res);
+    // `body` is read by the route itself, so maxRequestBytes is the one cap on a form.
+    void Serve(const std::string& path, Handler handler, bool needsPlayer, const std::string& body,
+               const httplib::Request& req, httplib::Response& res);
 
     // Checks game, secret and (when asked) the player; an answer when the request is refused.
     std::optional<Answer> Authenticate(const FormFields& form, bool needsPlayer, Caller& caller);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/net/http.h"
@@ -340,10 +341,29 @@ TEST_F(GmServerTest, TheReadOutRefusesTablesOutsideItsList) {
     EXPECT_EQ(Rows("players").size(), 1u);
 }
 
-TEST_F(GmServerTest, AnOversizedRequestIsRefusedUnread) {
+TEST_F(GmServerTest, AnOversizedRequestIsRefusedUnreadWithAnEnvelope) {
     auto request = Send("/initialize", InitForm("device-1").Add("padding", std::string(1536 * 1024, 'x')));
     EXPECT_EQ(request->ResponseCode(), 413);
+    json answer = json::parse(request->Text(), nullptr, false);
+    EXPECT_EQ(answer["ServerReturnCode"], 1) << request->Text();
     EXPECT_TRUE(Rows("players").empty());
+}
+
+TEST_F(GmServerTest, AProgressBatchOfAHundredLevelsIsReadUpToTheConfiguredCap) {
+    int64_t player = Initialize("device-1");
+    json progress = json::array();
+    for (int level = 1; level <= 100; ++level)
+        progress.push_back({{"stepName", fmt::format("L{:03d}", level)},
+                            {"stepCount", 1},
+                            {"stepDuration", 60 + level},
+                            {"status", level % 3 == 0 ? 0 : 1}});
+    HttpForm form = PlayerForm(player).Add("progress", progress.dump());
+    ASSERT_GT(form.Encode().size(), 8192u);  // past cpp-httplib's own cap for forms
+
+    auto request = Send("/updatePlayerProgress", form);
+    EXPECT_EQ(request->ResponseCode(), 200) << request->Text();
+    EXPECT_EQ(json::parse(request->Text(), nullptr, false)["stored"], 100);
+    EXPECT_EQ(Rows("progress").size(), 100u);
 }
 
 TEST_F(GmServerTest, ATerminatedServerExitsCleanlyEvenRightAfterItStarted) {
