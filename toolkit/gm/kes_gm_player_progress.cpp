@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/core/settings.h"
 #include "platform/net/http.h"
 #include "platform/storage/prefs.h"
 #include "toolkit/coroutines/coroutine_controller.h"
@@ -168,15 +169,47 @@ void KesGmPlayerProgress::Merge(ProgressDictionary& into, const PlayerProgress& 
 }
 
 void KesGmPlayerProgress::SendFinalized() {
-    _collection.ProgressList = _finalized.Values();
-    if (_collection.ProgressList.empty()) {
+    if (_finalized.Count() == 0) {
         _log.Error("PlayerProgressCollection is EMPTY", "SendProgress");
         return;
     }
-    _send.Start(SendRoutine(ToJson(_collection)), SendProgressKey, false);
+    _send.Start(SendRoutine(), SendProgressKey, false);
 }
 
-Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
+int KesGmPlayerProgress::BatchBytes() {
+    const int bytes = Settings::GetInt(BatchBytesSetting, DefaultBatchBytes);
+    return bytes > 0 ? bytes : DefaultBatchBytes;
+}
+
+std::vector<PlayerProgress> KesGmPlayerProgress::NextBatch() const {
+    // Form encoding works character by character, so the body's size adds up record by record.
+    HttpForm form = KesGm::CreateRequest();
+    form.Add("playerId", KesGm::PlayerId()).Add("progress", "");
+    size_t size = form.Encode().size() + UrlEncode("[]").size();
+    const size_t separator = UrlEncode(",").size();
+    const size_t limit = static_cast<size_t>(BatchBytes());
+    std::vector<PlayerProgress> batch;
+    for (const PlayerProgress& record : _finalized.Values()) {
+        const size_t more = UrlEncode(ToJson(record)).size() + (batch.empty() ? 0 : separator);
+        if (!batch.empty() && size + more > limit) break;  // a record too big alone still goes
+        size += more;
+        batch.push_back(record);
+    }
+    return batch;
+}
+
+void KesGmPlayerProgress::RemoveAnswered(const std::vector<PlayerProgress>& batch) {
+    for (const PlayerProgress& record : batch) {
+        const std::string key = record.Key();
+        if (!_finalized.ContainsKey(key)) continue;
+        PlayerProgress& entry = _finalized.At(key);
+        entry.stepCount -= record.stepCount;
+        entry.stepDuration -= record.stepDuration;
+        if (entry.stepCount <= 0) _finalized.Remove(key);
+    }
+}
+
+Routine KesGmPlayerProgress::SendRoutine() {
     if (!KesGm::IsInitialized()) {
         _log.Error("KesGm is NOT Initialized yet!");
         // One send when the client is ready, however many batches were refused before.
@@ -196,8 +229,11 @@ Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
         co_return;
     }
 
+    // The first records that fit the batch size; the rest follow once this batch is answered.
+    const std::vector<PlayerProgress> batch = NextBatch();
+    _collection.ProgressList = batch;
     // {"ProgressList":[...]} -> [...]
-    std::string progress = collectionJson;
+    std::string progress = ToJson(_collection);
     const std::string listKey = "\"ProgressList\":";
     if (auto at = progress.find(listKey); at != std::string::npos) progress.erase(at, listKey.size());
     progress = progress.substr(1, progress.size() - 2);
@@ -223,8 +259,8 @@ Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
                                               RetrySendProgressKey, true, true);
         _retry.Adopt(RetrySendProgressKey);
     } else {
-        _finalized.Clear();
-        DeleteStoredProgress();
+        RemoveAnswered(batch);
+        DeleteStoredProgress();  // what is left is stored again below
     }
     for (const PlayerProgress& record : _waiting) {
         _log.Debug("Adding Waiting Progress: " + record.Key() + " to Finalized Dictionary");

@@ -1,6 +1,7 @@
 // Play-time progress: times each step ("GameStart" once per install, then levels "L001"...),
-// merges finished plays by step and status and sends them to "{0}/updatePlayerProgress" in one
-// batch. What the backend has not accepted yet stays in the preference store until it does.
+// merges finished plays by step and status and sends them to "{0}/updatePlayerProgress" in
+// batches of a stated size. What the backend has not accepted yet stays in the preference store
+// until it does.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,12 @@ public:
     static constexpr const char* SendProgressKey = "gmSendProgress";
     static constexpr const char* RetrySendProgressKey = "gmRetrySendProgress";
     static constexpr float RetrySeconds = 10;
+    // A request carries the finalized records that fit this many bytes of form body; the rest
+    // follow, batch by batch, each taken out of the store once its own answer came. The backend
+    // refuses bodies over its cap (gm-server: 1 MiB) and the client would retry them for ever.
+    static constexpr const char* BatchBytesSetting = "gm.progressBatchBytes";
+    static constexpr int DefaultBatchBytes = 64 * 1024;
+    static int BatchBytes();
 
     // Persistent: running steps survive app restarts (stored when the app pauses or loses focus).
     explicit KesGmPlayerProgress(bool persistentProgressEnabled);
@@ -83,7 +90,10 @@ private:
     void TakeTrackProgress();
     void SendFinalized();
     void SendOnInitialized();
-    Routine SendRoutine(std::string collectionJson);
+    Routine SendRoutine();
+    std::vector<PlayerProgress> NextBatch() const;
+    // Takes an answered batch out of the finalized records.
+    void RemoveAnswered(const std::vector<PlayerProgress>& batch);
     bool ShouldRetry(const std::optional<JsonDict>& result) const;
 
     void OnPauseStateChanged(bool paused);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "gm_backend_fixture.h"
@@ -294,6 +295,35 @@ TEST_F(PlayerProgressTrackingTest, ARebuiltClientStopsTheOldTrackersSendMidFligh
     engine.RunFor(2, kFrame);
     ASSERT_FALSE(ProgressRows().empty());
     EXPECT_EQ(ProgressRows().back(), (Row{"L001", 1, 2, 1}));
+}
+
+TEST_F(PlayerProgressTrackingTest, AHundredWaitingLevelsGoInBatchesOfTheStatedSizeEachPlayOnce) {
+    StartServer();
+    MarkGameStarted();
+    Progress::ProgressDictionary waiting;
+    for (int level = 1; level <= 100; ++level) {
+        PlayerProgress play(fmt::format("L{:03d}", level));
+        play.Finalize(level % 3 == 0 ? 0 : 1);
+        play.stepDuration = 60 + level;
+        waiting.Add(play.Key(), play);
+    }
+    WithStore([&] { Prefs::SetString(Progress::PlayerProgressKey, ToJson(waiting)); });
+    Settings::Set(Progress::BatchBytesSetting, 4096);
+    // The first batch is refused for a retry: it goes again, whole, ten seconds later.
+    ASSERT_TRUE(SetFaults({{"returnCode", -1}, {"remaining", 1}, {"endpoints", {"/updatePlayerProgress"}}}));
+    ASSERT_TRUE(BootOnline());
+    ASSERT_TRUE(Pump([&] { return !Prefs::HasKey(Progress::PlayerProgressKey); }, 4000));
+    engine.RunFor(12, 0.25);  // past a retry interval: nothing more comes
+
+    std::vector<Row> rows = ProgressRows();
+    std::vector<Row> expected;
+    for (const auto& [key, play] : waiting)
+        expected.push_back({play.stepName, play.stepCount, play.stepDuration, play.status});
+    EXPECT_EQ(rows, expected);  // each play once, in order
+    int requests = 0;
+    for (const auto& entry : log.Entries())
+        requests += entry.text.find("Sending UpdatePlayerProgress") != std::string::npos;
+    EXPECT_GE(requests, 4) << "100 records of about 130 bytes each, in batches of 4 KiB, and one retry";
 }
 
 TEST_F(PlayerProgressTrackingTest, StepNamesGameStartAndTheProgressLevelFollowThePlays) {
