@@ -3,6 +3,8 @@
 #include "gm_server/service.h"
 
 #include <httplib.h>
+#include <sodium.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <chrono>
@@ -139,14 +141,8 @@ FormFields ParseForm(const std::string& body) {
 }
 
 bool ConstantTimeEquals(const std::string& a, const std::string& b) {
-    size_t n = std::max(a.size(), b.size());
-    volatile unsigned char diff = a.size() == b.size() ? 0 : 1;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        diff = diff | static_cast<unsigned char>(x ^ y);
-    }
-    return diff == 0;
+    // The length of a secret is no secret; its bytes are compared in constant time.
+    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 GmService::GmService(ServerConfig config, Store& store, bool debugApi)
@@ -261,7 +257,26 @@ void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer
                  answer.body.value("ServerReturnCode", -1));
 }
 
+void GmService::ApplyLimits(httplib::Server& server) const {
+    server.set_payload_max_length(_config.maxRequestBytes);
+    // One request per connection: clients report every few seconds at most, and an idle
+    // kept-alive connection would hold up a stop for seconds.
+    server.set_keep_alive_max_count(1);
+    server.set_keep_alive_timeout(1);
+    // Each connection holds a worker while it is read or written; a client that sends or takes
+    // nothing for this long is dropped, so a slow client costs its own connection only.
+    server.set_read_timeout(_config.readTimeoutMs / 1000, (_config.readTimeoutMs % 1000) * 1000);
+    server.set_write_timeout(_config.writeTimeoutMs / 1000, (_config.writeTimeoutMs % 1000) * 1000);
+    // Address reuse only, so a restart binds at once. cpp-httplib also sets SO_REUSEPORT, which
+    // lets a second server listen on the same port and take half the clients to its database.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+}
+
 void GmService::Register(httplib::Server& server) {
+    ApplyLimits(server);
     Route(server, "/initialize", &GmService::Initialize, false);
     Route(server, "/performance", &GmService::Performance, false);
     Route(server, "/updatePlayerProgress", &GmService::UpdatePlayerProgress, true);
