@@ -2,7 +2,12 @@
 // loopback, stores every accepted report in SQLite; `--dump` prints what it stored.
 #include <httplib.h>
 
+#include <netdb.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -49,6 +54,25 @@ void AddOptions(CLI::App& app, Options& o) {
     app.add_flag("--dump", o.dump, WithDefault("print every stored table as JSON and exit", "off"));
 }
 
+// Whether another socket listens on the address (asked after the server's own bind failed).
+bool PortInUse(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    bool inUse = false;
+    for (addrinfo* at = found; at && !inUse; at = at->ai_next) {
+        int probe = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
+        if (probe < 0) continue;
+        inUse = bind(probe, at->ai_addr, at->ai_addrlen) != 0 && errno == EADDRINUSE;
+        close(probe);
+    }
+    freeaddrinfo(found);
+    return inUse;
+}
+
 int Dump(Store& store) {
     nlohmann::ordered_json all;
     for (const auto& table : Store::TableNames()) all[table] = *store.Rows(table);
@@ -88,10 +112,6 @@ int main(int argc, char** argv) {
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
         httplib::Server server;
-        server.set_payload_max_length(config.maxRequestBytes);
-        // One request per connection: clients report every few seconds at most, and an idle
-        // kept-alive connection would hold up a stop for seconds.
-        server.set_keep_alive_max_count(1);
         GmService service(config, store, options.debugApi);
         service.Register(server);
 
@@ -101,7 +121,8 @@ int main(int argc, char** argv) {
         else if (!server.bind_to_port(config.host, port))
             port = -1;
         if (port <= 0) {
-            ServerLog(LogType::Error, "cannot listen on " + config.host + ":" + std::to_string(config.port));
+            ServerLog(LogType::Error, "cannot listen on " + config.host + ":" + std::to_string(config.port) +
+                                          (PortInUse(config.host, config.port) ? ": port in use" : ""));
             return 1;
         }
         if (config.host != "127.0.0.1" && config.host != "::1" && config.host != "localhost")

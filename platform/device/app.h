@@ -79,8 +79,9 @@ public:
     static std::string DeviceModel();
     // "app.operatingSystem", else the kernel's name, release and machine ("Linux 6.1.0 x86_64").
     static std::string OperatingSystem();
-    // "app.deviceId", else a hash of /etc/machine-id (so the raw id never leaves the machine),
-    // else a random id kept for the life of the process. Never empty.
+    // "app.deviceId", else the installation's id kept in the data folder (DeviceIdFile): made
+    // once, from a keyed hash of the machine id (so the raw id never leaves the machine) or at
+    // random where the machine has none ("app.machineId" simulates one; empty, none). Never empty.
     static std::string DeviceUniqueIdentifier();
 
     // The override when one is set, else the provider's answer, else ReachableViaLocalAreaNetwork.
@@ -105,6 +106,7 @@ public:
     static int TargetFrameRate();
     static void SetTargetFrameRate(int framesPerSecond);
 
-    // Clears overrides, hooks, recorded URLs, the quit request and the frame rate.
+    // Clears overrides, hooks, recorded URLs, the quit request, the frame rate and the device id
+    // read from the data folder.
     static void Reset();
 };
