@@ -592,27 +592,32 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
         const char* name;
         std::vector<std::string> args;
         std::string message;
+        int code;  // 2: the command line names no usable file; 1: the run cannot start
     };
     const std::vector<Case> cases = {
         {"a missing file",
          {"--config", folder / "missing.json"},
-         folder / "missing.json" + ": cannot be read: No such file or directory"},
+         "gm-server: --config: " + (folder / "missing.json") + ": No such file or directory",
+         2},
         {"a syntax error",
          {"--config", folder / "broken.json"},
-         folder / "broken.json" + ": is not valid JSON: parse error at line 3, column 18"},
+         "error: " + (folder / "broken.json") + ": is not valid JSON: parse error at line 3, column 18",
+         1},
         {"JSON that is no object",
          {"--config", folder / "list.json"},
-         folder / "list.json" + ": must hold a JSON object, not an array"},
+         "error: " + (folder / "list.json") + ": must hold a JSON object, not an array",
+         1},
         {"a file that is no database",
          {"--config", folder / "good.json", "--db", folder / "garbage.db"},
-         folder / "garbage.db" + ": cannot use the database: "},
+         "error: " + (folder / "garbage.db") + ": cannot use the database: ",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.args;
         args.push_back("--dump");
         Ran ran = RunGmServer(args);
-        EXPECT_EQ(ran.code, 1);
-        EXPECT_NE(ran.err.find("gm-server: " + c.message), std::string::npos) << ran.err;
+        EXPECT_EQ(ran.code, c.code);
+        EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
     }
 }
