@@ -84,6 +84,7 @@ TEST_F(PlayerProgressTrackingTest, TwoFailedPlaysWhileOfflineAreStoredAsOneRecor
 
     Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     ASSERT_TRUE(PumpUntilRows("progress", 2));
+    Pump([] { return !Prefs::HasKey(Progress::PlayerProgressKey); }, 400);  // the answer is on its way
     engine.RunFor(12, 0.25);  // past a retry interval: nothing more comes
     EXPECT_EQ(ProgressRows(), (std::vector<Row>{{"GameStart", 1, 0, 1}, {"L003", 2, 45, 0}}));
     EXPECT_FALSE(Prefs::HasKey(Progress::PlayerProgressKey));
@@ -128,6 +129,8 @@ TEST_F(PlayerProgressTrackingTest, MissingUnreadableOrMinusOneAnswersAreRetriedE
                 if (!PumpUntilRows("progress", 1, 400)) return 15;
                 const double waited = Time::RealtimeSinceStartup() - stoppedAt;
                 if (waited < 10.0 * (c.attempts - 1) || waited > 10.0 * (c.attempts - 1) + 2) return 16;
+                // The server has stored it; its answer may still be on the way back.
+                Pump([] { return !Prefs::HasKey(Progress::PlayerProgressKey); }, 400);
                 engine.RunFor(12, 0.25);
                 if (ProgressRows() != std::vector<Row>{{"L002", 1, 3, 1}}) return 17;
                 if (!log.Contains(LogType::Error, "UpdatePlayerProgress REJECTED!")) return 18;
@@ -255,8 +258,7 @@ TEST_F(PlayerProgressTrackingTest, PlaysFinishedDuringASendWaitAreStoredAndFollo
     ASSERT_TRUE(PumpUntilRows("progress", 2));
     EXPECT_EQ(ProgressRows(), (std::vector<Row>{{"L001", 1, 2, 1}, {"L002", 1, 4, 0}}));
     EXPECT_TRUE(log.Contains(LogType::Warning, "Adding Waiting Progress: L0020 to Finalized Dictionary"));
-    engine.RunFrames(4, kFrame);
-    EXPECT_FALSE(Prefs::HasKey(Progress::PlayerProgressKey));
+    EXPECT_TRUE(Pump([] { return !Prefs::HasKey(Progress::PlayerProgressKey); }, 400));
 }
 
 TEST_F(PlayerProgressTrackingTest, AnUnreadableStoredBatchIsLoggedAndKeptAsideAndNewPlaysStillGo) {
