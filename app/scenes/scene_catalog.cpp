@@ -1,11 +1,14 @@
 #include "app/scenes/scene_catalog.h"
 
 #include "app/scenes/demo_scene.h"
+#include "game/scene/crowd_playground.h"
 
 const std::vector<SceneEntry>& SceneCatalog() {
     static const std::vector<SceneEntry> scenes = {
         {"demo", "bodies on a ground and a canvas with a bar, a gauge, a title and a button",
          [] { BuildDemoScene(); }},
+        {"crowd", "a field with 20 characters; a click drops a blast, ragdolls fly, rest and stand up",
+         [] { BuildCrowdPlayground(); }},
     };
     return scenes;
 }
