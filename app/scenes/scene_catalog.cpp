@@ -7,8 +7,10 @@ const std::vector<SceneEntry>& SceneCatalog() {
     static const std::vector<SceneEntry> scenes = {
         {"demo", "bodies on a ground and a canvas with a bar, a gauge, a title and a button",
          [] { BuildDemoScene(); }},
-        {"crowd", "a field with 20 characters; a click drops a blast, ragdolls fly, rest and stand up",
-         [] { BuildCrowdPlayground(); }},
+        {"crowd",
+         "a field with 20 characters; a click drops a blast, ragdolls fly, rest and stand up "
+         "(--crowd.shape=circle|square|polygon)",
+         [] { BuildCrowdPlaygroundFromSettings(); }},
     };
     return scenes;
 }

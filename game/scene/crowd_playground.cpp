@@ -1,5 +1,6 @@
 #include "game/scene/crowd_playground.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 #include "game/screens/in_game_panel.h"
 #include "platform/animation/tween.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/settings.h"
 #include "platform/device/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -189,9 +192,9 @@ CrowdPlayground& BuildCrowdPlayground(const CrowdPlaygroundDefinition& definitio
     RenderSettings::SetSkybox(sky);
 
     GameObject& camera = GameObject::Create("Main Camera");
-    camera.transform().SetPosition({0, 17, -18.5f});
+    camera.transform().SetPosition({0, 19, -21});
     camera.transform().LookAt(Vector3{0, 0, 1.0f});
-    camera.AddComponent<Camera>({.fieldOfView = 55.0f});
+    camera.AddComponent<Camera>({.fieldOfView = 60.0f});
 
     GameObject& sun = GameObject::Create("Sun");
     sun.transform().SetEulerAngles({55, -35, 0});
@@ -212,8 +215,21 @@ CrowdPlayground& BuildCrowdPlayground(const CrowdPlaygroundDefinition& definitio
     Label("Title", canvas, -50, 40, "<b>Crowd</b> <color=#FFD700>playground</color>",
           TextAnchor::MiddleCenter);
     playground.Status = Label("Status", canvas, -105, 28, "", TextAnchor::MiddleCenter);
-    Label("Hint", canvas, 40, 20,
-          "click: blast   Tab: next field   R: new crowd   Space: blast at the centre",
+    Label("Hint", canvas, 40, 20, "click: blast    Tab: next field    R: new crowd",
           TextAnchor::MiddleCenter);
     return playground;
+}
+
+CrowdPlayground& BuildCrowdPlaygroundFromSettings() {
+    CrowdPlaygroundDefinition d;
+    const std::string shape = Settings::GetString("crowd.shape", "circle");
+    if (shape == "square")
+        d.shape = FieldShape::Square;
+    else if (shape == "polygon")
+        d.shape = FieldShape::NGon;
+    else if (shape != "circle")
+        Log::Warning("crowd.shape: '" + shape + "' is not circle, square or polygon; showing a circle");
+    d.characters = std::max(0, Settings::GetInt("crowd.characters", d.characters));
+    d.seed = static_cast<uint32_t>(Settings::GetInt("crowd.seed", static_cast<int>(d.seed)));
+    return BuildCrowdPlayground(d);
 }

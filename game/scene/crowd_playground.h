@@ -28,7 +28,7 @@ struct CrowdPlaygroundDefinition {
 class CrowdPlayground final : public Behaviour, public IPointerDownHandler {
 public:
     using Definition = CrowdPlaygroundDefinition;
-    explicit CrowdPlayground(const Definition& d = {}) : _d(d) {}
+    explicit CrowdPlayground(const Definition& d = {}) : _d(d), _shape(d.shape) {}
 
     // The weapon the playground fires: stands in for the real ones.
     static WeaponData StandInWeapon();
@@ -54,7 +54,7 @@ protected:
 
 private:
     Definition _d;
-    FieldShape _shape = FieldShape::Circle;
+    FieldShape _shape;
     CrowdLevel _level;
     WeaponData _weapon;
     double _lastBlastTime = -1e9;  // scaled
@@ -70,3 +70,6 @@ private:
 
 // Camera, light, sky, ground, navigation with the in-game panel, the first field and its UI.
 CrowdPlayground& BuildCrowdPlayground(const CrowdPlaygroundDefinition& definition = {});
+// The playground the settings ask for: "crowd.shape" (circle, square or polygon),
+// "crowd.characters" and "crowd.seed", so a screenshot can pick its field.
+CrowdPlayground& BuildCrowdPlaygroundFromSettings();
