@@ -23,7 +23,8 @@ void ValidateCorners(std::string_view level, const std::vector<Vector3>& corners
     for (size_t i = 0; i < n; ++i)
         if (glm::length(Flat(corners[(i + 1) % n]) - Flat(corners[i])) < 1e-4f)
             Fail(level, "nGonCorners",
-                 "corners " + std::to_string(i) + " and " + std::to_string((i + 1) % n) + " are the same point");
+                 "corners " + std::to_string(i) + " and " + std::to_string((i + 1) % n) +
+                     " are the same point");
     // Walking the corners in order, a convex polygon turns the same way at every corner and
     // turns once round in all; a self-crossing star turns the same way but more than once.
     float turning = 0;
