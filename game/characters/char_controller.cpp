@@ -23,6 +23,7 @@ void CharController::Awake() {
     _charSpineBehaviour->FallStopped.Subscribe(this, &CharController::OnFallStopped);
     _ragDollController = gameObject().GetComponent<RagdollController>();
     _startPos = transform().Position();
+    if (Renderer* body = _renderer.Get()) _deadMaterials.reserve(body->Materials().size());
     SetTrailShown(false);
 }
 
@@ -62,8 +63,10 @@ void CharController::OnFallStopped() {
 void CharController::OnSpineOutOfField() {
     _charSpineBehaviour->SpineOutOfField.Unsubscribe(this, &CharController::OnSpineOutOfField);
     if (CharOutOfField.HasListeners()) CharOutOfField.Raise(this);
-    if (Renderer* body = _renderer.Get())
-        body->SetMaterials(std::vector<MaterialPtr>(body->Materials().size(), _deadMat));
+    if (Renderer* body = _renderer.Get()) {
+        _deadMaterials.assign(body->Materials().size(), _deadMat);
+        body->SetMaterials(std::move(_deadMaterials));
+    }
     if (RagdollController* ragdoll = _ragDollController.Get()) ragdoll->ActivateRagdollWithoutHit();
     if (TrailRenderer* trail = _trail.Get()) {
         trail->SetStartColor(kOutTrailColor);

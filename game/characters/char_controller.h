@@ -56,6 +56,7 @@ private:
     ObjectPtr<TrailRenderer> _trail;
     ObjectPtr<Renderer> _renderer;
     MaterialPtr _deadMat;
+    std::vector<MaterialPtr> _deadMaterials;  // made ready at creation, handed over when out
     Vector3 _startPos{0, 0, 0};
     ObjectPtr<CharSpineBehaviour> _charSpineBehaviour;
 

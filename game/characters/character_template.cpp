@@ -74,7 +74,7 @@ void Build(GameObject& root, const CharacterLook& look) {
         parts.push_back({&head, Moved(Meshes::Sphere(0.028f, 8), {side * 0.05f, 0.16f, 0.125f}),
                          Slot(CharacterSlot::Eyes)});
     Chain("Ponytail", head, {0, 0.2f, -0.12f}, {0, -0.06f, -0.07f}, 3, 0.055f, CharacterSlot::Hair, parts);
-    Chain("Scarf", ragdoll.Bone(Bone::Spine), {0, 0.44f, -0.12f}, {0, -0.04f, -0.09f}, 3, 0.045f,
+    Chain("Scarf", ragdoll.Bone(Bone::Spine), {0, 0.44f, -0.12f}, {0, -0.05f, -0.12f}, 2, 0.05f,
           CharacterSlot::Scarf, parts);
 
     std::vector<MaterialPtr> materials(static_cast<size_t>(CharacterSlot::Count));

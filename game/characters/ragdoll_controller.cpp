@@ -15,6 +15,7 @@ RagdollController::RagdollController(const Definition& d)
 
 void RagdollController::Start() {
     _animator = gameObject().GetComponent<Animator>();
+    _startHeight = transform().Position().y;
     for (Rigidbody* body : gameObject().GetComponentsInChildren<Rigidbody>()) _ragdollRbs.emplace_back(body);
     for (TailBoneAnimator* tail : gameObject().GetComponentsInChildren<TailBoneAnimator>())
         _tailMotions.emplace_back(tail);
@@ -34,25 +35,46 @@ void RagdollController::Start() {
 Routine RagdollController::AfterEveryPhysicsStep() {
     while (true) {
         co_yield WaitForFixedUpdate{};
-        if (_isRagdoll) KeepBonesOnJoints();
+        if (!_isRagdoll || _fellAway) continue;
+        if (BelowTheFallDepth())
+            TakeOutOfSimulation();
+        else
+            KeepBonesOnJoints();
     }
+}
+
+// A position that is no number counts as fallen: it must not reach the rest of the world.
+bool RagdollController::BelowTheFallDepth() const {
+    if (_ragdollRbs.empty() || !_ragdollRbs.front()) return false;
+    const float y = _ragdollRbs.front()->Position().y;
+    return !(y >= _startHeight - kFallDepth);
+}
+
+void RagdollController::TakeOutOfSimulation() {
+    _fellAway = true;
+    for (const auto& body : _ragdollRbs)
+        if (body) body->gameObject().SetActive(false);
 }
 
 // Each bone moves by its own gap plus whatever the bones above it moved, so a chain is put
 // back together from the pelvis out; rotations and speeds are kept.
 void RagdollController::KeepBonesOnJoints() {
+    // A sleeping ragdoll sleeps as a whole (its joints tie it into one island) and cannot drift.
+    if (_ragdollRbs.empty() || !_ragdollRbs.front() || _ragdollRbs.front()->IsSleeping()) return;
     bool any = false;
     for (JointLink& link : _joints) {
         Joint* joint = link.joint.Get();
         link.correction =
             link.parent >= 0 ? _joints[static_cast<size_t>(link.parent)].correction : Vectors::Zero;
         if (!joint || !joint->Connected()) continue;
-        link.position = joint->transform().Position();
         const Vector3 gap = joint->AnchorOnConnectedBody() - joint->AnchorOnBody();
         if (glm::length(gap) > kJointSlack) link.correction += gap;
         any = any || link.correction != Vectors::Zero;
     }
     if (!any) return;
+    // Where the bones are before any moves: moving a bone carries the ones below it along.
+    for (JointLink& link : _joints)
+        if (link.correction != Vectors::Zero && link.joint) link.position = link.joint->transform().Position();
     for (JointLink& link : _joints) {
         if (link.correction == Vectors::Zero || !link.joint) continue;
         if (Rigidbody* body = link.joint->GetComponent<Rigidbody>())

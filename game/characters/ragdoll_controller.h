@@ -59,6 +59,12 @@ public:
     // A bone whose joint has come further apart than this in a physics step is put back onto it
     // right after the step: the joints give under strong blasts and hard landings.
     static constexpr float kJointSlack = 0.02f;  // units
+    // A ragdoll fallen this far below where the character started (off the edge of a ground
+    // that ends) is taken out of the simulation: its bones are switched off.
+    static constexpr float kFallDepth = 30.0f;  // units
+
+    // Its bones were taken out of the simulation after a fall.
+    bool FellAway() const { return _fellAway; }
 
 protected:
     void Start() override;
@@ -81,6 +87,8 @@ private:
     // call needs to capture nothing but this controller.
     std::vector<PendingExplosion> _pendingExplosions;
     bool _isRagdoll = false;
+    bool _fellAway = false;
+    float _startHeight = 0;
     // The joints of the hierarchy, parents first, with the index of the joint above each (-1
     // under the root bone) and room for one step's corrections.
     struct JointLink {
@@ -94,5 +102,7 @@ private:
     void SetAnimatorEnabled(bool enabled);
     void ApplyOldestExplosion();
     void KeepBonesOnJoints();
+    bool BelowTheFallDepth() const;
+    void TakeOutOfSimulation();
     Routine AfterEveryPhysicsStep();
 };

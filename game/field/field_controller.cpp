@@ -22,6 +22,7 @@ void FieldController::Start() {
     _outOfFieldChars.clear();
     _chars.clear();
     for (CharController* person : FindObjectsOfType<CharController>()) _chars.emplace_back(person);
+    _outOfFieldChars.reserve(_chars.size());
     for (const auto& person : _chars) {
         person->SetFieldRadius(_fieldShape, _fieldRadius, &_nGonCorners);
         person->CharOutOfField.Subscribe(this, &FieldController::OnCharOutOfField);

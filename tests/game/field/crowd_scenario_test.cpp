@@ -112,4 +112,29 @@ TEST_F(CrowdScenarioTest, RepeatedBlastsForHalfAMinuteNeverTearARagdollApartNorM
     EXPECT_FALSE(field.OutOfFieldChars().empty());
 }
 
+// A ground that ends a little past the field: a ragdoll blown over its edge falls into the
+// void, is out, and once far below no longer costs the simulation anything.
+class FallTest : public CrowdTest {};
+
+TEST_F(FallTest, RagdollThatFellFarBelowIsTakenOutOfTheSimulation) {
+    GameObject& ground = GameObject::Create("Island");
+    ground.transform().SetPosition({0, -0.5f, 0});
+    ground.AddComponent<BoxCollider>({.size = {11, 1, 11}});
+    CharController& person = Spawn({4, 0, 0});
+    CharController& bystander = Spawn({-2, 0, 0});
+    FieldController& field = Field({.fieldRadius = 4.5f});
+    engine.Step(kStep);
+    field.OnWeaponHit(Weapon(2000, 3, 1), {3, 0, 0});
+    ASSERT_TRUE(engine.RunUntil([&] { return person.Ragdoll()->FellAway(); }, 6 * 60, kStep));
+    EXPECT_EQ(field.OutOfFieldChars().size(), 1u);
+    EXPECT_EQ(Physics::World().BodyCount(), kRagdollBoneCount);  // the bystander's, standing
+    EXPECT_FALSE(bystander.Ragdoll()->IsRagdoll());
+    const float depth = person.CharSpine->Position().y;
+    field.OnWeaponHit(Weapon(2000, 100, 1), {4, -30, 0});  // pushes nothing that is gone
+    engine.RunFor(1, kStep);
+    EXPECT_FLOAT_EQ(person.CharSpine->Position().y, depth);
+    EXPECT_EQ(Physics::World().AwakeBodyCount(), 11u);  // the bystander, knocked down
+    EXPECT_EQ(log.Count(LogType::Error), 0u);
+}
+
 }  // namespace
