@@ -157,7 +157,8 @@ struct TrailRendererDefinition {
 class TrailRenderer final : public Behaviour {
 public:
     using Definition = TrailRendererDefinition;
-    explicit TrailRenderer(const Definition& d = {}) : _d(d) {}
+    // Room for a fast trail's points up front, so drawing one allocates nothing mid-game.
+    explicit TrailRenderer(const Definition& d = {}) : _d(d) { _points.reserve(64); }
 
     const Color& StartColor() const { return _d.startColor; }
     void SetStartColor(const Color& c) { _d.startColor = c; }
