@@ -90,10 +90,21 @@ void RunGame(benchmark::State& state, bool blasts) {
     int frame = 0;
     for (; frame < kWarmUpFrames; ++frame) GameFrame(crowd, weapon, frame, blasts);
     const uint64_t allocations = alloc_counter::Count(), bullet = g_bulletAllocations;
-    for (auto _ : state) TimedGameFrame(crowd, weapon, frame++, blasts);
+    // Frames in which nobody was knocked out, apart: a knock-out happens once per character.
+    uint64_t quietAllocations = 0, quietFrames = 0;
+    for (auto _ : state) {
+        const size_t out = crowd.level.field->OutOfFieldChars().size();
+        const uint64_t before = alloc_counter::Count();
+        TimedGameFrame(crowd, weapon, frame++, blasts);
+        if (crowd.level.field->OutOfFieldChars().size() != out) continue;
+        quietAllocations += alloc_counter::Count() - before;
+        ++quietFrames;
+    }
     Report(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet,
            Physics::World().AwakeBodyCount());
     state.counters["out"] = static_cast<double>(crowd.level.field->OutOfFieldChars().size());
+    state.counters["allocs/quiet_frame"] =
+        quietFrames ? static_cast<double>(quietAllocations) / static_cast<double>(quietFrames) : 0.0;
 }
 
 void BM_GameFrameStanding(benchmark::State& state) { RunGame(state, false); }

@@ -1,6 +1,7 @@
 #include "game/characters/character_template.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,14 @@ MeshPtr Moved(MeshPtr mesh, Vector3 offset) {
     return m;
 }
 
+// Every character draws the same few balls; they are made once.
+const MeshPtr& Ball(float radius, Vector3 offset = {0, 0, 0}) {
+    static std::map<std::array<float, 4>, MeshPtr> made;
+    MeshPtr& mesh = made[{radius, offset.x, offset.y, offset.z}];
+    if (!mesh) mesh = Moved(Meshes::Sphere(radius, radius > 0.1f ? 16 : 10), offset);
+    return mesh;
+}
+
 // Which slot paints each bone's capsule.
 constexpr std::array<CharacterSlot, kRagdollBoneCount> kBoneSlots = {
     CharacterSlot::Trousers, CharacterSlot::Shirt,    CharacterSlot::Skin,     CharacterSlot::Shirt,
@@ -50,8 +59,8 @@ GameObject& Chain(const char* name, Transform& parent, Vector3 at, Vector3 step,
     for (int i = 1; i <= links; ++i) {
         GameObject& next = GameObject::Create(std::string(name) + "." + std::to_string(i), link);
         next.transform().SetLocalPosition(step);
-        parts.push_back({&next.transform(),
-                         Meshes::Sphere(radius * (1.0f - 0.15f * static_cast<float>(i)), 10), Slot(slot)});
+        parts.push_back(
+            {&next.transform(), Ball(radius * (1.0f - 0.15f * static_cast<float>(i))), Slot(slot)});
         link = &next.transform();
     }
     first.AddComponent<TailBoneAnimator>({.stiffness = 40.0f, .damping = 6.0f});
@@ -69,10 +78,9 @@ void Build(GameObject& root, const CharacterLook& look) {
         if (static_cast<Bone>(i) != Bone::Head)
             parts.push_back({&ragdoll.bodies[i]->transform(), nullptr, Slot(kBoneSlots[i])});
     Transform& head = ragdoll.Bone(Bone::Head);
-    parts.push_back({&head, Moved(Meshes::Sphere(0.14f, 16), {0, 0.13f, 0}), Slot(CharacterSlot::Skin)});
+    parts.push_back({&head, Ball(0.14f, {0, 0.13f, 0}), Slot(CharacterSlot::Skin)});
     for (float side : {-1.0f, 1.0f})
-        parts.push_back({&head, Moved(Meshes::Sphere(0.028f, 8), {side * 0.05f, 0.16f, 0.125f}),
-                         Slot(CharacterSlot::Eyes)});
+        parts.push_back({&head, Ball(0.028f, {side * 0.05f, 0.16f, 0.125f}), Slot(CharacterSlot::Eyes)});
     Chain("Ponytail", head, {0, 0.2f, -0.12f}, {0, -0.06f, -0.07f}, 3, 0.055f, CharacterSlot::Hair, parts);
     Chain("Scarf", ragdoll.Bone(Bone::Spine), {0, 0.44f, -0.12f}, {0, -0.05f, -0.12f}, 2, 0.05f,
           CharacterSlot::Scarf, parts);

@@ -15,6 +15,8 @@ RagdollController::RagdollController(const Definition& d)
 
 void RagdollController::Start() {
     _animator = gameObject().GetComponent<Animator>();
+    // Makes the trigger's slot now, so the first hit does not allocate it mid-game.
+    if (_animator) _animator->ResetTrigger(s_standUp);
     _startHeight = transform().Position().y;
     for (Rigidbody* body : gameObject().GetComponentsInChildren<Rigidbody>()) _ragdollRbs.emplace_back(body);
     for (TailBoneAnimator* tail : gameObject().GetComponentsInChildren<TailBoneAnimator>())
@@ -74,7 +76,8 @@ void RagdollController::KeepBonesOnJoints() {
     if (!any) return;
     // Where the bones are before any moves: moving a bone carries the ones below it along.
     for (JointLink& link : _joints)
-        if (link.correction != Vectors::Zero && link.joint) link.position = link.joint->transform().Position();
+        if (link.correction != Vectors::Zero && link.joint)
+            link.position = link.joint->transform().Position();
     for (JointLink& link : _joints) {
         if (link.correction == Vectors::Zero || !link.joint) continue;
         if (Rigidbody* body = link.joint->GetComponent<Rigidbody>())
