@@ -23,10 +23,10 @@ void RagdollController::Start() {
         _tailMotions.emplace_back(tail);
     _tailFadeIns.resize(_tailMotions.size());
     for (Joint* joint : gameObject().GetComponentsInChildren<Joint>()) {
+        const Rigidbody* above = joint->ConnectedBody();
         int parent = -1;
-        for (size_t i = 0; i < _joints.size(); ++i)
-            if (&_joints[i].joint->gameObject() == &joint->ConnectedBody()->gameObject())
-                parent = static_cast<int>(i);
+        for (size_t i = 0; i < _joints.size() && above; ++i)
+            if (&_joints[i].joint->gameObject() == &above->gameObject()) parent = static_cast<int>(i);
         _joints.push_back({joint, parent, Vectors::Zero, Vectors::Zero});
     }
     ChangeTailAnimAmount(kTailAmount);
