@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "gm_server/log.h"
+
 namespace {
 
 using ojson = nlohmann::ordered_json;
@@ -227,14 +229,14 @@ void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer
             answer = {400, Envelope(ReturnCode::BadRequest,
                                     fmt::format("field {} is missing or malformed", e.field))};
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "gm-server: %s failed: %s\n", path.c_str(), e.what());
+            ServerLog(LogType::Error, fmt::format("{} failed: {}", path, e.what()));
             answer = {500, Envelope(ReturnCode::ServerError, "internal error")};
         }
     }
     res.status = answer.status;
     res.set_content(answer.body.dump(), "application/json");
-    std::fprintf(stderr, "gm-server: POST %s -> %d (code %d)\n", req.path.c_str(), answer.status,
-                 answer.body.value("ServerReturnCode", -1));
+    ServerLog(LogType::Log, fmt::format("POST {} -> {} (code {})", req.path, answer.status,
+                                        answer.body.value("ServerReturnCode", -1)));
 }
 
 void GmService::Register(httplib::Server& server) {

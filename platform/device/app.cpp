@@ -1,6 +1,7 @@
 // Application facts on Linux, with settings that let tests and headless runs simulate a device.
 #include "platform/device/app.h"
 
+#include <SDL.h>
 #include <spawn.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -312,6 +313,8 @@ bool Application::OpenURL(std::string_view url) {
     Current().openedUrls.push_back(address);
     if (std::string program = Settings::GetString("app.openUrlCommand"); !program.empty())
         Launch(program, address);
+    else if (SDL_OpenURL(address.c_str()) != 0)
+        Log::Warning("OpenURL: the system could not open " + address + ": " + SDL_GetError());
     return true;
 }
 

@@ -90,8 +90,9 @@ public:
     static void SetReachabilityProvider(std::function<NetworkReachability()> provider);
 
     // Opens an https:// address; anything else is refused with a warning. Accepted addresses are
-    // recorded, and launched only when "app.openUrlCommand" names a program, which gets the URL
-    // as its one argument (no shell). Returns whether the address was accepted.
+    // recorded and handed to the program "app.openUrlCommand" names, as its one argument (no
+    // shell), or, without that setting, to the system's URL opener (SDL). Returns whether the
+    // address was accepted.
     static bool OpenURL(std::string_view url);
     static const std::vector<std::string>& OpenedUrls();
 

@@ -186,6 +186,7 @@ bool FillUiDraw(UiDraw& d, const Graphic& g) {
     if (auto* text = dynamic_cast<const Text*>(&g)) {
         d.kind = UiDraw::Kind::Text;
         d.alignment = text->Alignment();
+        d.pixelScale = r.Size().y > 0 ? glm::length(d.axisY) / r.Size().y : 1.0f;
         const Color base = text->GetColor(), tint = g.Tint();
         d.runs = text->Runs();
         for (TextRun& run : d.runs) {

@@ -131,14 +131,18 @@ TEST_F(NullRenderTest, RendererPartsDrawAtTheirBonesWithTheirSlotAndFollowAMater
     EXPECT_EQ(render.LastFrame().meshes[0].color, grey->color);
 }
 
-TEST(WindowToScreenPoint, FlipsYAndScalesToTheRenderResolution) {
+TEST(WindowToScreenPoint, FlipsYScalesToTheRenderResolutionAndKeepsToTheWindow) {
     struct Case {
         Vector2 window, windowSize, screen, expected;
     };
     for (const Case& c :
          {Case{{0, 0}, {540, 960}, {540, 960}, {0, 960}}, Case{{540, 960}, {540, 960}, {540, 960}, {540, 0}},
           Case{{270, 240}, {540, 960}, {270, 480}, {135, 360}},
-          Case{{100, 100}, {540, 960}, {1080, 1920}, {200, 1720}}}) {
+          Case{{100, 100}, {540, 960}, {1080, 1920}, {200, 1720}},
+          // Outside the window: the nearest edge.
+          Case{{-50, 100}, {540, 960}, {540, 960}, {0, 860}},
+          Case{{600, -20}, {540, 960}, {540, 960}, {540, 960}},
+          Case{{270, 1500}, {540, 960}, {270, 480}, {135, 0}}}) {
         const Vector2 p = WindowToScreenPoint(c.window, c.windowSize, c.screen);
         EXPECT_FLOAT_EQ(p.x, c.expected.x);
         EXPECT_FLOAT_EQ(p.y, c.expected.y);
