@@ -24,6 +24,15 @@
 
 namespace {
 
+// Known before the player checks its command line, which it does before any scene is built.
+const bool kKeysDeclared = [] {
+    Settings::DeclareKey("crowd.shape",
+                         "the crowd playground's first field: circle, square or polygon (default: circle)");
+    Settings::DeclareKey("crowd.characters", "characters on the crowd playground's field (default: 20)");
+    Settings::DeclareKey("crowd.seed", "the crowd playground's looks and places (default: 1)");
+    return true;
+}();
+
 constexpr float kNextFieldDelay = 3.0f;   // seconds after the last character is out
 constexpr float kQuietAfterClick = 6.0f;  // seconds a click holds the automatic blasts back
 
