@@ -1,6 +1,5 @@
 #include "game/characters/ragdoll_controller.h"
 
-#include <cstdio>
 #include "game/weapons/weapon_data.h"
 #include "platform/animation/tail_bone.h"
 #include "platform/animation/tween.h"
