@@ -4,7 +4,6 @@
 #include "game/characters/ragdoll_controller.h"
 #include "platform/animation/tween.h"
 #include "platform/core/game_object.h"
-#include "platform/core/log.h"
 #include "platform/core/transform.h"
 
 CharController::CharController(const Definition& d)
@@ -15,7 +14,7 @@ RagdollController* CharController::Ragdoll() const { return _ragDollController.G
 
 void CharController::Awake() {
     if (!CharSpine) {
-        Log::Error("CharController '" + gameObject().Name() + "': no spine bone; the character cannot play");
+        _log.Error("'" + gameObject().Name() + "' has no spine bone; the character cannot play", "Awake");
         return;
     }
     _charSpineBehaviour = CharSpine->gameObject().AddComponent<CharSpineBehaviour>();

@@ -11,6 +11,7 @@
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/render/effects.h"
+#include "toolkit/utils/kes_log.h"
 
 class CharSpineBehaviour;
 class RagdollController;
@@ -52,6 +53,7 @@ protected:
     void OnDisable() override;
 
 private:
+    KesLog _log{"CharController", DebugLevels::Info};
     ObjectPtr<RagdollController> _ragDollController;
     ObjectPtr<TrailRenderer> _trail;
     ObjectPtr<Renderer> _renderer;
