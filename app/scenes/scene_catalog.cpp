@@ -1,6 +1,7 @@
 #include "app/scenes/scene_catalog.h"
 
 #include "app/scenes/demo_scene.h"
+#include "game/scene/crowd_playground.h"
 #include "game/scene/input_playground.h"
 #include "game/scene/overlays_playground.h"
 
@@ -14,6 +15,10 @@ const std::vector<SceneEntry>& SceneCatalog() {
         {"overlays",
          "the common overlays (consent, update required, loading, no internet) and the debug panel",
          [] { BuildOverlaysPlayground(); }},
+        {"crowd",
+         "a field with 20 characters; a click drops a blast, ragdolls fly, rest and stand up "
+         "(--crowd.shape=circle|square|polygon)",
+         [] { BuildCrowdPlaygroundFromSettings(); }},
     };
     return scenes;
 }
