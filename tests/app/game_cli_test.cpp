@@ -37,7 +37,8 @@ TEST(GameCommandLine, HelpExitsZeroWithALinePerOptionItsDefaultAndTheScenes) {
         EXPECT_TRUE(HasLine(run.out, std::string("^  ") + option + " .*\\(default: [^)]+\\)$")) << option;
     for (const char* option : {"--help", "--version", "--set", "--list-settings"})
         EXPECT_TRUE(HasLine(run.out, std::string("^  (-h,)?") + option + " ")) << option;
-    EXPECT_TRUE(HasLine(run.out, "^  demo +\\S")) << "the scene catalog is listed";
+    EXPECT_TRUE(HasLine(run.out, "^  game +\\S")) << "the scene catalog is listed, the game first";
+    EXPECT_TRUE(HasLine(run.out, "^  demo +\\S"));
     EXPECT_TRUE(HasLine(run.out, "--section\\.key=VALUE"));
 }
 
@@ -71,7 +72,7 @@ TEST(GameCommandLine, ABadValueNamesTheOptionAndTheAcceptedRangeAndRunsNothing) 
          "--screenshot-frame: expected a whole number from 1 to 1000000000, got \"0\""},
         {{"--autoplay=lots"}, "--autoplay: expected a level count from 0 to 1000000 (or none for no limit)"},
         {{"--log-level=loud"}, "--log-level: loud not in {debug,info,log,warning,error}"},
-        {{"--scene=nowhere"}, "--scene: nowhere not in {demo"},
+        {{"--scene=nowhere"}, "--scene: nowhere not in {game,demo"},
         {{"--screenshot-frame=5"}, "--screenshot-frame requires --screenshot"},
         {{"--no-such-option"}, "The following argument was not expected: --no-such-option"},
         {{"--set", "novalue"}, "command line: --set expects key=value"},
