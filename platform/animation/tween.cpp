@@ -294,7 +294,12 @@ public:
             if (r.onStart) r.onStart();
         }
         const float total = r.Total();
-        const float t = std::min(to - r.delay, total);
+        // The end is where the update (or a sequence) clamps to, delay + total; taking the delay
+        // off again in floats can land a hair short of total (0.06 + 0.2 - 0.06 < 0.2), and such
+        // a tween would never complete. Within a float's rounding of the end is the end.
+        const float end = r.delay + total;
+        const bool atEnd = to >= end - std::max(end, 1.0f) * 4 * std::numeric_limits<float>::epsilon();
+        const float t = atEnd ? total : std::min(to - r.delay, total);
         const float tFrom = std::clamp(from - r.delay, 0.0f, total);
         if (!forward && r.completed) r.completed = false;
         if (r.kind == Kind::Sequence)
