@@ -7,6 +7,7 @@
 #include "game/flow/crossfade_behaviour.h"
 #include "game/flow/game_content_types.h"
 #include "game/flow/in_game_controller.h"
+#include "platform/core/log.h"
 #include "platform/device/input.h"
 #include "platform/storage/prefs.h"
 #include "toolkit/analytics/kes_analytics_controller.h"
@@ -21,8 +22,9 @@ void GameController::OnAwake() {
     try {
         PlayerStats::Initialize(PlayerData::Stats());
     } catch (const PrefsError& e) {
-        _log.Error(std::string("The stored stats cannot be read, playing on the defaults: ") + e.what(),
-                   "OnAwake");
+        // Said on the engine log: the player must hear that nothing will be kept.
+        Log::Error(std::string("GameController: the stored stats cannot be read, playing on the defaults: ") +
+                   e.what());
     }
     Input::SetMultiTouchEnabled(false);
     if (PanelManager* panels = Nav::Panel()) panels->Open(GameContentTypes::LoadingPanel);

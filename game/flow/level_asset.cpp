@@ -1,6 +1,7 @@
 #include "game/flow/level_asset.h"
 
 #include <fstream>
+#include <utility>
 #include <sstream>
 
 #include "game/flow/level_behaviour.h"
@@ -28,9 +29,15 @@ MaterialPtr Sky(const std::string& name, const LevelDefinition& level) {
 }
 
 std::shared_ptr<LevelAsset> Read(const std::filesystem::path& file, const std::string& path) {
+    return LevelAssets::FromDefinition(path, ReadLevelFile(ReadText(file), path + ".json"));
+}
+
+}  // namespace
+
+std::shared_ptr<LevelAsset> LevelAssets::FromDefinition(const std::string& path, LevelDefinition definition) {
     auto asset = std::make_shared<LevelAsset>();
     asset->name = path;
-    asset->definition = ReadLevelFile(ReadText(file), path + ".json");
+    asset->definition = std::move(definition);
     const std::string rootName = path.substr(path.find_last_of('/') + 1);
     const MaterialPtr sky = Sky(rootName, asset->definition);
     const LevelLayout layout = asset->definition.layout;
@@ -40,8 +47,6 @@ std::shared_ptr<LevelAsset> Read(const std::filesystem::path& file, const std::s
     });
     return asset;
 }
-
-}  // namespace
 
 void LevelAssets::Install() {
     static const bool installed = [] {

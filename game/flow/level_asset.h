@@ -19,6 +19,8 @@ struct LevelAsset {
 namespace LevelAssets {
 // Teaches the resource store to read level files; later calls do nothing.
 void Install();
+// The asset of a level definition, its template named after the path's last part.
+std::shared_ptr<LevelAsset> FromDefinition(const std::string& path, LevelDefinition definition);
 // The level at the path ("Levels/Level_7"); throws ResourceError for a missing file and
 // LevelFileError for a bad one.
 std::shared_ptr<const LevelAsset> Load(const std::string& path);

@@ -71,6 +71,11 @@ Button& LabelledButton(const char* name, Transform& parent, const Place& p, Colo
     return button;
 }
 
+// A soft light behind a title; a plain rectangle would not read as one, so it waits for its sprite.
+void Glow(Transform& parent, const Place& p, Color color) {
+    if (UiSprites::Find(UiSprites::Glow)) Box("Glow", parent, p, color, UiSprites::Glow);
+}
+
 // A coin drawn as a gold diamond until the coin sprite is there.
 Image& Coin(const char* name, Transform& parent, const Place& p) {
     Image& coin = Box(name, parent, p, kCoin, UiSprites::Coin);
@@ -262,8 +267,8 @@ void BuildGameOverPanel(NavigationScene& navigation, GamePanels& out) {
         Box("Ribbon", victory, {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .size = {760, 170}}, kGold);
         Label("Title", victory, {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .size = {760, 170}},
               "<b>LEVEL COMPLETE!</b>", 80, kInk);
-        Box("Glow", victory, {.anchorMin = {0.5f, 0.56f}, .anchorMax = {0.5f, 0.56f}, .size = {620, 300}},
-            Color{1, 0.85f, 0.35f, 0.35f}, UiSprites::Glow);
+        Glow(victory, {.anchorMin = {0.5f, 0.56f}, .anchorMax = {0.5f, 0.56f}, .size = {620, 300}},
+             Color{1, 0.85f, 0.35f, 0.35f});
         out.claimButton = &LabelledButton(
             "ClaimButton", victory,
             {.anchorMin = {0.5f, 0}, .anchorMax = {0.5f, 0}, .position = {0, 150}, .size = {480, 150}},

@@ -12,6 +12,7 @@
 #include "platform/core/settings.h"
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
+#include "platform/render/mesh.h"
 #include "platform/render/render_frame.h"
 #include "toolkit/analytics/kes_analytics_controller.h"
 #include "toolkit/gm/kes_gm_controller.h"
@@ -26,8 +27,10 @@ constexpr int kCoinCounterOrder = 5;
 constexpr int kTutorialOrder = 6;
 constexpr int kCoverOrder = 8;
 
-constexpr Vector3 kCameraPosition{0, 19, -21};
-constexpr Vector3 kCameraLooksAt{0, 0, -0.5f};
+constexpr Vector3 kCameraPosition{0, 16, -20.5f};
+constexpr Vector3 kCameraLooksAt{0, 0, 0.5f};
+// The ground is drawn as an island, so the level's sky shows beyond it; its collider is endless.
+constexpr float kIslandRadius = 30;
 
 uint32_t ChooseSeed(const std::optional<uint32_t>& seed) {
     if (seed) return *seed;
@@ -62,7 +65,8 @@ void BuildWorld() {
     GameObject& sun = GameObject::Create("Sun");
     sun.transform().SetEulerAngles({55, -35, 0});
     sun.AddComponent<Light>({.intensity = 0.95f});
-    BuildGround();
+    GameObject& ground = BuildGround({0.42f, 0.6f, 0.5f, 1});
+    ground.AddComponent<MeshFilter>({.mesh = Meshes::Disc(kIslandRadius, 96)});
 }
 
 CrossfadeBehaviour& BuildCrossfade() {
