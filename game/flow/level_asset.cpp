@@ -1,8 +1,8 @@
 #include "game/flow/level_asset.h"
 
 #include <fstream>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "game/flow/level_behaviour.h"
 #include "platform/core/json.h"
