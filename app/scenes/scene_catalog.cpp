@@ -1,5 +1,6 @@
 #include "app/scenes/scene_catalog.h"
 
+#include "app/scenes/crowd_scene.h"
 #include "app/scenes/demo_scene.h"
 #include "game/scene/input_playground.h"
 
@@ -10,6 +11,8 @@ const std::vector<SceneEntry>& SceneCatalog() {
         {"input",
          "the pointer input and the tutorials: pointer state, drag vectors, the tap and drag tutorials",
          [] { BuildInputPlayground(); }},
+        {"crowd", "40 standing figures on a field: the renderer's shadows, instancing and effects",
+         [] { BuildCrowdScene(); }},
     };
     return scenes;
 }

@@ -63,6 +63,8 @@ void RenderSystem::Draw() {
     _stats.shadows = _frame.shadows.size();
     _stats.effectTriangles = _frame.effects.size() / 3;
     _stats.uiItems = _frame.ui.size();
+    _stats.drawCalls = _backend->DrawCalls();
+    _stats.worldDrawCalls = _backend->WorldDrawCalls();
     if (!_pendingScreenshot.empty()) {
         SaveScreenshot(_pendingScreenshot);
         _pendingScreenshot.clear();

@@ -36,6 +36,8 @@ struct RenderDefinition {
 struct RenderStats {
     int64_t framesDrawn = 0;
     size_t meshes = 0, shadows = 0, effectTriangles = 0, uiItems = 0;
+    // GL calls that drew in the last frame (none headless): all, and the world's part.
+    size_t drawCalls = 0, worldDrawCalls = 0;
 };
 
 class RenderBackend;

@@ -290,6 +290,8 @@ public:
     }
 
     Vector2 WindowSize() const override { return DrawableSize(); }
+    size_t DrawCalls() const override { return _drawCalls; }
+    size_t WorldDrawCalls() const override { return _worldDrawCalls; }
 
     void PollEvents() override {
         ApplyCursor();
@@ -299,6 +301,7 @@ public:
 
     void Draw(const RenderFrame& frame) override {
         ApplyVSync();
+        _drawCalls = _worldDrawCalls = 0;
         _scene.Ensure(frame.width, frame.height, true);
         glBindFramebuffer(GL_FRAMEBUFFER, _scene.fbo);
         glViewport(0, 0, frame.width, frame.height);
@@ -306,6 +309,7 @@ public:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         DrawSky(frame);
         if (frame.hasCamera) DrawWorld(frame);
+        _worldDrawCalls = _drawCalls;
         DrawUi(frame);
         Present(frame);
     }
@@ -351,6 +355,7 @@ private:
     std::unordered_map<const Mesh*, GpuMesh> _meshes;
     std::map<std::string, GLuint> _sprites;
     std::set<std::string> _missingSprites;
+    size_t _drawCalls = 0, _worldDrawCalls = 0;
     int _swapInterval = -100;
     int64_t _framesSincePrune = 0;
     bool _minimised = false;
@@ -679,6 +684,7 @@ private:
         StreamVertices(quad, sizeof quad);
         glBindVertexArray(_vao2);
         glDrawArrays(GL_TRIANGLES, 0, 6);
+        ++_drawCalls;
     }
 
     GpuMesh& Upload(const MeshPtr& mesh) {
@@ -758,6 +764,7 @@ private:
             glUniform4f(color, draw.color.r, draw.color.g, draw.color.b, draw.color.a);
             glBindVertexArray(m.vao);
             glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+            ++_drawCalls;
         }
     }
 
@@ -770,6 +777,7 @@ private:
         StreamVertices(vertices.data(), vertices.size() * sizeof(Vertex3));
         glBindVertexArray(_vao3);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+        ++_drawCalls;
     }
 
     void DrawWorld(const RenderFrame& frame) {
@@ -904,6 +912,7 @@ private:
         for (const Batch& b : _uiBatches) {
             UseUi(frame, b.mode, b.font ? PageTexture(b.font, b.page) : b.texture);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+            ++_drawCalls;
         }
         glDisable(GL_BLEND);
     }
