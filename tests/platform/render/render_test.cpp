@@ -9,6 +9,7 @@
 #include "platform/device/screen.h"
 #include "platform/physics/physics.h"
 #include "platform/render/effects.h"
+#include "platform/render/light.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -77,28 +78,66 @@ TEST_F(NullRenderTest, CanvasesDrawBySortingOrderNotCreationOrder) {
     EXPECT_EQ(orders, (std::vector<int>{-1, 0, 5}));
 }
 
-TEST_F(NullRenderTest, BlobShadowFadesWithHeightAboveTheGround) {
-    GameObject::Create("ground").AddComponent<PlaneCollider>();
-    struct Case {
-        float height;
-        bool shadow;
-    };
-    float lastStrength = 1;
-    for (Case c : {Case{0.5f, true}, Case{2.0f, true}, Case{3.5f, true}, Case{6.0f, false}}) {
-        GameObject& body = GameObject::Create("body");
-        body.transform().SetPosition({0, c.height, 0});
-        body.AddComponent<SphereCollider>();
-        body.AddComponent<Rigidbody>({.isKinematic = true});
-        body.AddComponent<Renderer>({.materials = {Paint(Color::White())}});
-        engine.Step(kFrame);
-        const auto& shadows = render.LastFrame().shadows;
-        ASSERT_EQ(shadows.size(), c.shadow ? 1u : 0u) << "at height " << c.height;
-        if (c.shadow) {
-            EXPECT_FLOAT_EQ(shadows[0].center.y, 0);
-            EXPECT_LT(shadows[0].strength, lastStrength) << "at height " << c.height;
-            lastStrength = shadows[0].strength;
+GameObject& Standing(const char* name, Vector3 at, const MaterialPtr& paint) {
+    GameObject& go = GameObject::Create(name);
+    go.transform().SetPosition(at);
+    go.AddComponent<CapsuleCollider>(CapsuleColliderDefinition{.radius = 0.3f, .height = 1.8f});
+    go.AddComponent<Renderer>({.materials = {paint}});
+    return go;
+}
+
+TEST_F(NullRenderTest, MeshesAlikeDrawAsOneBatchAndFlatOnesCastNoShadow) {
+    GameObject& ground = GameObject::Create("ground");
+    ground.AddComponent<PlaneCollider>();
+    ground.AddComponent<Renderer>({.materials = {Paint(Color::Green())}});
+    const MaterialPtr red = Paint(Color::Red()), blue = Paint(Color::Blue());
+    for (int i = 0; i < 12; ++i)
+        Standing("figure", {static_cast<float>(i), 0.9f, 0}, i % 2 ? red : blue);  // two colours, one mesh
+    GameObject& box = GameObject::Create("crate");
+    box.AddComponent<BoxCollider>();
+    box.AddComponent<Renderer>({.materials = {red}, .castShadows = false});
+    engine.Step(kFrame);
+
+    const RenderFrame& frame = render.LastFrame();
+    ASSERT_EQ(frame.meshes.size(), 14u);
+    ASSERT_EQ(frame.batches.size(), 3u) << "the ground, the twelve figures, the crate";
+    size_t figures = 0;
+    for (const MeshBatch& b : frame.batches) {
+        const MeshDraw& head = frame.meshes[b.first];
+        for (size_t i = b.first; i < b.first + b.count; ++i) EXPECT_EQ(frame.meshes[i].mesh, head.mesh);
+        if (b.count == 12) figures = b.first;
+        EXPECT_EQ(head.castsShadow, b.count == 12) << "flat ground and a renderer told not to cast none";
+    }
+    // Within a batch the figures keep their creation order (and their own colours).
+    for (size_t i = figures; i + 1 < figures + 12; ++i)
+        EXPECT_LT(frame.meshes[i].order, frame.meshes[i + 1].order);
+    EXPECT_EQ(frame.meshes[figures].color, Color::Blue());
+    EXPECT_EQ(frame.meshes[figures + 1].color, Color::Red());
+}
+
+TEST_F(NullRenderTest, TheShadowBoxHoldsEveryCasterAndNoneMeansNoShadowPass) {
+    GameObject& sun = GameObject::Create("sun");
+    sun.transform().SetEulerAngles({50, -30, 0});
+    sun.AddComponent<Light>();
+    engine.Step(kFrame);
+    EXPECT_FALSE(render.LastFrame().shadow.enabled) << "nothing casts";
+
+    const MaterialPtr paint = Paint(Color::White());
+    for (Vector3 at : {Vector3{-6, 0.9f, -4}, Vector3{5, 0.9f, 7}, Vector3{0, 3.0f, 0}})
+        Standing("figure", at, paint);
+    engine.Step(kFrame);
+    const RenderFrame& frame = render.LastFrame();
+    ASSERT_TRUE(frame.shadow.enabled);
+    for (const MeshDraw& d : frame.meshes) {
+        const auto [lo, hi] = d.mesh->Bounds();
+        for (int i = 0; i < 8; ++i) {
+            const Vector3 corner{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+            const Vector4 p = frame.shadow.viewProjection * (d.model * Vector4(corner, 1));
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_GE(p[axis] / p.w, -1.0f) << "axis " << axis;
+                EXPECT_LE(p[axis] / p.w, 1.0f) << "axis " << axis;
+            }
         }
-        DestroyImmediate(&body);
     }
 }
 
