@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/scenes/scene_catalog.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
@@ -145,6 +146,9 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
                          .windowWidth = o.width,
                          .windowHeight = o.height,
                          .hidden = o.headless});
+    // Sound in a window only; M mutes it.
+    AudioSystem audio(
+        {.backend = o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer, .muteKey = KeyCode::M});
     engine.LoadScene(buildScene);
     if (o.autoplay) Log::Plain("autoplay: this scene has nothing to play yet; it runs on its own");
     const int code = o.headless ? RunHeadless(engine, render, o) : RunWindow(engine, render, o);
