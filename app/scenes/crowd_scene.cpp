@@ -58,14 +58,15 @@ CrowdScene BuildCrowdScene(int characters) {
     RenderSettings::SetSkybox(sky);
 
     GameObject& camera = GameObject::Create("Main Camera");
-    camera.transform().SetPosition({0, 15, -17});
+    camera.transform().SetPosition({0, 17, -13});
     camera.transform().LookAt(Vector3{0, 0, 0.5f});
     camera.AddComponent<Camera>(CameraDefinition{.fieldOfView = 50});
     scene.camera = &camera;
 
     GameObject& sun = GameObject::Create("Sun");
     sun.transform().SetEulerAngles({55, -35, 0});
-    sun.AddComponent<Light>({.intensity = 0.95f});
+    sun.AddComponent<Light>({.color = {1, 0.97f, 0.9f, 1}, .intensity = 0.75f});
+    RenderSettings::SetAmbientLight({0.42f, 0.45f, 0.55f, 1});
     scene.sun = &sun;
 
     GameObject& ground = GameObject::Create("Ground");
@@ -94,7 +95,7 @@ CrowdScene BuildCrowdScene(int characters) {
     }
 
     GameObject& fountain = GameObject::Create("Fountain");
-    fountain.transform().SetPosition({-6.5f, 0, 3.0f});
+    fountain.transform().SetPosition({-5.5f, 0, 5.5f});
     fountain.AddComponent<ParticleSystem>(ParticleSystemDefinition{.startLifetime = 1.4f,
                                                                    .startSpeed = 4.0f,
                                                                    .startSize = 0.35f,

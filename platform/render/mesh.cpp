@@ -191,7 +191,7 @@ MeshPtr FromCollider(const Collider& collider) {
     if (auto* box = dynamic_cast<const BoxCollider*>(&collider))
         return Transformed(Box(box->Size()), Quaternions::Identity, c);
     if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider))
-        return Transformed(Sphere(sphere->Radius(), kRoundSegments), Quaternions::Identity, c);
+        return Transformed(Sphere(sphere->Radius(), kRoundSegments + 4), Quaternions::Identity, c);
     if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) {
         Quaternion turn = Quaternions::Identity;
         if (capsule->Direction() == Axis::X) turn = Quaternions::AngleAxis(-90, Vectors::Forward);
