@@ -1,6 +1,8 @@
 #include "platform/render/gl/gl_ui.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -148,30 +150,41 @@ void GlUi::AddText(const UiDraw& d) {
     const TextFonts fonts{_regular.get(), _bold.get()};
     const std::vector<PlacedGlyph>& glyphs =
         _textLayout.Layout(d.runs, size, d.alignment, fonts, d.pixelScale);
-    const auto emit = [&](Vector2 offset, const Color* color) {
-        const auto at = [&](float x, float y) {
-            return d.At({(x + offset.x) / size.x, (y + offset.y) / size.y});
-        };
-        for (const PlacedGlyph& g : glyphs) {
-            const Color c =
-                color ? Color{color->r, color->g, color->b, color->a * (g.color.a > 0 ? 1.0f : 0.0f)}
-                      : g.color;
-            const float lift = (g.max.y - g.min.y) * g.slant;
-            const Vertex a{at(g.min.x, g.min.y), {g.uvMin.x, g.uvMax.y}, c};
-            const Vertex b{at(g.max.x, g.min.y), {g.uvMax.x, g.uvMax.y}, c};
-            const Vertex e{at(g.max.x + lift, g.max.y), {g.uvMax.x, g.uvMin.y}, c};
-            const Vertex f{at(g.min.x + lift, g.max.y), {g.uvMin.x, g.uvMin.y}, c};
-            const size_t first = _vertices.size();
-            for (const Vertex* v : {&a, &b, &e, &a, &e, &f}) _vertices.push_back(*v);
-            AddBatch(2, 0, g.font, g.page, first, 6);
-        }
+    // The atlas pages the glyphs are on: each layer draws page by page, so a layer of a text
+    // costs one batch per page however many copies of the glyphs it draws.
+    _pages.clear();
+    for (const PlacedGlyph& g : glyphs)
+        if (std::find(_pages.begin(), _pages.end(), std::pair{g.font, g.page}) == _pages.end())
+            _pages.emplace_back(g.font, g.page);
+    const auto layer = [&](const Vector2* offsets, size_t count, float distance, const Color* color) {
+        for (const auto& [font, page] : _pages)
+            for (size_t k = 0; k < count; ++k) {
+                const Vector2 offset = offsets[k] * distance;
+                const auto at = [&](float x, float y) {
+                    return d.At({(x + offset.x) / size.x, (y + offset.y) / size.y});
+                };
+                for (const PlacedGlyph& g : glyphs) {
+                    if (g.font != font || g.page != page) continue;
+                    const Color c =
+                        color ? Color{color->r, color->g, color->b, g.color.a > 0 ? color->a : 0} : g.color;
+                    const float lift = (g.max.y - g.min.y) * g.slant;
+                    const Vertex v0{at(g.min.x, g.min.y), {g.uvMin.x, g.uvMax.y}, c};
+                    const Vertex v1{at(g.max.x, g.min.y), {g.uvMax.x, g.uvMax.y}, c};
+                    const Vertex v2{at(g.max.x + lift, g.max.y), {g.uvMax.x, g.uvMin.y}, c};
+                    const Vertex v3{at(g.min.x + lift, g.max.y), {g.uvMin.x, g.uvMin.y}, c};
+                    const size_t first = _vertices.size();
+                    for (const Vertex* v : {&v0, &v1, &v2, &v0, &v2, &v3}) _vertices.push_back(*v);
+                    AddBatch(2, 0, font, page, first, 6);
+                }
+            }
     };
     const TextEffect& fx = d.effect;
-    if (fx.HasShadow()) emit(fx.shadowOffset * d.pixelScale, &fx.shadowColor);
+    const Vector2 still{0, 0};
+    if (fx.HasShadow()) layer(&fx.shadowOffset, 1, d.pixelScale, &fx.shadowColor);
     if (fx.HasOutline())
-        for (const Vector2& dir : kOutlineDirections)
-            emit(dir * (fx.outlineWidth * d.pixelScale), &fx.outlineColor);
-    emit({0, 0}, nullptr);
+        layer(kOutlineDirections, std::size(kOutlineDirections), fx.outlineWidth * d.pixelScale,
+              &fx.outlineColor);
+    layer(&still, 1, 1, nullptr);
 }
 
 size_t GlUi::DrawUi(const RenderFrame& frame, SpriteTextures& sprites) {

@@ -54,13 +54,13 @@ private:
     GLint _screen = -1, _mode = -1, _texture = -1;
     std::vector<Vertex> _vertices;
     std::vector<Batch> _batches;
+    std::vector<std::pair<const FontAtlas*, int>> _pages;  // of the text being added
 
     void Use(const RenderFrame& frame, int mode, GLuint texture);
     void AddBatch(int mode, GLuint texture, const FontAtlas* font, int page, size_t first, size_t count);
     void AddImage(const UiDraw& d, SpriteTextures& sprites);
     void AddSliced(const UiDraw& d);
     void AddText(const UiDraw& d);
-    void AddGlyphs(const UiDraw& d, Vector2 size, Vector2 offset, const Color* color);
     static void SyncPages(const FontAtlas* atlas, PageTextures& gpu);
     GLuint PageTexture(const FontAtlas* atlas, int page) const;
 };
