@@ -8,8 +8,10 @@
 #include "platform/device/frame_pacer.h"
 #include "platform/device/screen.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
+#include "platform/render/mesh.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -139,6 +141,82 @@ TEST_F(NullRenderTest, TheShadowBoxHoldsEveryCasterAndNoneMeansNoShadowPass) {
             }
         }
     }
+}
+
+TEST_F(NullRenderTest, TheDrawnMeshFollowsAMeshFilterAddedOrRemovedAndOnlyLiveRenderersDraw) {
+    GameObject& go = GameObject::Create("ball");
+    go.AddComponent<SphereCollider>();
+    Renderer& renderer = go.AddComponent<Renderer>({.materials = {Paint(Color::White())}});
+    const auto drawn = [&]() -> const Mesh* {
+        engine.Step(kFrame);
+        const auto& meshes = render.LastFrame().meshes;
+        return meshes.empty() ? nullptr : meshes.front().mesh.get();
+    };
+    const Mesh* sphere = drawn();
+    ASSERT_NE(sphere, nullptr);
+    const MeshPtr box = Meshes::Box();
+    MeshFilter& filter = go.AddComponent<MeshFilter>({.mesh = box});
+    EXPECT_EQ(drawn(), box.get());
+    Destroy(&filter);
+    engine.Step(kFrame);
+    EXPECT_EQ(drawn(), sphere) << "back to the collider's shape";
+
+    renderer.SetEnabled(false);
+    EXPECT_EQ(drawn(), nullptr);
+    renderer.SetEnabled(true);
+    go.SetActive(false);
+    EXPECT_EQ(drawn(), nullptr);
+    go.SetActive(true);
+    EXPECT_EQ(drawn(), sphere);
+    Destroy(&go);
+    engine.Step(kFrame);
+    EXPECT_EQ(drawn(), nullptr);
+}
+
+TEST_F(NullRenderTest, ParticlesAndTrailsGatherIntoBatchesOfTheirKind) {
+    GameObject& camera = GameObject::Create("camera");
+    camera.transform().SetPosition({0, 0, -10});
+    camera.AddComponent<Camera>();
+    const auto sprite = std::make_shared<const Sprite>(Sprite{"confetti", "confetti.png", {32, 32}});
+    const auto emitter = [](const char* name, ParticleSystemDefinition d) {
+        d.playOnAwake = false;
+        GameObject::Create(name).AddComponent<ParticleSystem>(d).Emit(3);
+    };
+    emitter("sparks", {.additive = true});
+    emitter("dust", {});
+    emitter("more dust", {});
+    emitter("confetti", {.sprite = sprite});
+    GameObject& comet = GameObject::Create("comet");
+    comet.AddComponent<TrailRenderer>();
+    for (int i = 0; i < 3; ++i) {
+        comet.transform().SetPosition({static_cast<float>(i), 0, 0});
+        engine.Step(kFrame);
+    }
+    const RenderFrame& frame = render.LastFrame();
+    using Kind = EffectBatch::Kind;
+    struct Expected {
+        Kind kind;
+        bool additive, sprite;
+        size_t vertices;
+    };
+    const std::vector<Expected> expected = {
+        {Kind::SoftParticle, true, false, 18},
+        {Kind::SoftParticle, false, false, 36},  // alike systems share one
+        {Kind::SpriteParticle, false, true, 18},
+        {Kind::Ribbon, false, false, 0}};
+    ASSERT_EQ(frame.effectBatches.size(), expected.size());
+    size_t next = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const EffectBatch& b = frame.effectBatches[i];
+        EXPECT_EQ(b.kind, expected[i].kind) << i;
+        EXPECT_EQ(b.additive, expected[i].additive) << i;
+        EXPECT_EQ(b.sprite != nullptr, expected[i].sprite) << i;
+        if (expected[i].vertices) EXPECT_EQ(b.count, expected[i].vertices) << i;
+        EXPECT_EQ(b.first, next) << i;
+        next = b.first + b.count;
+    }
+    EXPECT_GT(frame.effectBatches.back().count, 0u);
+    EXPECT_EQ(next, frame.effects.size());
 }
 
 TEST(WindowToScreenPoint, FlipsYScalesToTheRenderResolutionAndKeepsToTheWindow) {
