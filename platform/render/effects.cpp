@@ -82,7 +82,8 @@ Color Material::GetColor(std::string_view property) const {
     return color;
 }
 
-Renderer::Renderer(const Definition& d) : _materials(d.materials), _castShadows(d.castShadows) {
+Renderer::Renderer(const Definition& d)
+    : _materials(d.materials), _parts(d.parts), _castShadows(d.castShadows) {
     Instances<Renderer>::Add(this);
 }
 
@@ -93,15 +94,14 @@ const MaterialPtr& Renderer::Material() const {
     return _materials.empty() ? none : _materials.front();
 }
 
-const MeshPtr& Renderer::DrawnMesh() const {
-    MeshSource& s = _source;
-    const size_t components = gameObject().Components().size();
+const MeshPtr& Renderer::Resolve(MeshSource& s, const GameObject& object) {
+    const size_t components = object.Components().size();
     const bool lost = (s.filter.LifeBlock() && !s.filter) || (s.collider.LifeBlock() && !s.collider);
     if (components != s.components || lost) {
         s = MeshSource{};
         s.components = components;
-        s.filter = GetComponent<MeshFilter>();
-        if (!s.filter) s.collider = GetComponent<Collider>();
+        s.filter = object.GetComponent<MeshFilter>();
+        if (!s.filter) s.collider = object.GetComponent<Collider>();
         if (s.collider) s.shape = ShapeOf(*s.collider);
         s.mesh = s.collider ? SharedColliderMesh(*s.collider, s.shape) : nullptr;
     }
@@ -114,6 +114,26 @@ const MeshPtr& Renderer::DrawnMesh() const {
         }
     }
     return s.mesh;
+}
+
+const MeshPtr& Renderer::DrawnMesh() const { return Resolve(_source, gameObject()); }
+
+const MeshPtr& Renderer::PartMesh(size_t part) const {
+    const RendererPart& p = _parts[part];
+    if (p.mesh) return p.mesh;
+    if (_partSources.size() != _parts.size()) _partSources.resize(_parts.size());
+    return Resolve(_partSources[part], p.bone->gameObject());
+}
+
+const MaterialPtr& Renderer::PartMaterial(size_t part) const {
+    static const MaterialPtr none;
+    const auto slot = static_cast<size_t>(std::max(0, _parts[part].materialSlot));
+    return slot < _materials.size() ? _materials[slot] : none;
+}
+
+void Renderer::SetParts(std::vector<RendererPart> parts) {
+    _parts = std::move(parts);
+    _partSources.clear();
 }
 
 void Renderer::SetMaterial(MaterialPtr material) {

@@ -50,8 +50,17 @@ private:
     static inline Color s_ambient{0.45f, 0.45f, 0.5f, 1};
 };
 
+// A mesh drawn at another object (a bone) with one of the renderer's material slots, so a figure
+// made of separate bones is drawn, and recoloured, by one renderer as a skinned mesh would be.
+struct RendererPart {
+    ObjectPtr<Transform> bone;
+    MeshPtr mesh{};  // null: the bone's collider shape
+    int materialSlot = 0;
+};
+
 struct RendererDefinition {
     std::vector<MaterialPtr> materials{};
+    std::vector<RendererPart> parts{};
     // Into the main light's shadow map; flat meshes (grounds, pads) never cast.
     bool castShadows = true;
 };
@@ -70,13 +79,22 @@ public:
     void SetMaterial(MaterialPtr material);
     bool CastShadows() const { return _castShadows; }
     void SetCastShadows(bool on) { _castShadows = on; }
+    // Drawn besides the renderer's own mesh; a part whose bone is gone or inactive is skipped.
+    const std::vector<RendererPart>& Parts() const { return _parts; }
+    void SetParts(std::vector<RendererPart> parts);
 
-    // The mesh drawn this frame, or null. The look-up is kept while the object's components
-    // and the collider's shape stay as they are, so drawing a crowd casts nothing per frame.
+    // The mesh drawn for the renderer's own object, or null. The look-up is kept while the
+    // object's components and the collider's shape stay as they are, so drawing a crowd casts
+    // nothing per frame.
     const MeshPtr& DrawnMesh() const;
+    // The same for a part at its bone (which must be alive): its own mesh or the bone's shape.
+    const MeshPtr& PartMesh(size_t part) const;
+    // The material of a part's slot, or null.
+    const MaterialPtr& PartMaterial(size_t part) const;
 
 private:
     std::vector<MaterialPtr> _materials;
+    std::vector<RendererPart> _parts;
     bool _castShadows = true;
     struct MeshSource {
         size_t components = static_cast<size_t>(-1);  // the object's component count when looked up
@@ -86,6 +104,8 @@ private:
         MeshPtr mesh;
     };
     mutable MeshSource _source;
+    mutable std::vector<MeshSource> _partSources;  // one per part
+    static const MeshPtr& Resolve(MeshSource& source, const GameObject& object);
 };
 
 struct ParticleBurst {
@@ -199,7 +219,11 @@ struct TrailRendererDefinition {
 class TrailRenderer final : public Behaviour {
 public:
     using Definition = TrailRendererDefinition;
-    explicit TrailRenderer(const Definition& d = {}) : _d(d) { Instances<TrailRenderer>::Add(this); }
+    // Room for a fast trail's points up front, so drawing one allocates nothing mid-game.
+    explicit TrailRenderer(const Definition& d = {}) : _d(d) {
+        _points.reserve(64);
+        Instances<TrailRenderer>::Add(this);
+    }
     ~TrailRenderer() override { Instances<TrailRenderer>::Remove(this); }
 
     const Color& StartColor() const { return _d.startColor; }

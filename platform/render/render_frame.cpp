@@ -67,21 +67,32 @@ std::pair<Vector3, Vector3> WorldBounds(const Mesh& mesh, const Matrix4x4& model
     return {centre - reach, centre + reach};
 }
 
+// Drawn in creation order of their renderers, a renderer's own mesh before its parts.
+void AddMesh(RenderFrame& frame, const Renderer& r, const MeshPtr& mesh, const MaterialPtr& material,
+             const Transform& at, uint64_t order) {
+    if (!mesh || mesh->indices.empty()) return;
+    MeshDraw& d = frame.meshes.emplace_back();
+    d.mesh = mesh;
+    d.model = at.LocalToWorldMatrix();
+    d.color = material ? material->color : Color::White();
+    d.queue = material ? material->renderQueue : 2000;
+    const auto& [lo, hi] = mesh->Bounds();
+    d.castsShadow = r.CastShadows() && d.queue < kTransparentQueue && hi.y - lo.y >= kFlatHeight;
+    d.rim = d.castsShadow ? (material ? material->rimStrength : 0.35f) : 0.0f;
+    d.order = order;
+}
+
 void GatherMeshes(RenderFrame& frame) {
     for (Renderer* r : Instances<Renderer>::All()) {
         if (!r->Attached() || !r->IsActiveAndEnabled() || r->IsDestroying()) continue;
-        const MeshPtr& mesh = r->DrawnMesh();
-        if (!mesh || mesh->indices.empty()) continue;
-        const MaterialPtr& material = r->Material();
-        MeshDraw& d = frame.meshes.emplace_back();
-        d.mesh = mesh;
-        d.model = r->transform().LocalToWorldMatrix();
-        d.color = material ? material->color : Color::White();
-        d.queue = material ? material->renderQueue : 2000;
-        const auto& [lo, hi] = mesh->Bounds();
-        d.castsShadow = r->CastShadows() && d.queue < kTransparentQueue && hi.y - lo.y >= kFlatHeight;
-        d.rim = d.castsShadow ? (material ? material->rimStrength : 0.35f) : 0.0f;
-        d.order = r->InstanceId();
+        const uint64_t order = r->InstanceId() << 16;
+        AddMesh(frame, *r, r->DrawnMesh(), r->Material(), r->transform(), order);
+        const auto& parts = r->Parts();
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Transform* bone = parts[i].bone.Get();
+            if (!bone || !bone->gameObject().ActiveInHierarchy()) continue;
+            AddMesh(frame, *r, r->PartMesh(i), r->PartMaterial(i), *bone, order + 1 + i);
+        }
     }
     // Solid meshes group by mesh within their queue; see-through ones stay in creation order.
     std::sort(frame.meshes.begin(), frame.meshes.end(), [](const MeshDraw& a, const MeshDraw& b) {

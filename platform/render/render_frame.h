@@ -27,7 +27,7 @@ struct MeshDraw {
     int queue = 2000;
     bool castsShadow = false;
     float rim = 0;       // rim light strength, 0..1
-    uint64_t order = 0;  // creation order: the renderer's instance id
+    uint64_t order = 0;  // creation order: the renderer's instance id, then its parts
 };
 
 // Neighbouring meshes that draw as one instanced call: the same mesh, queue and shadow casting.

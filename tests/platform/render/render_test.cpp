@@ -143,6 +143,43 @@ TEST_F(NullRenderTest, TheShadowBoxHoldsEveryCasterAndNoneMeansNoShadowPass) {
     }
 }
 
+TEST_F(NullRenderTest, RendererPartsDrawAtTheirBonesWithTheirSlotAndFollowAMaterialSwap) {
+    GameObject& figure = GameObject::Create("figure");
+    GameObject& torso = GameObject::Create("torso", &figure.transform());
+    torso.transform().SetLocalPosition({0, 1, 0});
+    torso.AddComponent<CapsuleCollider>();
+    GameObject& head = GameObject::Create("head", &torso.transform());
+    head.transform().SetLocalPosition({0, 0.8f, 0});
+    GameObject& hidden = GameObject::Create("hidden", &figure.transform());
+    auto& body = figure.AddComponent<Renderer>(
+        {.materials = {Paint(Color::Red()), Paint(Color::Blue())},
+         .parts = {{.bone = &torso.transform(), .materialSlot = 1},
+                   {.bone = &head.transform(), .mesh = Meshes::Sphere(0.2f), .materialSlot = 0},
+                   {.bone = &hidden.transform(), .mesh = Meshes::Sphere(0.2f)}}});
+    hidden.SetActive(false);
+    engine.Step(kFrame);
+    const auto& meshes = render.LastFrame().meshes;
+    ASSERT_EQ(meshes.size(), 2u);  // the figure itself has no mesh; the hidden part is skipped
+    // Solid meshes are grouped by mesh, so find each part by its place.
+    const auto at = [&](float y) -> const MeshDraw* {
+        for (const MeshDraw& d : render.LastFrame().meshes)
+            if (std::abs(d.model[3].y - y) < 1e-5f) return &d;
+        return nullptr;
+    };
+    ASSERT_TRUE(at(1.0f) && at(1.8f));
+    EXPECT_EQ(at(1.0f)->color, Color::Blue());
+    EXPECT_EQ(at(1.8f)->color, Color::Red());
+    EXPECT_TRUE(at(1.0f)->castsShadow);
+    EXPECT_LT(at(1.0f)->order, at(1.8f)->order) << "parts in their order, after the renderer's own mesh";
+
+    const MaterialPtr grey = Paint({0.5f, 0.5f, 0.5f, 1});
+    body.SetMaterials({grey, grey});
+    DestroyImmediate(&head);
+    engine.Step(kFrame);
+    ASSERT_EQ(render.LastFrame().meshes.size(), 1u);
+    EXPECT_EQ(render.LastFrame().meshes[0].color, grey->color);
+}
+
 TEST_F(NullRenderTest, TheDrawnMeshFollowsAMeshFilterAddedOrRemovedAndOnlyLiveRenderersDraw) {
     GameObject& go = GameObject::Create("ball");
     go.AddComponent<SphereCollider>();
@@ -211,7 +248,9 @@ TEST_F(NullRenderTest, ParticlesAndTrailsGatherIntoBatchesOfTheirKind) {
         EXPECT_EQ(b.kind, expected[i].kind) << i;
         EXPECT_EQ(b.additive, expected[i].additive) << i;
         EXPECT_EQ(b.sprite != nullptr, expected[i].sprite) << i;
-        if (expected[i].vertices) EXPECT_EQ(b.count, expected[i].vertices) << i;
+        if (expected[i].vertices) {
+            EXPECT_EQ(b.count, expected[i].vertices) << i;
+        }
         EXPECT_EQ(b.first, next) << i;
         next = b.first + b.count;
     }
