@@ -11,7 +11,7 @@ const std::vector<SceneEntry>& SceneCatalog() {
         {"input",
          "the pointer input and the tutorials: pointer state, drag vectors, the tap and drag tutorials",
          [] { BuildInputPlayground(); }},
-        {"crowd", "40 standing figures on a field: the renderer's shadows, instancing and effects",
+        {"figures", "40 standing figures on a field: the renderer's shadows, instancing and effects",
          [] { BuildCrowdScene(); }},
     };
     return scenes;
