@@ -225,7 +225,10 @@ size_t Image::FillPolygon(FillPoints& out) const {
                 if (!_fillClockwise) a = 360.0f - a;
                 if (a > 0 && a < sweep) along[corners++] = a;
             }
-            std::sort(along, along + corners);
+            // At most four corners: an insertion sort (std::sort's unrolled form trips a
+            // bounds warning in g++ 12 on so small an array).
+            for (size_t i = 1; i < corners; ++i)
+                for (size_t j = i; j > 0 && along[j] < along[j - 1]; --j) std::swap(along[j], along[j - 1]);
             for (size_t i = 0; i < corners; ++i) add(SquareEdge(start + sign * along[i]));
             add(SquareEdge(start + sign * sweep));
             return n;
