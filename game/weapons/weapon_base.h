@@ -83,6 +83,10 @@ protected:
     // Stops the running shake and starts a full one. A projectile that lands after its weapon
     // was put away still shakes: the shake then runs on the engine, not on the weapon.
     void Shake();
+    void ExplodeAndShake(const Vector3& centerPoint) {
+        Explode(centerPoint);
+        Shake();
+    }
 
     // The screen point under the finger, moved by the finger offset and kept on the screen.
     Vector2 AimedScreenPoint() const;
