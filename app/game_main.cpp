@@ -1,17 +1,27 @@
-// The player: the engine with a scene-building function, in a window (SDL2 + OpenGL) or
-// headless (null renderer, manual clock). Until the game exists it plays the demo scene.
+// The player: the engine with a scene from the catalog, in a window (SDL2 + OpenGL) or headless
+// (null renderer, manual clock). Settings come from the shipped config/game.json (or --config),
+// GAME_* environment variables and the command line.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/scenes/scene_catalog.h"
+#include "app/startup_hooks.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/program_paths.h"
+#include "platform/core/resources.h"
 #include "platform/core/settings.h"
 #include "platform/device/app.h"
 #include "platform/device/frame_pacer.h"
@@ -21,93 +31,136 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: game [--headless] [--autoplay] [--frames=N] [--screenshot=PATH] [--screenshot-frame=N]\n"
-    "            [--width=W] [--height=H] [--data=DIR] [--log-level=debug|log|warning|error]\n"
-    "            [--scene=NAME] [--config=FILE] [--section.key=value ...]\n";
+namespace fs = std::filesystem;
+
+constexpr int kHeadlessFrames = 600;
+constexpr int kWindowScreenshotFrame = 60;  // a window run without --frames shoots at this frame
+constexpr int kMaxFrames = 1'000'000'000;
 
 struct Options {
     bool headless = false;
-    bool autoplay = false;
+    int autoplayLevels = 0;  // -1: no limit
     std::optional<int> frames;
     std::string screenshot;
     std::optional<int> screenshotFrame;
-    int width = 0, height = 0;
-    std::string logLevel = "log";
-    std::string scene;  // the catalog's first when empty
-    std::string config = GAME_CONFIG_DIR "/game.json";
+    int width = 0, height = 0;  // 0: the settings'
+    std::string dataDir;
+    std::optional<uint32_t> seed;
+    std::string gmUrl;
+    std::string logLevel = "info";
+    std::string scene;
+    std::string config;  // empty: the shipped one
+    bool listSettings = false;
 };
 
-int ParseCount(const std::string& arg, size_t prefix) {
-    char* end = nullptr;
-    const long value = std::strtol(arg.c_str() + prefix, &end, 10);
-    if (!end || *end != '\0' || value < 0 || value > 1'000'000'000)
-        throw std::invalid_argument("bad number in " + arg);
-    return static_cast<int>(value);
-}
+// A run that cannot go on; main prints the message and leaves with exit code 1.
+struct RunError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
-Options ReadOptions(const std::vector<std::string>& args) {
-    Options o;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto starts = [&](const char* p) { return a.rfind(p, 0) == 0; };
-        if (a == "--headless")
-            o.headless = true;
-        else if (a == "--autoplay")
-            o.autoplay = true;
-        else if (starts("--frames="))
-            o.frames = ParseCount(a, 9);
-        else if (starts("--screenshot-frame="))
-            o.screenshotFrame = ParseCount(a, 19);
-        else if (starts("--screenshot="))
-            o.screenshot = a.substr(13);
-        else if (starts("--width="))
-            o.width = ParseCount(a, 8);
-        else if (starts("--height="))
-            o.height = ParseCount(a, 9);
-        else if (starts("--data="))
-            Settings::Set("data.dir", a.substr(7));
-        else if (starts("--log-level="))
-            o.logLevel = a.substr(12);
-        else if (starts("--scene="))
-            o.scene = a.substr(8);
-        else if (starts("--config="))
-            o.config = a.substr(9);
-        else if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else {
-            throw std::invalid_argument("unknown option " + a + "\n" + kUsage);
-        }
+std::string SceneList() {
+    std::string list = "Scenes (--scene):\n";
+    for (const SceneEntry& scene : SceneCatalog()) {
+        std::string name = "  " + scene.name;
+        name.resize(std::max<size_t>(name.size() + 2, 16), ' ');
+        list += name + scene.description + "\n";
     }
-    if (o.logLevel != "debug" && o.logLevel != "log" && o.logLevel != "warning" && o.logLevel != "error")
-        throw std::invalid_argument("unknown log level " + o.logLevel);
-    return o;
+    return list;
 }
 
-// The engine log goes to stderr from the chosen level up; "debug" also turns KesLog's debug lines on.
-void ApplyLogLevel(const std::string& level) {
-    if (level == "debug") KesLog::SetDebugModeOn(true);
-    const LogType least = level == "error"     ? LogType::Error
-                          : level == "warning" ? LogType::Warning
-                                               : LogType::Log;
-    Log::SetStderr(false);
-    Log::MessageLogged.Subscribe([least](LogType type, const std::string& text) {
-        if (static_cast<int>(type) >= static_cast<int>(least)) std::fprintf(stderr, "%s\n", text.c_str());
-    });
+constexpr const char* kSettingsHelp =
+    "Settings: any key of the settings file can be given as --section.key=VALUE or --set\n"
+    "section.key=VALUE (e.g. --screen.width=720), or in the environment as GAME_SECTION_KEY.\n"
+    "The command line wins over the environment, which wins over the file. A key no code\n"
+    "reads draws a warning; --list-settings prints the known keys. --data, --seed, --autoplay\n"
+    "and --gm-url set data.dir, game.seed, game.autoplayLevels and gm.url.\n";
+
+void AddOptions(CLI::App& app, Options& o) {
+    std::vector<std::string> sceneNames;
+    for (const SceneEntry& scene : SceneCatalog()) sceneNames.push_back(scene.name);
+
+    app.add_flag("--headless", o.headless,
+                 WithDefault("no window: a manual clock, progress lines on stdout", "off"));
+    app.add_option("--autoplay", o.autoplayLevels,
+                   WithDefault("a bot finger plays LEVELS levels; no limit without a count", "off"))
+        ->expected(0, 1)
+        ->default_str("-1")
+        ->type_name("[=LEVELS]")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (text == "-1" || WholeNumber(0, 1'000'000)(text).empty()) return {};
+                return "expected a level count from 0 to 1000000 (or none for no limit), got \"" + text +
+                       "\"";
+            },
+            "", ""));
+    app.add_option("--frames", o.frames,
+                   WithDefault("frames to run, 0 to " + std::to_string(kMaxFrames),
+                               std::to_string(kHeadlessFrames) + " headless; a window runs until closed"))
+        ->type_name("N")
+        ->check(WholeNumber(0, kMaxFrames));
+    auto* screenshot =
+        app.add_option(
+               "--screenshot", o.screenshot,
+               WithDefault("write a PNG of one frame; headless through SDL's offscreen driver", "none"))
+            ->type_name("PATH");
+    app.add_option("--screenshot-frame", o.screenshotFrame,
+                   WithDefault("its frame, 1 to " + std::to_string(kMaxFrames),
+                               "the last; " + std::to_string(kWindowScreenshotFrame) +
+                                   " in a window without --frames"))
+        ->type_name("N")
+        ->check(WholeNumber(1, kMaxFrames))
+        ->needs(screenshot);
+    app.add_option("--width", o.width, WithDefault("window width in points, 1 to 16384", "screen.width, 540"))
+        ->type_name("W")
+        ->check(WholeNumber(1, 16384));
+    app.add_option("--height", o.height,
+                   WithDefault("window height in points, 1 to 16384", "screen.height, 960"))
+        ->type_name("H")
+        ->check(WholeNumber(1, 16384));
+    app.add_option("--data", o.dataDir,
+                   WithDefault("the data folder: preferences and stats", "$XDG_DATA_HOME/ragdoll-blast"))
+        ->type_name("DIR");
+    app.add_option("--seed", o.seed, WithDefault("the random seed, 0 to 4294967295", "the game picks one"))
+        ->type_name("N")
+        ->check(WholeNumber(0, UINT32_MAX));
+    app.add_option("--gm-url", o.gmUrl, WithDefault("the GM backend's address", "the config's gm.url"))
+        ->type_name("URL");
+    app.add_option("--log-level", o.logLevel,
+                   WithDefault("the least on stderr: debug (with the toolkit's debug lines), info (or log), "
+                               "warning, error",
+                               "info"))
+        ->type_name("LEVEL")
+        ->check(CLI::IsMember({"debug", "info", "log", "warning", "error"}).description(""));
+    app.add_option("--scene", o.scene, WithDefault("the scene to play, listed below", sceneNames.front()))
+        ->type_name("NAME")
+        ->check(CLI::IsMember(sceneNames).description(""));
+    app.add_option("--config", o.config,
+                   WithDefault("the settings file; it must exist",
+                               "../share/ragdoll-blast/config/game.json from bin/"))
+        ->type_name("FILE");
+    app.add_flag("--list-settings", o.listSettings,
+                 "print the known settings keys, what each sets, and exit");
+    // Settings::ParseCommandLine has taken every --set before CLI11 sees the line; this entry is
+    // for --help.
+    std::vector<std::string> unused;
+    app.add_option("--set", unused, "override one setting, as --section.key=VALUE does")
+        ->type_name("KEY=VALUE");
+    app.footer(SceneList() + "\n" + kSettingsHelp);
 }
 
 // Headless: the manual clock at the target frame rate (60 when unset), a progress line per
-// second of game time.
-int RunHeadless(Engine& engine, RenderSystem& render, const Options& o) {
-    const int frames = o.frames.value_or(600);
+// second of game time. The screenshot, when asked, is taken after its frame is drawn.
+int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shotFrame) {
+    const int frames = o.frames.value_or(kHeadlessFrames);
     const int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
     const auto started = std::chrono::steady_clock::now();
+    int ran = 0;
     for (int i = 1; i <= frames && !engine.QuitRequested(); ++i) {
-        if (!o.screenshot.empty() && i == o.screenshotFrame.value_or(frames))
-            render.RequestScreenshot(o.screenshot);
         render.PollEvents();
         engine.Step(1.0 / fps);
+        ran = i;
+        if (i == shotFrame && !render.SaveScreenshot(o.screenshot))
+            throw RunError("the screenshot could not be written to " + o.screenshot);
         if (i % fps == 0) {
             const double real =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -116,58 +169,181 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o) {
             std::fflush(stdout);
         }
     }
-    return 0;
+    return ran;
 }
 
-int RunWindow(Engine& engine, RenderSystem& render, const Options& o) {
+int RunWindow(Engine& engine, RenderSystem& render, const Options& o, int shotFrame) {
+    int ran = 0;
     for (int i = 1; !engine.QuitRequested() && (!o.frames || i <= *o.frames); ++i) {
         const auto frameStart = std::chrono::steady_clock::now();
-        if (!o.screenshot.empty() && i == o.screenshotFrame.value_or(o.frames.value_or(60)))
-            render.RequestScreenshot(o.screenshot);
         render.PollEvents();
         engine.Frame();
+        ran = i;
+        if (i == shotFrame && !render.SaveScreenshot(o.screenshot))
+            throw RunError("the screenshot could not be written to " + o.screenshot);
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
         const double wait = FrameWaitSeconds(took, Application::TargetFrameRate(), Screen::VSyncCount());
         if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
-    return 0;
+    return ran;
+}
+
+// The frame the screenshot is taken at, or 0 for none.
+int ScreenshotFrame(const Options& o) {
+    if (o.screenshot.empty()) return 0;
+    if (o.screenshotFrame) return *o.screenshotFrame;
+    if (o.frames) return std::max(*o.frames, 1);  // --frames=0 leaves no frame to shoot
+    return o.headless ? kHeadlessFrames : kWindowScreenshotFrame;
+}
+
+// Why a screenshot could not be written to the path, found before the run spends its frames on
+// it; empty when it can be.
+std::string ScreenshotPathProblem(const std::string& path) {
+    std::error_code error;
+    const fs::path file(path);
+    if (fs::is_directory(file, error)) return path + " is a folder";
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error)) return "the folder " + folder.string() + " does not exist";
+    const bool exists = fs::exists(file, error);
+    if (::access(exists ? path.c_str() : folder.c_str(), W_OK) != 0)
+        return std::string(exists ? path : "the folder " + folder.string()) + " is not writable";
+    return {};
+}
+
+void CheckScreenshot(const Options& o, int shotFrame) {
+    if (!shotFrame) return;
+    if (std::string problem = ScreenshotPathProblem(o.screenshot); !problem.empty())
+        throw RunError("cannot write the screenshot " + o.screenshot + ": " + problem);
+    const std::optional<int> last = o.frames     ? o.frames
+                                    : o.headless ? std::optional(kHeadlessFrames)
+                                                 : std::nullopt;
+    if (last && shotFrame > *last)
+        throw RunError("the screenshot frame " + std::to_string(shotFrame) + " comes after the last frame (" +
+                       std::to_string(*last) + "), so it would never be taken");
+}
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
 }
 
 int Play(const Options& o, const std::function<void()>& buildScene) {
+    const int shotFrame = ScreenshotFrame(o);
+    CheckScreenshot(o, shotFrame);
+    if (!o.headless && !HasDisplay())
+        throw RunError(
+            "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless");
     // Pixels without a display come from SDL's offscreen driver (EGL, Mesa's software GL).
-    const bool wantsPixels = !o.headless || !o.screenshot.empty();
+    const bool wantsPixels = !o.headless || shotFrame > 0;
     if (o.headless && wantsPixels) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::shared_ptr<Clock> clock;
     if (!o.headless) clock = std::make_shared<SteadyClock>();
     Engine engine({.clock = clock});
-    RenderSystem render({.backend = wantsPixels ? RenderBackendKind::OpenGL : RenderBackendKind::Null,
-                         .windowWidth = o.width,
-                         .windowHeight = o.height,
-                         .hidden = o.headless});
+    std::optional<RenderSystem> render;
+    try {
+        render.emplace(
+            RenderDefinition{.backend = wantsPixels ? RenderBackendKind::OpenGL : RenderBackendKind::Null,
+                             .windowWidth = o.width,
+                             .windowHeight = o.height,
+                             .hidden = o.headless});
+    } catch (const RenderError& e) {
+        throw RunError(std::string(e.what()) +
+                       (o.headless ? "" : "; without a display, run with --headless"));
+    }
     engine.LoadScene(buildScene);
-    if (o.autoplay) Log::Plain("autoplay: this scene has nothing to play yet; it runs on its own");
-    const int code = o.headless ? RunHeadless(engine, render, o) : RunWindow(engine, render, o);
+    RunStartupHooks();
+    if (o.autoplayLevels != 0) Log::Plain("autoplay: this scene has nothing to play yet; it runs on its own");
+    const int ran =
+        o.headless ? RunHeadless(engine, *render, o, shotFrame) : RunWindow(engine, *render, o, shotFrame);
     std::printf("ran %lld frames, %.2f s of game time\n", static_cast<long long>(Time::FrameCount()),
                 Time::TimeSinceStart());
-    return code;
+    if (shotFrame > ran)
+        throw RunError("the run ended at frame " + std::to_string(ran) + ", before the screenshot frame " +
+                       std::to_string(shotFrame));
+    return 0;
+}
+
+// The engine log goes to stderr from the chosen level up; "debug" also turns the toolkit's debug
+// lines on.
+void ApplyLogLevel(const std::string& level) {
+    Log::SetStderrLevel(level == "error"     ? LogType::Error
+                        : level == "warning" ? LogType::Warning
+                                             : LogType::Log);
+}
+
+// The shipped settings file, or the one --config names (which must then exist). Returns the
+// file read, or empty when no file was at the shipped path.
+std::string LoadSettingsFile(const Options& o) {
+    if (!o.config.empty()) {
+        Settings::Load(o.config);
+        return o.config;
+    }
+    const std::string shipped = ProgramConfigFile("game.json").string();
+    return Settings::LoadIfExists(shipped) ? shipped : std::string();
+}
+
+// The options that are settings become settings, so the code that reads them needs no options.
+void ApplySettingOptions(const Options& o) {
+    if (!o.dataDir.empty()) Settings::Set("data.dir", o.dataDir);
+    if (o.seed) Settings::Set("game.seed", *o.seed);
+    if (o.autoplayLevels != 0) Settings::Set("game.autoplayLevels", o.autoplayLevels);
+    if (!o.gmUrl.empty()) Settings::Set("gm.url", o.gmUrl);
+}
+
+int ListSettings() {
+    for (const Settings::KnownKey& known : Settings::KnownKeys()) {
+        std::string key = "  " + known.key;
+        key.resize(std::max<size_t>(key.size() + 2, 26), ' ');
+        std::printf("%s%s\n", key.c_str(), known.about.c_str());
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Options options;
+    CLI::App app("Ragdoll Blast: the player.", "game");
+    SetUpCommandLine(app, "game " GAME_VERSION);
+    AddOptions(app, options);
+    std::vector<std::string> rest;
     try {
-        const std::vector<std::string> args = Settings::ParseCommandLine(argc, argv);
-        const Options options = ReadOptions(args);
-        Settings::LoadIfExists(options.config);
+        rest = Settings::ParseCommandLine(argc, argv);
+    } catch (const SettingsError& e) {
+        std::fprintf(stderr, "game: %s\n", e.what());
+        return kUsageExitCode;
+    }
+    std::vector<const char*> restArgs;
+    for (const std::string& arg : rest) restArgs.push_back(arg.c_str());
+    if (auto exit = ParseCommandLine(app, static_cast<int>(restArgs.size()), restArgs.data())) return *exit;
+    if (options.listSettings) return ListSettings();
+
+    ApplyLogLevel(options.logLevel);
+    std::string settingsFile;
+    try {
+        settingsFile = LoadSettingsFile(options);
+    } catch (const SettingsError& e) {
+        std::fprintf(stderr, "game: --config: %s\n", e.what());
+        return kUsageExitCode;
+    }
+    try {
+        ApplySettingOptions(options);
         if (std::string file = Settings::GetString("log.file"); !file.empty()) Log::SetFile(file);
+        if (settingsFile.empty())
+            Log::Warning("no settings file at " + ProgramConfigFile("game.json").string() +
+                         "; running on the built-in defaults");
+        else
+            Log::Plain("settings from " + settingsFile);
         KesLog::ApplySettings();
-        ApplyLogLevel(options.logLevel);
+        if (options.logLevel == "debug") KesLog::SetDebugModeOn(true);
+        for (const std::string& warning : Settings::UnknownKeyWarnings()) Log::Warning(warning);
+        Log::Plain("assets from " + Resources::AssetsRoot().string());
         const SceneEntry* scene = options.scene.empty() ? &SceneCatalog().front() : FindScene(options.scene);
-        if (!scene) throw std::invalid_argument("unknown scene " + options.scene);
         return Play(options, scene->build);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "game: %s\n", e.what());
+        Log::Error(e.what());
         return 1;
     }
 }

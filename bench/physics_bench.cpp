@@ -1,5 +1,6 @@
 // A crowd of ragdolls (11 bodies each) on the ground, pushed by an explosion every 0.5 s: the
-// cost of one physics step through our layer, against the same bodies stepped by Bullet alone.
+// cost of one physics step through our layer, against the same bodies stepped by Bullet alone;
+// and a standing crowd whose bones are all kinematic, which should cost next to nothing.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -17,6 +18,10 @@
 namespace {
 
 constexpr float kStep = 0.02f;
+// The engine's fixed step as the frame length, exactly: a frame of 0.02f falls short of the
+// step by a rounding error, and the frame that finally misses its step puts every later
+// explosion one step earlier than in the plain run.
+constexpr double kFrame = 0.02;
 constexpr int kStepsPerExplosion = 25;  // 0.5 s
 constexpr int kWarmUpSteps = 150;
 constexpr float kForce = 400, kRadius = 4, kUpward = 1;
@@ -44,17 +49,28 @@ struct Crowd {
     Engine engine;
     std::vector<Ragdoll> ragdolls;
 
-    explicit Crowd(int count) {
+    explicit Crowd(int count, bool kinematic = false) {
         GameObject::Create("Ground").AddComponent<PlaneCollider>();
         const int side = 1 + static_cast<int>(std::sqrt(static_cast<float>(count)));
         for (int i = 0; i < count; ++i) {
             auto& root = GameObject::Create("Figure");
-            root.transform().SetPosition(
-                {1.5f * static_cast<float>(i % side), 0.3f, 1.5f * static_cast<float>(i / side)});
-            ragdolls.push_back(BuildRagdoll(root, {.kinematic = false}));
+            root.transform().SetPosition({1.5f * static_cast<float>(i % side), kinematic ? 0.0f : 0.3f,
+                                          1.5f * static_cast<float>(i / side)});
+            ragdolls.push_back(BuildRagdoll(root, {.kinematic = kinematic}));
         }
     }
 };
+
+// The timed loops live in functions of their own, so a profiler can count their instructions
+// apart from the set-up and the warm-up (callgrind's --toggle-collect).
+template <class Step>
+[[gnu::noinline]] void OurTimedSteps(benchmark::State& state, Step& oneStep) {
+    for (auto _ : state) oneStep();
+}
+template <class Step>
+[[gnu::noinline]] void PlainTimedSteps(benchmark::State& state, Step& oneStep) {
+    for (auto _ : state) oneStep();
+}
 
 void Explode(const Crowd& crowd, int index) {
     const Vector3 center = ExplosionCenter(index, static_cast<int>(crowd.ragdolls.size()));
@@ -73,14 +89,32 @@ void BM_OurLayer(benchmark::State& state) {
     int step = 0;
     auto oneStep = [&] {
         if (step % kStepsPerExplosion == 0) Explode(crowd, step / kStepsPerExplosion);
-        crowd.engine.Step(kStep);
+        crowd.engine.Step(kFrame);
         ++step;
     };
     for (int i = 0; i < kWarmUpSteps; ++i) oneStep();
     const uint64_t allocations = alloc_counter::Count(), bullet = g_bulletAllocations;
-    for (auto _ : state) oneStep();
+    OurTimedSteps(state, oneStep);
     ReportSteadyState(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet);
     state.counters["awake"] = static_cast<double>(Physics::World().AwakeBodyCount());
+    double height = 0;
+    for (const Ragdoll& r : crowd.ragdolls)
+        for (const auto& b : r.bodies) height += b->BulletBody()->getWorldTransform().getOrigin().y();
+    state.counters["mean_y"] = height / static_cast<double>(state.range(0) * kRagdollBoneCount);
+}
+
+// Characters standing still: every bone kinematic and unmoved, so no body should be active.
+void BM_StandingKinematicCrowd(benchmark::State& state) {
+    Crowd crowd(static_cast<int>(state.range(0)), /*kinematic=*/true);
+    auto oneStep = [&] { crowd.engine.Step(kFrame); };
+    for (int i = 0; i < kWarmUpSteps; ++i) oneStep();
+    const uint64_t allocations = alloc_counter::Count(), bullet = g_bulletAllocations;
+    OurTimedSteps(state, oneStep);
+    ReportSteadyState(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet);
+    int active = 0;
+    for (const Ragdoll& r : crowd.ragdolls)
+        for (const auto& b : r.bodies) active += b->BulletBody()->isActive() ? 1 : 0;
+    state.counters["active"] = active;
 }
 
 // The same bodies and joints, copied into a world of Bullet's own and stepped directly.
@@ -91,7 +125,8 @@ struct PlainWorld {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btStaticPlaneShape groundShape{btVector3(0, 1, 0), 0};
-    btCollisionObject ground;
+    // A plain program's ground: a body of mass 0, which Bullet adds static and asleep.
+    btRigidBody ground{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape)};
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::unique_ptr<btTypedConstraint>> joints;
 
@@ -100,21 +135,12 @@ struct PlainWorld {
         world.setGravity(btVector3(settings.gravity.x, settings.gravity.y, settings.gravity.z));
         world.getSolverInfo().m_numIterations = settings.solverIterations;
         world.setForceUpdateAllAabbs(false);
-        ground.setCollisionShape(&groundShape);
-        world.addCollisionObject(&ground, btBroadphaseProxy::StaticFilter,
-                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        world.addRigidBody(&ground);
         std::map<const btRigidBody*, btRigidBody*> copies;
-        // Our world keeps bodies parents first; the solver's order matters, so use the same.
-        std::vector<std::pair<int, const Rigidbody*>> ordered;
+        // The solver's order matters: Bullet keeps bodies in the order they entered, and ours
+        // entered bone by bone as each ragdoll was built.
         for (const Ragdoll& r : crowd.ragdolls)
             for (const auto& ours : r.bodies) {
-                int depth = 0;
-                for (const Transform* t = ours->transform().Parent(); t; t = t->Parent()) ++depth;
-                ordered.emplace_back(depth, ours.Get());
-            }
-        std::stable_sort(ordered.begin(), ordered.end(), [](auto& a, auto& b) { return a.first < b.first; });
-        for (const auto& [depth, ours] : ordered) {
-            {
                 const btRigidBody& from = *ours->BulletBody();
                 btVector3 inertia(0, 0, 0);
                 from.getCollisionShape()->calculateLocalInertia(ours->Mass(), inertia);
@@ -134,7 +160,6 @@ struct PlainWorld {
                 copies[&from] = body.get();
                 bodies.push_back(std::move(body));
             }
-        }
         for (const Ragdoll& r : crowd.ragdolls)
             for (const auto& ours : r.joints) {
                 btTypedConstraint* from = ours->BulletConstraint();
@@ -159,7 +184,7 @@ struct PlainWorld {
     ~PlainWorld() {
         for (auto& j : joints) world.removeConstraint(j.get());
         for (auto& b : bodies) world.removeRigidBody(b.get());
-        world.removeCollisionObject(&ground);
+        world.removeRigidBody(&ground);
     }
 
     // The same arithmetic as Rigidbody::AddExplosionForce, so both runs stay bit for bit alike.
@@ -192,11 +217,17 @@ void BM_PlainBullet(benchmark::State& state) {
     };
     for (int i = 0; i < kWarmUpSteps; ++i) oneStep();
     const uint64_t allocations = alloc_counter::Count(), bullet = g_bulletAllocations;
-    for (auto _ : state) oneStep();
+    PlainTimedSteps(state, oneStep);
     ReportSteadyState(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet);
     int awake = 0;
-    for (auto& b : plain.bodies) awake += b->isActive() ? 1 : 0;
+    double height = 0;
+    for (auto& b : plain.bodies) {
+        awake += b->isActive() ? 1 : 0;
+        height += b->getWorldTransform().getOrigin().y();
+    }
     state.counters["awake"] = awake;
+    // Equal to ours when both runs simulate the very same thing.
+    state.counters["mean_y"] = height / static_cast<double>(plain.bodies.size());
 }
 
 }  // namespace
@@ -215,4 +246,5 @@ BENCHMARK(BM_PlainBullet)
     ->Iterations(500)
     ->Repetitions(3)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StandingKinematicCrowd)->Arg(50)->Iterations(500)->Repetitions(3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

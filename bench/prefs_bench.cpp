@@ -51,6 +51,18 @@ void BM_PrefsGetInt(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefsGetInt);
 
+// The start of a store of 64 values: open, the integrity check of every page, close.
+void BM_PrefsOpen(benchmark::State& state) {
+    Store store;
+    for (int i = 0; i < 64; ++i) Prefs::SetString(KeyOf(i), std::string(64, 'w'));
+    Prefs::Close();
+    for (auto _ : state) {
+        Prefs::Open(store.folder.string());
+        Prefs::Close();
+    }
+}
+BENCHMARK(BM_PrefsOpen);
+
 void BM_ObscuredSetInt(benchmark::State& state) {
     Store store;
     int64_t i = 0;

@@ -26,6 +26,8 @@ function(game_layer name)
     file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
   endif()
   add_library(${name} STATIC ${L_SOURCES})
+  # Link lists name layers as Game::<layer>: "debug" is a keyword of target_link_libraries.
+  add_library(Game::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${L_DEPS} ${L_LIBS})
   game_warnings(${name})
@@ -41,22 +43,44 @@ function(game_program name)
   game_sanitize(${name})
 endfunction()
 
-# game_test(NAME SOURCES ... LIBS ... [TIMEOUT seconds] [ENVIRONMENT VAR=value...]): one
-# process per test case.
+# game_test(NAME SOURCES ... LIBS ... [TIMEOUT seconds] [ENVIRONMENT VAR=value...]
+#           [LABELS kind...] [CASE_LABELS kind=REGEX...]): one process per test case. Each case is
+# labelled with the target's kinds (default unit) and with every CASE_LABELS kind whose regular
+# expression matches its name, so `ctest -L kind` picks a group (the kinds are in the README).
+# Tests find the source tree's assets through GAME_ASSETS_DIR (the setting "assets.dir").
 function(game_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS;CASE_LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
+  endif()
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gtest_main GTest::gmock)
   game_warnings(${name})
   game_sanitize(${name})
-  if(T_ENVIRONMENT)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
-  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
+
+  # Labels and environment are set once the cases are known, by a script CTest runs after the
+  # discovered list (list-valued properties do not pass through gtest_discover_tests intact).
+  set(environment "GAME_ASSETS_DIR=${PROJECT_SOURCE_DIR}/assets" ${T_ENVIRONMENT})
+  set(script "foreach(test IN LISTS ${name}_TESTS)\n  set(labels [==[${T_LABELS}]==])\n")
+  foreach(pair ${T_CASE_LABELS})
+    string(FIND "${pair}" "=" eq)
+    if(eq LESS 1)
+      message(FATAL_ERROR "game_test(${name}): CASE_LABELS wants kind=REGEX, got ${pair}")
+    endif()
+    string(SUBSTRING "${pair}" 0 ${eq} kind)
+    math(EXPR start "${eq} + 1")
+    string(SUBSTRING "${pair}" ${start} -1 regex)
+    string(APPEND script "  if(test MATCHES [==[${regex}]==])\n    list(APPEND labels ${kind})\n  endif()\n")
+  endforeach()
+  string(APPEND script "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"\${labels}\"\n"
+                       "    ENVIRONMENT [==[${environment}]==])\nendforeach()\n")
+  set(script_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${script_file} "${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script_file})
 endfunction()
 
 # game_header_check(LAYER): every public header of the layer compiles on its own (included
@@ -72,6 +96,6 @@ function(game_header_check layer)
     list(APPEND checks ${check})
   endforeach()
   add_library(${layer}_header_check OBJECT ${checks})
-  target_link_libraries(${layer}_header_check PRIVATE ${layer})
+  target_link_libraries(${layer}_header_check PRIVATE Game::${layer})
   game_warnings(${layer}_header_check)
 endfunction()

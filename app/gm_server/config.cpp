@@ -1,10 +1,16 @@
 // Reads config/gm-server.json; every problem names the field so a broken deployment is quick to fix.
 #include "gm_server/config.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include <fmt/format.h>
+
+#include "platform/core/json.h"
 
 namespace {
 
@@ -22,6 +28,28 @@ T Read(const json& object, const char* key, T fallback, const std::string& where
     } catch (const json::exception&) {
         Fail(where + "." + key, "has the wrong type");
     }
+}
+
+// The file's text, or why it cannot be had.
+std::string ReadText(const std::string& path) {
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail(path, std::string("cannot be read: ") + (errno ? std::strerror(errno) : "unknown error"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) Fail(path, std::string("cannot be read: ") + std::strerror(errno));
+    return text;
+}
+
+json ReadConfigFile(const std::string& path) {
+    std::string error;
+    std::optional<json> root = ReadOrderedJson(ReadText(path), &error);
+    if (!root) {
+        // nlohmann's messages start with their exception's name in brackets.
+        if (error.starts_with("[json.exception.")) error.erase(0, error.find("] ") + 2);
+        Fail(path, "is not valid JSON: " + error);
+    }
+    if (!root->is_object()) Fail(path, "must hold a JSON object, not " + json_detail::TypeName(*root));
+    return std::move(*root);
 }
 
 GameConfig ParseGame(const json& entry, const std::string& where) {
@@ -96,10 +124,7 @@ json FaultsToJson(const FaultConfig& f) {
 }
 
 ServerConfig LoadServerConfig(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) Fail(path, "cannot be read");
-    json root = json::parse(in, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) Fail(path, "is not a JSON object");
+    const json root = ReadConfigFile(path);
 
     ServerConfig config;
     const std::string where = path;
@@ -107,6 +132,12 @@ ServerConfig LoadServerConfig(const std::string& path) {
     config.port = Read<int>(root, "port", config.port, where);
     config.database = Read<std::string>(root, "database", config.database, where);
     config.maxRequestBytes = Read<size_t>(root, "maxRequestBytes", config.maxRequestBytes, where);
+    config.readTimeoutMs = Read<int>(root, "readTimeoutMs", config.readTimeoutMs, where);
+    if (config.readTimeoutMs <= 0)
+        Fail(where + ".readTimeoutMs", "must be a positive number of milliseconds");
+    config.writeTimeoutMs = Read<int>(root, "writeTimeoutMs", config.writeTimeoutMs, where);
+    if (config.writeTimeoutMs <= 0)
+        Fail(where + ".writeTimeoutMs", "must be a positive number of milliseconds");
     config.serverTimeOffsetMs = Read<int64_t>(root, "serverTimeOffsetMs", 0, where);
     if (!root.contains("games") || !root["games"].is_array() || root["games"].empty())
         Fail(where + ".games", "must list at least one game");

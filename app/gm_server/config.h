@@ -45,6 +45,9 @@ struct ServerConfig {
     int port = 8087;
     std::string database = "gm-server.db";
     size_t maxRequestBytes = 1 << 20;
+    // A connection that sends (takes) nothing for this long is dropped.
+    int readTimeoutMs = 2000;
+    int writeTimeoutMs = 5000;
     int64_t serverTimeOffsetMs = 0;  // added to the server clock, for clients that test skew
     std::vector<GameConfig> games;
     FaultConfig faults;
@@ -52,7 +55,8 @@ struct ServerConfig {
     const GameConfig* FindGame(int64_t gameId) const;
 };
 
-// Throws std::runtime_error naming the file and the field when the config is unusable.
+// Throws std::runtime_error naming the file and the field when the config is unusable: a file
+// that cannot be read with the reason, text that is not JSON with its line and column.
 ServerConfig LoadServerConfig(const std::string& path);
 FaultConfig ParseFaults(const nlohmann::ordered_json& block);  // throws std::runtime_error
 nlohmann::ordered_json FaultsToJson(const FaultConfig& faults);

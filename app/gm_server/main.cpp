@@ -2,58 +2,75 @@
 // loopback, stores every accepted report in SQLite; `--dump` prints what it stored.
 #include <httplib.h>
 
+#include <netdb.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 
+#include "app/command_line.h"
 #include "gm_server/config.h"
+#include "gm_server/log.h"
 #include "gm_server/service.h"
 #include "gm_server/store.h"
+#include "platform/core/program_paths.h"
 
 namespace {
 
 struct Options {
-    std::string configPath = GM_SERVER_DEFAULT_CONFIG;
-    std::string database;  // empty: the config's
-    std::string host;      // empty: the config's
-    int port = -1;         // -1: the config's; 0: any free port
+    std::string configPath;  // empty: the shipped one
+    std::string database;    // empty: the config's
+    std::string host;        // empty: the config's
+    int port = -1;           // -1: the config's; 0: any free port
     bool debugApi = false;
     bool dump = false;
 };
 
-void Usage() {
-    std::puts(
-        "usage: gm-server [--config FILE] [--db FILE] [--host ADDRESS] [--port N] [--debug-api] [--dump]\n"
-        "  --port 0     listen on a free port (printed as \"listening on HOST:PORT\")\n"
-        "  --debug-api  serve GET /debug/reports?table=NAME and GET/POST /debug/faults\n"
-        "  --dump       print every stored table as JSON and exit");
+void AddOptions(CLI::App& app, Options& o) {
+    app.add_option("--config", o.configPath,
+                   WithDefault("the server's config: games, secrets, settings, A/B tests, faults",
+                               "../share/ragdoll-blast/config/gm-server.json from bin/"))
+        ->type_name("FILE");
+    app.add_option("--db", o.database, WithDefault("the SQLite database of the reports", "the config's"))
+        ->type_name("FILE");
+    app.add_option("--host", o.host, WithDefault("the address to listen on", "the config's, 127.0.0.1"))
+        ->type_name("ADDRESS");
+    app.add_option("--port", o.port,
+                   WithDefault("the port, 0 to 65535; 0 takes a free one (printed: listening on HOST:PORT)",
+                               "the config's, 8765"))
+        ->type_name("N")
+        ->check(WholeNumber(0, 65535));
+    app.add_flag("--debug-api", o.debugApi,
+                 WithDefault("serve GET /debug/reports?table=NAME and GET/POST /debug/faults", "off"));
+    app.add_flag("--dump", o.dump, WithDefault("print every stored table as JSON and exit", "off"));
 }
 
-bool ParseOptions(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        const char* v = nullptr;
-        if (arg == "--config" && (v = value()))
-            o.configPath = v;
-        else if (arg == "--db" && (v = value()))
-            o.database = v;
-        else if (arg == "--host" && (v = value()))
-            o.host = v;
-        else if (arg == "--port" && (v = value()))
-            o.port = std::atoi(v);
-        else if (arg == "--debug-api")
-            o.debugApi = true;
-        else if (arg == "--dump")
-            o.dump = true;
-        else
-            return false;
+// Whether another socket listens on the address (asked after the server's own bind failed).
+bool PortInUse(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    bool inUse = false;
+    for (addrinfo* at = found; at && !inUse; at = at->ai_next) {
+        int probe = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
+        if (probe < 0) continue;
+        inUse = bind(probe, at->ai_addr, at->ai_addrlen) != 0 && errno == EADDRINUSE;
+        close(probe);
     }
-    return o.port >= -1 && o.port <= 65535;
+    freeaddrinfo(found);
+    return inUse;
 }
 
 int Dump(Store& store) {
@@ -67,9 +84,16 @@ int Dump(Store& store) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        Usage();
-        return 2;
+    CLI::App app("gm-server: the local stand-in for the GM backend.", "gm-server");
+    SetUpCommandLine(app, "gm-server " GAME_VERSION);
+    AddOptions(app, options);
+    if (auto exit = ParseCommandLine(app, argc, argv)) return *exit;
+    if (options.configPath.empty()) {
+        options.configPath = ProgramConfigFile("gm-server.json").string();
+    } else if (std::error_code error; !std::filesystem::is_regular_file(options.configPath, error)) {
+        std::fprintf(stderr, "gm-server: --config: %s: %s\n", options.configPath.c_str(),
+                     error ? error.message().c_str() : "not a file");
+        return kUsageExitCode;
     }
     try {
         ServerConfig config = LoadServerConfig(options.configPath);
@@ -88,10 +112,6 @@ int main(int argc, char** argv) {
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
         httplib::Server server;
-        server.set_payload_max_length(config.maxRequestBytes);
-        // One request per connection: clients report every few seconds at most, and an idle
-        // kept-alive connection would hold up a stop for seconds.
-        server.set_keep_alive_max_count(1);
         GmService service(config, store, options.debugApi);
         service.Register(server);
 
@@ -101,12 +121,12 @@ int main(int argc, char** argv) {
         else if (!server.bind_to_port(config.host, port))
             port = -1;
         if (port <= 0) {
-            std::fprintf(stderr, "gm-server: cannot listen on %s:%d\n", config.host.c_str(), config.port);
+            ServerLog(LogType::Error, "cannot listen on " + config.host + ":" + std::to_string(config.port) +
+                                          (PortInUse(config.host, config.port) ? ": port in use" : ""));
             return 1;
         }
         if (config.host != "127.0.0.1" && config.host != "::1" && config.host != "localhost")
-            std::fprintf(stderr, "gm-server: warning: listening beyond loopback (%s), without TLS\n",
-                         config.host.c_str());
+            ServerLog(LogType::Warning, "listening beyond loopback (" + config.host + "), without TLS");
 
         std::thread([&server, &service, signals] {
             int received = 0;
@@ -117,12 +137,13 @@ int main(int argc, char** argv) {
             server.stop();
         }).detach();
 
+        ServerLog(LogType::Log, "config from " + options.configPath + ", reports in " + config.database);
         std::printf("listening on %s:%d\n", config.host.c_str(), port);
         std::fflush(stdout);
         server.listen_after_bind();
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "gm-server: %s\n", e.what());
+        ServerLog(LogType::Error, e.what());
         return 1;
     }
 }

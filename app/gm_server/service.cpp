@@ -3,6 +3,8 @@
 #include "gm_server/service.h"
 
 #include <httplib.h>
+#include <sodium.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <chrono>
@@ -10,6 +12,8 @@
 #include <thread>
 
 #include <fmt/format.h>
+
+#include "gm_server/log.h"
 
 namespace {
 
@@ -105,6 +109,11 @@ ojson Envelope(ReturnCode code, const std::string& error = {}) {
     return body;
 }
 
+void Reply(httplib::Response& res, int status, const ojson& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
 int64_t JsonInt(const nlohmann::json& object, const char* key, const std::string& field) {
     if (!object.contains(key) || !object[key].is_number_integer()) throw FieldError{field};
     return object[key].get<int64_t>();
@@ -134,14 +143,8 @@ FormFields ParseForm(const std::string& body) {
 }
 
 bool ConstantTimeEquals(const std::string& a, const std::string& b) {
-    size_t n = std::max(a.size(), b.size());
-    volatile unsigned char diff = a.size() == b.size() ? 0 : 1;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        diff = diff | static_cast<unsigned char>(x ^ y);
-    }
-    return diff == 0;
+    // The length of a secret is no secret; its bytes are compared in constant time.
+    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 GmService::GmService(ServerConfig config, Store& store, bool debugApi)
@@ -187,16 +190,35 @@ std::optional<GmService::Answer> GmService::Authenticate(const FormFields& form,
 }
 
 void GmService::Route(httplib::Server& server, const std::string& path, Handler handler, bool needsPlayer) {
+    // The body is read here rather than by cpp-httplib, whose own cap on form bodies (8 KiB)
+    // would refuse a progress batch of a hundred levels before maxRequestBytes is reached.
+    auto route = [this, path, handler, needsPlayer](const httplib::Request& req, httplib::Response& res,
+                                                    const httplib::ContentReader& reader) {
+        if (req.is_multipart_form_data()) {
+            Reply(res, 415, Envelope(ReturnCode::BadRequest, "the body must be a url-encoded form"));
+            return;
+        }
+        std::string body;
+        const size_t cap = _config.maxRequestBytes;
+        const bool read = reader([&](const char* data, size_t length) {
+            if (body.size() + length > cap) return false;
+            body.append(data, length);
+            return true;
+        });
+        if (!read) {
+            Reply(res, 413,
+                  Envelope(ReturnCode::BadRequest, fmt::format("the body is larger than {} bytes", cap)));
+            return;
+        }
+        Serve(path, handler, needsPlayer, body, req, res);
+    };
     // Served at the root and under "/tracker", the path of the tracker base address.
     for (const std::string& prefix : {std::string(), std::string("/tracker")})
-        server.Post(prefix + path,
-                    [this, path, handler, needsPlayer](const httplib::Request& req, httplib::Response& res) {
-                        Serve(path, handler, needsPlayer, req, res);
-                    });
+        server.Post(prefix + path, route);
 }
 
-void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer, const httplib::Request& req,
-                      httplib::Response& res) {
+void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer, const std::string& body,
+                      const httplib::Request& req, httplib::Response& res) {
     if (auto fault = TakeFault(path)) {
         if (fault->delayMs > 0) Sleep(fault->delayMs);
         if (fault->httpStatus != 0) {
@@ -213,7 +235,7 @@ void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer
             return;
         }
     }
-    FormFields form = ParseForm(req.body);
+    FormFields form = ParseForm(body);
     Answer answer;
     {
         std::lock_guard lock(_mutex);
@@ -227,17 +249,36 @@ void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer
             answer = {400, Envelope(ReturnCode::BadRequest,
                                     fmt::format("field {} is missing or malformed", e.field))};
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "gm-server: %s failed: %s\n", path.c_str(), e.what());
+            ServerLog(LogType::Error, fmt::format("{} failed: {}", path, e.what()));
             answer = {500, Envelope(ReturnCode::ServerError, "internal error")};
         }
     }
     res.status = answer.status;
     res.set_content(answer.body.dump(), "application/json");
-    std::fprintf(stderr, "gm-server: POST %s -> %d (code %d)\n", req.path.c_str(), answer.status,
-                 answer.body.value("ServerReturnCode", -1));
+    ServerLog(LogType::Log, fmt::format("POST {} -> {} (code {})", req.path, answer.status,
+                                        answer.body.value("ServerReturnCode", -1)));
+}
+
+void GmService::ApplyLimits(httplib::Server& server) const {
+    server.set_payload_max_length(_config.maxRequestBytes);
+    // One request per connection: clients report every few seconds at most, and an idle
+    // kept-alive connection would hold up a stop for seconds.
+    server.set_keep_alive_max_count(1);
+    server.set_keep_alive_timeout(1);
+    // Each connection holds a worker while it is read or written; a client that sends or takes
+    // nothing for this long is dropped, so a slow client costs its own connection only.
+    server.set_read_timeout(_config.readTimeoutMs / 1000, (_config.readTimeoutMs % 1000) * 1000);
+    server.set_write_timeout(_config.writeTimeoutMs / 1000, (_config.writeTimeoutMs % 1000) * 1000);
+    // Address reuse only, so a restart binds at once. cpp-httplib also sets SO_REUSEPORT, which
+    // lets a second server listen on the same port and take half the clients to its database.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 }
 
 void GmService::Register(httplib::Server& server) {
+    ApplyLimits(server);
     Route(server, "/initialize", &GmService::Initialize, false);
     Route(server, "/performance", &GmService::Performance, false);
     Route(server, "/updatePlayerProgress", &GmService::UpdatePlayerProgress, true);

@@ -33,13 +33,14 @@ enum class ReturnCode : int {
 using FormFields = std::map<std::string, std::string>;
 FormFields ParseForm(const std::string& body);
 
-// Compares in time that depends only on the lengths, not on where the texts differ.
+// Compares in time that depends only on the lengths, not on where the texts differ (sodium_memcmp).
 bool ConstantTimeEquals(const std::string& a, const std::string& b);
 
 class GmService {
 public:
     GmService(ServerConfig config, Store& store, bool debugApi);
 
+    // Sets the server's limits (body cap, time-outs, keep-alive, no port sharing) and routes.
     void Register(httplib::Server& server);
     // Ends pending fault delays early (the server is stopping).
     void Stop() { _stopping = true; }
@@ -61,9 +62,11 @@ private:
     std::mutex _mutex;  // guards the store and the fault state
     std::atomic<bool> _stopping{false};
 
+    void ApplyLimits(httplib::Server& server) const;
     void Route(httplib::Server& server, const std::string& path, Handler handler, bool needsPlayer);
-    void Serve(const std::string& path, Handler handler, bool needsPlayer, const httplib::Request& req,
-               httplib::Response& res);
+    // `body` is read by the route itself, so maxRequestBytes is the one cap on a form.
+    void Serve(const std::string& path, Handler handler, bool needsPlayer, const std::string& body,
+               const httplib::Request& req, httplib::Response& res);
 
     // Checks game, secret and (when asked) the player; an answer when the request is refused.
     std::optional<Answer> Authenticate(const FormFields& form, bool needsPlayer, Caller& caller);

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -100,6 +101,48 @@ private:
     }
 };
 
+// The length of the UTF-8 sequence starting at `at`, or 0 when the bytes there are not one.
+size_t Utf8Length(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
+}
+
+// Stored text as the read-out shows it: what was sent, with each byte that is not part of valid
+// UTF-8 written as \xHH, so a field full of junk can still be shown as JSON.
+std::string ShowText(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        if (size_t length = Utf8Length(text, at)) {
+            shown.append(text.substr(at, length));
+            at += length;
+        } else {
+            shown += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[at++]));
+        }
+    }
+    return shown;
+}
+
 // Fixed read-out queries; a table name never reaches SQL text from outside.
 const std::map<std::string, const char*>& ReadOutQueries() {
     static const std::map<std::string, const char*> queries = {
@@ -118,7 +161,7 @@ const std::map<std::string, const char*>& ReadOutQueries() {
 
 }  // namespace
 
-Store::Store(const std::string& path) {
+Store::Store(const std::string& path) : _path(path) {
     if (sqlite3_open_v2(path.c_str(), &_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -126,9 +169,15 @@ Store::Store(const std::string& path) {
         sqlite3_close(_db);
         throw std::runtime_error(fmt::format("{}: cannot open the database: {}", path, why));
     }
-    sqlite3_busy_timeout(_db, 5000);
-    Exec("PRAGMA journal_mode=WAL");
-    Exec(kSchema);
+    try {
+        sqlite3_busy_timeout(_db, 5000);
+        // The first statements read the file: one that is no database fails here, named.
+        Exec("PRAGMA journal_mode=WAL");
+        Exec(kSchema);
+    } catch (const std::exception& e) {
+        sqlite3_close(_db);
+        throw std::runtime_error(fmt::format("{}: cannot use the database: {}", path, e.what()));
+    }
 }
 
 Store::~Store() { sqlite3_close(_db); }
@@ -138,7 +187,7 @@ void Store::Exec(const char* sql) {
     if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         std::string why = error ? error : "unknown error";
         sqlite3_free(error);
-        throw std::runtime_error(fmt::format("sqlite: {}", why));
+        throw std::runtime_error(fmt::format("sqlite on {}: {}", _path, why));
     }
 }
 
@@ -291,9 +340,11 @@ std::optional<nlohmann::ordered_json> Store::Rows(const std::string& table) {
                 case SQLITE_NULL:
                     row[name] = nullptr;
                     break;
-                default:
-                    row[name] = reinterpret_cast<const char*>(sqlite3_column_text(s.Raw(), c));
+                default: {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.Raw(), c));
+                    row[name] = ShowText(std::string_view(text, sqlite3_column_bytes(s.Raw(), c)));
                     break;
+                }
             }
         }
         rows.push_back(std::move(row));

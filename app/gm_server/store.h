@@ -34,7 +34,8 @@ struct SessionDataEntry {
 
 class Store {
 public:
-    explicit Store(const std::string& path);  // throws std::runtime_error
+    // Throws std::runtime_error naming the file when it cannot be opened or is no database.
+    explicit Store(const std::string& path);
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -78,10 +79,12 @@ public:
 
     // The tables the read-out may show, in a fixed order.
     static const std::vector<std::string>& TableNames();
-    // Rows of a table from TableNames(), oldest first; nullopt for any other name.
+    // Rows of a table from TableNames(), oldest first; nullopt for any other name. Text is kept
+    // as it was sent; bytes that are not valid UTF-8 are shown as \xHH.
     std::optional<nlohmann::ordered_json> Rows(const std::string& table);
 
 private:
+    std::string _path;
     sqlite3* _db = nullptr;
     void Exec(const char* sql);
 };

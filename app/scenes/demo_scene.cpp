@@ -8,6 +8,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
+#include "platform/ui/canvas_scaler.h"
 
 namespace {
 
@@ -106,11 +107,17 @@ DemoScene& BuildDemoScene() {
     comet.AddComponent<Orbit>();
     comet.AddComponent<TrailRenderer>({.time = 0.6f, .startColor = {1, 0.9f, 0.3f, 1}, .startWidth = 0.3f});
 
+    // Authored for a 1080x1920 portrait screen; other screens scale it, halfway between
+    // following their width and their height.
     GameObject& canvasObject = GameObject::CreateWith<RectTransform>("Canvas");
     canvasObject.AddComponent<Canvas>();
+    canvasObject.AddComponent<CanvasScaler>(
+        CanvasScaler::Definition{.uiScaleMode = ScaleMode::ScaleWithScreenSize,
+                                 .referenceResolution = {1080, 1920},
+                                 .matchWidthOrHeight = 0.5f});
     Transform& canvas = canvasObject.transform();
 
-    RectTransform& bar = UiChild("Bar", canvas, {0.5f, 1}, {0, -200}, {360, 40});
+    RectTransform& bar = UiChild("Bar", canvas, {0.5f, 1}, {0, -400}, {720, 80});
     Image& barImage = bar.gameObject().AddComponent<Image>();
     barImage.SetColor(kDemoBarColor);
     barImage.SetType(ImageType::Filled);
@@ -118,7 +125,7 @@ DemoScene& BuildDemoScene() {
     barImage.SetFillAmount(0.5f);
     scene.bar = &barImage;
 
-    RectTransform& gauge = UiChild("Gauge", canvas, {0, 1}, {70, -300}, {90, 90});
+    RectTransform& gauge = UiChild("Gauge", canvas, {0, 1}, {140, -600}, {180, 180});
     Image& gaugeImage = gauge.gameObject().AddComponent<Image>();
     gaugeImage.SetColor({0.2f, 0.9f, 0.4f, 1});
     gaugeImage.SetType(ImageType::Filled);
@@ -127,25 +134,25 @@ DemoScene& BuildDemoScene() {
     gaugeImage.SetFillAmount(0.7f);
     scene.gauge = &gaugeImage;
 
-    RectTransform& title = UiChild("Title", canvas, {0.5f, 1}, {0, -110}, {500, 90});
+    RectTransform& title = UiChild("Title", canvas, {0.5f, 1}, {0, -220}, {900, 180});
     Text& titleText = title.gameObject().AddComponent<Text>();
     titleText.SetText("<b>Ragdoll</b> <color=#FFD700>Blast</color>");
-    titleText.SetFontSize(56);
+    titleText.SetFontSize(96);
     titleText.SetAlignment(TextAnchor::MiddleCenter);
     titleText.SetColor(Color::White());
     titleText.SetRaycastTarget(false);
     scene.title = &titleText;
 
-    RectTransform& button = UiChild("Play Button", canvas, {0.5f, 0}, {0, 140}, {260, 90});
+    RectTransform& button = UiChild("Play Button", canvas, {0.5f, 0}, {0, 280}, {520, 180});
     Image& buttonImage = button.gameObject().AddComponent<Image>();
     buttonImage.SetColor({0.1f, 0.45f, 0.9f, 1});
     Button& buttonComponent = button.gameObject().AddComponent<Button>();
     buttonComponent.OnClick.Subscribe([] { ++scene.clicks; });
     scene.button = &buttonComponent;
-    RectTransform& label = UiChild("Label", button, {0.5f, 0.5f}, {0, 0}, {260, 90});
+    RectTransform& label = UiChild("Label", button, {0.5f, 0.5f}, {0, 0}, {520, 180});
     Text& labelText = label.gameObject().AddComponent<Text>();
     labelText.SetText("PLAY");
-    labelText.SetFontSize(40);
+    labelText.SetFontSize(68);
     labelText.SetAlignment(TextAnchor::MiddleCenter);
     labelText.SetRaycastTarget(false);
     scene.buttonLabel = &labelText;

@@ -1,11 +1,24 @@
 #include "app/scenes/scene_catalog.h"
 
 #include "app/scenes/demo_scene.h"
+#include "game/scene/crowd_playground.h"
+#include "game/scene/input_playground.h"
+#include "game/scene/overlays_playground.h"
 
 const std::vector<SceneEntry>& SceneCatalog() {
     static const std::vector<SceneEntry> scenes = {
         {"demo", "bodies on a ground and a canvas with a bar, a gauge, a title and a button",
          [] { BuildDemoScene(); }},
+        {"input",
+         "the pointer input and the tutorials: pointer state, drag vectors, the tap and drag tutorials",
+         [] { BuildInputPlayground(); }},
+        {"overlays",
+         "the common overlays (consent, update required, loading, no internet) and the debug panel",
+         [] { BuildOverlaysPlayground(); }},
+        {"crowd",
+         "a field with 20 characters; a click drops a blast, ragdolls fly, rest and stand up "
+         "(--crowd.shape=circle|square|polygon)",
+         [] { BuildCrowdPlaygroundFromSettings(); }},
     };
     return scenes;
 }

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <locale>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "data/stats/bool_stat.h"
 #include "data/stats/date_stat.h"
@@ -166,12 +169,10 @@ void PlayerStats::PopulateFromPreferences(const std::string& statKey) {
     } else if (type == StatType::Of<DateTime>()) {
         const int64_t ticks = ObscuredPrefs::GetLong(statKey, old.Get<DateTime>().Ticks());
         stats.Replace(statKey, std::make_unique<DateStat>(ticks));
-        if (debug) {
-            if (auto text = DateText(ticks))
-                loaded(*text, "key");
-            else
-                LogUnformattableDate(statKey);
-        }
+        if (auto text = DateText(ticks))
+            loaded(*text, "key");
+        else
+            LogUnformattableDate(statKey);
     } else {
         throw InvalidCastError("Wrong Type " + type.Name() + " in default player data dictionary ");
     }
@@ -209,12 +210,10 @@ void PlayerStats::SaveToPreferences(const std::string& statKey, const StatType& 
     } else if (stat.GetStatType() == StatType::Of<DateTime>()) {
         const int64_t ticks = stat.Get<DateTime>().Ticks();
         ObscuredPrefs::SetLong(statKey, ticks);
-        if (debug) {
-            if (auto text = DateText(ticks))
-                saved(*text);
-            else
-                LogUnformattableDate(statKey);
-        }
+        if (auto text = DateText(ticks))
+            saved(*text);
+        else
+            LogUnformattableDate(statKey);
     } else {
         throw InvalidCastError();
     }
@@ -222,12 +221,23 @@ void PlayerStats::SaveToPreferences(const std::string& statKey, const StatType& 
 
 void PlayerStats::SaveDirtyStats() {
     if (!s_stats) return;
-    for (const auto& [key, stat] : *s_stats) {
-        if (!stat->IsDirty()) continue;
-        SaveToPreferences(key, stat->GetStatType());
+    auto dirty = [](const auto& entry) { return entry.second->IsDirty(); };
+    if (std::none_of(s_stats->begin(), s_stats->end(), dirty)) return;
+    std::vector<std::pair<const std::string*, BaseStat*>> saved;
+    // One commit per pass: a purchase changes several stats, and a kill between two of their
+    // writes must not leave the coins spent without the weapon.
+    Prefs::Transaction([&] {
+        for (const auto& [key, stat] : *s_stats) {
+            if (!stat->IsDirty()) continue;
+            SaveToPreferences(key, stat->GetStatType());
+            saved.emplace_back(&key, stat.get());
+        }
+    });
+    // Clean only once the pass is committed: a failed pass leaves every stat of it dirty.
+    for (auto [key, stat] : saved) {
         stat->SetIsDirty(false);
         if (Log().Passes(DebugLevels::Debug))
-            Log().Debug(" " + key + " stat saved as " + stat->GetStatType().Name(), "SaveTimerCoroutine");
+            Log().Debug(" " + *key + " stat saved as " + stat->GetStatType().Name(), "SaveTimerCoroutine");
     }
 }
 

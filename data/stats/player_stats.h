@@ -30,8 +30,9 @@ public:
     // pass, pause or quit, not at once. GetMin/GetMax of a type without bounds raise
     // CustomStatException.
 
-    // Writes every dirty stat and marks it clean; touches no storage when nothing is dirty. A
-    // failed write throws PrefsError and leaves that stat (and those after it) dirty.
+    // Writes every dirty stat in one commit and marks them clean, so a killed process keeps the
+    // pass whole or not at all; touches no storage when nothing is dirty. A failed write throws
+    // PrefsError, and the pass leaves nothing stored and every stat of it dirty.
     static void SaveDirtyStats();
 
     // "PlayerStats", minimum level Info.

@@ -18,6 +18,19 @@ void TailBoneAnimator::Start() { Collect(); }
 
 void TailBoneAnimator::OnEnable() { _settle = true; }
 
+namespace {
+Matrix4x4 Trs(const Vector3& p, const Quaternion& r, const Vector3& s) {
+    Matrix4x4 m = glm::mat4_cast(r);
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    m[3] = Vector4(p, 1);
+    return m;
+}
+}  // namespace
+
+// The chain's world poses are carried down from the first bone's parent, one bone at a time,
+// instead of each bone asking its transform (which walks up to the root every time).
 void TailBoneAnimator::LateUpdate() {
     const float dt = Time::DeltaTime();
     // A bone destroyed or unparented since the chain was read: read the chain again.
@@ -26,15 +39,22 @@ void TailBoneAnimator::LateUpdate() {
             Collect();
             break;
         }
+    if (_bones.empty()) return;
     // Back to the animated pose first; a bone something else turned this frame keeps that turn.
     for (Bone& b : _bones) {
         if (b.transform->LocalRotation() != b.written) b.source = b.transform->LocalRotation();
         b.transform->SetLocalRotation(b.source);
     }
+    const Transform* top = _bones.front().transform->Parent();
+    Matrix4x4 parentMatrix = top ? top->LocalToWorldMatrix() : Matrix4x4(1.0f);
+    Quaternion parentRotation = top ? top->Rotation() : Quaternions::Identity;
     for (Bone& b : _bones) {
         Transform& bone = *b.transform;
-        const Transform& next = *bone.GetChild(0);
-        const Vector3 target = next.Position();
+        const Matrix4x4 boneMatrix =
+            parentMatrix * Trs(bone.LocalPosition(), bone.LocalRotation(), bone.LocalScale());
+        const Quaternion boneRotation = parentRotation * bone.LocalRotation();
+        const Vector3 bonePosition(boneMatrix[3]);
+        const Vector3 target(boneMatrix * Vector4(bone.GetChild(0)->LocalPosition(), 1));
         if (_settle) {
             b.tip = target;
             b.velocity = Vectors::Zero;
@@ -43,13 +63,15 @@ void TailBoneAnimator::LateUpdate() {
             b.tip += b.velocity * dt;
         }
         // Turn the bone so that its child points at the lagging tip, by the blend amount.
-        const Vector3 from = target - bone.Position(), to = b.tip - bone.Position();
+        const Vector3 from = target - bonePosition, to = b.tip - bonePosition;
         if (_d.blendAmount > 0 && glm::length(from) > 1e-5f && glm::length(to) > 1e-5f) {
             const Quaternion swing(glm::normalize(from), glm::normalize(to));
-            const Quaternion turned = swing * bone.Rotation();
-            bone.SetRotation(glm::slerp(bone.Rotation(), turned, _d.blendAmount));
+            const Quaternion turned = glm::slerp(boneRotation, swing * boneRotation, _d.blendAmount);
+            bone.SetLocalRotation(glm::normalize(glm::inverse(parentRotation) * turned));
         }
         b.written = bone.LocalRotation();
+        parentMatrix = parentMatrix * Trs(bone.LocalPosition(), bone.LocalRotation(), bone.LocalScale());
+        parentRotation = parentRotation * bone.LocalRotation();
     }
     _settle = false;
 }

@@ -125,8 +125,16 @@ private:
         if (!_handlers) return;
         for (size_t i = _handlers->size(); i-- > 0;) {
             if ((*_handlers)[i].identity == identity) {
-                auto next = std::make_shared<List>(*_handlers);
-                next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
+                // The last one out leaves no list behind (and allocates nothing); others are
+                // copied once, without the removed one.
+                if (_handlers->size() == 1) {
+                    _handlers.reset();
+                    return;
+                }
+                auto next = std::make_shared<List>();
+                next->reserve(_handlers->size() - 1);
+                for (size_t k = 0; k < _handlers->size(); ++k)
+                    if (k != i) next->push_back((*_handlers)[k]);
                 _handlers = std::move(next);
                 return;
             }

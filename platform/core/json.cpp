@@ -185,9 +185,19 @@ private:
     }
 };
 
+// The parser takes a NUL byte for the end of input, so "123\0anything" would read as 123. Raw
+// control characters are invalid inside strings too, so any NUL byte refuses the text.
+bool RefuseNul(std::string_view text, std::string* error) {
+    size_t at = text.find('\0');
+    if (at == std::string_view::npos) return false;
+    if (error) *error = "NUL byte at offset " + std::to_string(at);
+    return true;
+}
+
 }  // namespace
 
 std::optional<JsonValue> ReadJson(std::string_view text, std::string* error) {
+    if (RefuseNul(text, error)) return std::nullopt;
     try {
         ValueBuilder builder;
         bool ok = Tree::sax_parse(text, &builder, nlohmann::json::input_format_t::json, /*strict=*/true,
@@ -202,6 +212,7 @@ std::optional<JsonValue> ReadJson(std::string_view text, std::string* error) {
 }
 
 std::optional<Tree> ReadOrderedJson(std::string_view text, std::string* error) {
+    if (RefuseNul(text, error)) return std::nullopt;
     try {
         bool tooDeep = false;
         // The callback's depth counts the containers around the one being opened.

@@ -125,8 +125,8 @@ inline constexpr int kJsonMaxDepth = 512;
 
 // Reads one JSON value. A number without '.', 'e' or 'E' becomes an int64 when it fits and a
 // double otherwise; any other number a double. Text that is not exactly one JSON value (empty,
-// truncated, trailing garbage, invalid UTF-8, too deep) reads as nothing; `error`, when given,
-// then receives the reason. Never throws.
+// truncated, trailing garbage, a NUL byte anywhere, invalid UTF-8, too deep) reads as nothing;
+// `error`, when given, then receives the reason. Never throws.
 std::optional<JsonValue> ReadJson(std::string_view text, std::string* error = nullptr);
 
 // JSON text of the value; dict keys in their order. A non-finite double is written as null.

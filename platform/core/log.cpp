@@ -1,5 +1,6 @@
 #include "platform/core/log.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -11,23 +12,18 @@ std::unique_ptr<std::FILE, FileCloser>& LogFile() {
     static std::unique_ptr<std::FILE, FileCloser> file;
     return file;
 }
-const char* Prefix(LogType type) {
-    switch (type) {
-        case LogType::Warning:
-            return "warning: ";
-        case LogType::Error:
-            return "error: ";
-        default:
-            return "";
-    }
+// One write per line, so lines of two processes sharing a stream do not interleave.
+void WriteLine(std::FILE* to, std::string line) {
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), to);
 }
 }  // namespace
 
 void Log::Write(LogType type, std::string_view message) {
-    if (s_stderr)
-        std::fprintf(stderr, "%s%.*s\n", Prefix(type), static_cast<int>(message.size()), message.data());
+    if (s_stderr && static_cast<int>(type) >= static_cast<int>(s_stderrLevel))
+        WriteLine(stderr, LogLineSinceStart(type, SecondsSinceProgramStart(), message));
     if (auto& f = LogFile()) {
-        std::fprintf(f.get(), "%s%.*s\n", Prefix(type), static_cast<int>(message.size()), message.data());
+        WriteLine(f.get(), LogLineAt(type, std::chrono::system_clock::now(), message));
         std::fflush(f.get());
     }
     if (MessageLogged.HasListeners()) MessageLogged.Raise(type, std::string(message));

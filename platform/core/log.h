@@ -1,13 +1,13 @@
 // The engine log: plain, warning and error channels to stderr, and to a file when one is set.
-// Listeners see every message (tests read the log through them).
+// Written lines carry a time and the level (log_line.h); listeners see the bare message (tests
+// read the log through them).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "platform/core/event.h"
-
-enum class LogType { Log, Warning, Error };
+#include "platform/core/log_line.h"
 
 class Log {
 public:
@@ -16,12 +16,17 @@ public:
     static void Error(std::string_view message) { Write(LogType::Error, message); }
     static void Write(LogType type, std::string_view message);
 
-    // Appends every message to the file as well; an empty path stops that.
+    // Appends every message to the file as well, stamped with the wall clock; an empty path stops
+    // that.
     static void SetFile(const std::string& path);
+    // Stderr lines are stamped with the real seconds since the start; messages below the least
+    // level are not written there (the file and the listeners still get them).
     static void SetStderr(bool on) { s_stderr = on; }
+    static void SetStderrLevel(LogType least) { s_stderrLevel = least; }
 
     static inline Event<LogType, const std::string&> MessageLogged;
 
 private:
     static inline bool s_stderr = true;
+    static inline LogType s_stderrLevel = LogType::Log;
 };

@@ -4,9 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef GAME_ASSETS_DIR
-#define GAME_ASSETS_DIR "assets"
-#endif
+#include "platform/core/program_paths.h"
+#include "platform/core/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -30,9 +29,14 @@ struct TextLoaderInstaller {
 };
 }  // namespace
 
+// Set in code, else the setting "assets.dir" (GAME_ASSETS_DIR in the environment: tests point it
+// at the source tree), else the assets shipped beside the executable.
 const fs::path& Resources::AssetsRoot() {
-    if (s_root.empty()) s_root = GAME_ASSETS_DIR;
-    return s_root;
+    if (!s_root.empty()) return s_root;
+    static fs::path found;
+    const std::string setting = Settings::GetString("assets.dir");
+    found = setting.empty() ? ProgramDataFolder() / "assets" : fs::path(setting);
+    return found;
 }
 
 std::string Resources::Normalize(const std::string& path) {

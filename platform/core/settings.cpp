@@ -2,6 +2,7 @@
 // override in any layer is seen at once and a malformed one is reported where it was read.
 #include "platform/core/settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -144,6 +145,39 @@ void SetOverride(std::string_view key, std::string_view value, std::string_view 
     Current().overrides[std::string(key)] = Entry{std::string(value), std::string(source)};
 }
 
+size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The known key closest to a misspelt one: a slip of a letter or two, or of letter case.
+std::optional<std::string> NearestKey(std::string_view key,
+                                      const std::map<std::string, std::string, std::less<>>& known) {
+    std::optional<std::string> best;
+    size_t bestDistance = std::min<size_t>(2, key.size() / 3);
+    for (const auto& [name, about] : known) {
+        if (name.ends_with(".*")) continue;
+        const size_t d = EditDistance(key, name);
+        if (d <= bestDistance) {
+            best = name;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 void Settings::Load(const std::string& path) {
@@ -258,6 +292,49 @@ bool Settings::Has(std::string_view key) { return Lookup(key).has_value(); }
 void Settings::Set(std::string_view key, std::string_view value) { SetOverride(key, value, kSetByProgram); }
 
 void Settings::Reset() { Current() = State{}; }
+
+// Known keys by name; "section.*" entries accept the whole section.
+Settings::KeyTable& Settings::Declared() {
+    static KeyTable table = [] {
+        KeyTable t;
+        for (const auto& k : ShippedKeys()) t[k.key] = k.about;
+        return t;
+    }();
+    return table;
+}
+
+void Settings::DeclareKey(std::string_view key, std::string_view about) {
+    Declared()[std::string(key)] = std::string(about);
+}
+
+bool Settings::IsKnownKey(std::string_view key) {
+    const KeyTable& known = Declared();
+    if (known.contains(key)) return true;
+    for (size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.', dot + 1))
+        if (known.contains(std::string(key.substr(0, dot)) + ".*")) return true;
+    return false;
+}
+
+std::vector<Settings::KnownKey> Settings::KnownKeys() {
+    std::vector<KnownKey> out;
+    for (const auto& [key, about] : Declared()) out.push_back({key, about});
+    return out;
+}
+
+std::vector<std::string> Settings::UnknownKeyWarnings() {
+    std::vector<std::string> warnings;
+    auto check = [&](const Layer& layer, bool commandLineOnly) {
+        for (const auto& [key, entry] : layer) {
+            if ((commandLineOnly && entry.source != kCommandLine) || IsKnownKey(key)) continue;
+            std::string warning = entry.source + ": unknown setting \"" + key + "\"";
+            if (auto near = NearestKey(key, Declared())) warning += " (did you mean \"" + *near + "\"?)";
+            warnings.push_back(std::move(warning));
+        }
+    };
+    check(Current().files, false);
+    check(Current().overrides, true);
+    return warnings;
+}
 
 std::string Settings::EnvironmentName(std::string_view key) {
     std::string name = "GAME_";

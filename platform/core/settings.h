@@ -4,6 +4,8 @@
 
 #include <concepts>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,7 +54,8 @@ public:
     static void Set(std::string_view key, double value) { Set(key, std::string_view(NumberText(value))); }
     static void Set(std::string_view key, float value) { Set(key, std::string_view(NumberText(value))); }
 
-    // Forgets files, command line and Set values (the process environment stays as it is).
+    // Forgets files, command line and Set values (the process environment and the declared keys
+    // stay as they are).
     static void Reset();
 
     // "gm.secretKey" -> "GAME_GM_SECRETKEY": upper case, every character other than a letter or
@@ -64,11 +67,31 @@ public:
     // Throws the SettingsError for a present value that is not what a reader of the key expects,
     // e.g. `config/game.json: key "app.platform": expected a platform name, got "amiga"`.
     [[noreturn]] static void ThrowMalformed(std::string_view key, std::string_view expected);
+    // Known keys: those some code reads. A key a settings file or the command line gives that is
+    // not known draws a warning, since a misspelt key would otherwise be silently unused. The
+    // shipped keys of every layer are listed in settings_keys.cpp; code with keys of its own
+    // declares them before the program checks (DeclareKey), and "section.*" declares a section.
+    struct KnownKey {
+        std::string key;
+        std::string about;  // one line: what it sets, its values and default
+    };
+    static void DeclareKey(std::string_view key, std::string_view about = {});
+    static bool IsKnownKey(std::string_view key);
+    static std::vector<KnownKey> KnownKeys();  // in key order
+    // One warning per file or command-line key that is not known (the files' first, then the
+    // command line's, each in key order): where it came from, the key and, when one is close, the known key
+    // it probably meant, e.g. `config/game.json: unknown setting "screen.widht" (did you mean
+    // "screen.width"?)`.
+    static std::vector<std::string> UnknownKeyWarnings();
+
     // Keys whose values an error message hides ("secret", "password", "token", "salt", or a last
     // segment ending in "key").
     static bool IsSecretKey(std::string_view key);
 
 private:
+    using KeyTable = std::map<std::string, std::string, std::less<>>;  // key -> about
+    static KeyTable& Declared();                                       // starts as the shipped keys
+    static const std::vector<KnownKey>& ShippedKeys();
     static std::string NumberText(double value);
     static std::string NumberText(float value);
 };

@@ -1,6 +1,7 @@
 #include "platform/core/transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -17,18 +18,81 @@ Matrix4x4 Trs(const Vector3& p, const Quaternion& r, const Vector3& s) {
     return m;
 }
 
+// parent * Trs(p, r, s) for an affine parent (last row 0 0 0 1), without the products of the
+// last row.
+Matrix4x4 ComposeAffine(const Matrix4x4& parent, const Vector3& p, const Quaternion& r, const Vector3& s) {
+    const glm::mat3 rotation = glm::mat3_cast(r);
+    Matrix4x4 m;
+    for (int c = 0; c < 3; ++c) {
+        const Vector3 column = rotation[c] * s[c];
+        m[c] = parent[0] * column.x + parent[1] * column.y + parent[2] * column.z;
+    }
+    m[3] = parent[0] * p.x + parent[1] * p.y + parent[2] * p.z + parent[3];
+    return m;
+}
+
+bool IsUniform(const Vector3& s) { return s.x == s.y && s.y == s.z; }
+
 Vector3 SafeDivide(const Vector3& a, const Vector3& b) {
     auto d = [](float x, float y) { return y == 0 ? 0.0f : x / y; };
     return {d(a.x, b.x), d(a.y, b.y), d(a.z, b.z)};
 }
 }  // namespace
 
-void Transform::Touched() { _version = ++s_poseVersion; }
+void Transform::Touched() {
+    _version = ++s_poseVersion;
+    MarkWorldDirty();
+}
 
-uint64_t Transform::Version() const {
-    uint64_t v = _version;
-    for (const Transform* t = _parent; t; t = t->_parent) v = std::max(v, t->_version);
-    return v;
+void Transform::MarkWorldDirty() {
+    if (_worldDirty) return;
+    _worldDirty = _matrixDirty = _inverseDirty = true;
+    for (Transform* child : _children) child->MarkWorldDirty();
+}
+
+uint64_t Transform::DirtyVersion() const {
+    return _parent ? std::max(_version, _parent->Version()) : _version;
+}
+
+// Parents first: a dirty parent is brought up to date before its child reads it.
+void Transform::UpdateWorld() const {
+    if (_parent) {
+        const Transform& parent = _parent->World();
+        _position = parent._conformal
+                        ? parent._position + parent._rotation * (parent._lossyScale.x * _localPosition)
+                        : Vector3(parent.Matrix() * Vector4(_localPosition, 1));
+        _rotation = parent._rotation * _localRotation;
+        _lossyScale = parent._lossyScale * _localScale;
+        _worldVersion = std::max(_version, parent._worldVersion);
+        _conformal = parent._conformal && IsUniform(_localScale);
+    } else {
+        _position = _localPosition;
+        _rotation = _localRotation;
+        _lossyScale = _localScale;
+        _worldVersion = _version;
+        _conformal = IsUniform(_localScale);
+    }
+    _worldDirty = false;
+    _matrixDirty = _inverseDirty = true;
+}
+
+// Under an evenly scaled parent the matrix is the world pose's own; under a skewed one only the
+// product of the matrices carries the skew.
+void Transform::UpdateMatrix() const {
+    World();
+    if (!_parent || _parent->_conformal)
+        _localToWorld = Trs(_position, _rotation, _lossyScale);
+    else
+        _localToWorld = ComposeAffine(_parent->Matrix(), _localPosition, _localRotation, _localScale);
+    _matrixDirty = false;
+}
+
+Vector3 Transform::ToParentSpace(const Vector3& worldPoint) const {
+    if (!_parent) return worldPoint;
+    const Transform& parent = _parent->World();
+    if (parent._conformal && parent._lossyScale.x != 0)
+        return glm::conjugate(parent._rotation) * (worldPoint - parent._position) / parent._lossyScale.x;
+    return parent.InverseTransformPoint(worldPoint);
 }
 
 Transform* Transform::Root() {
@@ -48,6 +112,7 @@ void Transform::DetachFromParent() {
     auto& siblings = _parent->_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     _parent = nullptr;
+    MarkWorldDirty();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -121,32 +186,24 @@ void Transform::SetLocalScale(const Vector3& s) {
     Touched();
 }
 
-Matrix4x4 Transform::LocalToWorldMatrix() const {
-    const Matrix4x4 local = Trs(_localPosition, _localRotation, _localScale);
-    return _parent ? _parent->LocalToWorldMatrix() * local : local;
+Matrix4x4 Transform::WorldToLocalMatrix() const {
+    Matrix();
+    if (_inverseDirty) {
+        _worldToLocal = glm::inverse(_localToWorld);
+        _inverseDirty = false;
+    }
+    return _worldToLocal;
 }
 
-Matrix4x4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
-
-Vector3 Transform::TransformPoint(const Vector3& p) const {
-    return Vector3(LocalToWorldMatrix() * Vector4(p, 1));
-}
+Vector3 Transform::TransformPoint(const Vector3& p) const { return Vector3(Matrix() * Vector4(p, 1)); }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
     return Vector3(WorldToLocalMatrix() * Vector4(p, 1));
 }
 
-Vector3 Transform::Position() const {
-    return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
-}
-
 void Transform::SetPosition(const Vector3& p) {
-    _localPosition = _parent ? _parent->InverseTransformPoint(p) : p;
+    _localPosition = ToParentSpace(p);
     Touched();
-}
-
-Quaternion Transform::Rotation() const {
-    return _parent ? _parent->Rotation() * _localRotation : _localRotation;
 }
 
 void Transform::SetRotation(const Quaternion& q) {
@@ -155,11 +212,34 @@ void Transform::SetRotation(const Quaternion& q) {
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
-    SetPosition(p);
-    SetRotation(q);
+    const Transform* parent = _parent ? &_parent->World() : nullptr;
+    if (parent && (!parent->_conformal || parent->_lossyScale.x == 0)) {
+        SetPosition(p);
+        SetRotation(q);
+        return;
+    }
+    // A rotation that is unit already (physics hands on only those) skips the square root.
+    const Quaternion rotation = std::abs(glm::dot(q, q) - 1.0f) < 1e-6f ? q : glm::normalize(q);
+    if (parent) {
+        const Quaternion inverse = glm::conjugate(parent->_rotation);
+        _localPosition = inverse * (p - parent->_position) * (1.0f / parent->_lossyScale.x);
+        // Both are unit quaternions, so their product is one too, to a rounding error that
+        // the next write does not build on.
+        _localRotation = inverse * rotation;
+    } else {
+        _localPosition = p;
+        _localRotation = rotation;
+    }
+    Touched();
+    // Under an evenly scaled parent the world pose is exactly the one asked for: keep it rather
+    // than compose it again on the next read.
+    _position = p;
+    _rotation = rotation;
+    _lossyScale = parent ? parent->_lossyScale * _localScale : _localScale;
+    _worldVersion = parent ? std::max(_version, parent->_worldVersion) : _version;
+    _conformal = IsUniform(_localScale);
+    _worldDirty = false;
 }
-
-Vector3 Transform::LossyScale() const { return _parent ? _parent->LossyScale() * _localScale : _localScale; }
 
 void Transform::Rotate(const Vector3& eulerDegrees, Space relativeTo) {
     const Quaternion q = Quaternions::Euler(eulerDegrees);

@@ -37,13 +37,15 @@ public:
     Vector3 LocalEulerAngles() const { return Quaternions::ToEuler(_localRotation); }
     void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Quaternions::Euler(degrees)); }
 
-    Vector3 Position() const;
+    // World reads come from a cache that a local change clears on its whole subtree; a read
+    // recomposes only the levels that changed since the last one.
+    Vector3 Position() const { return World()._position; }
     void SetPosition(const Vector3& p);
-    Quaternion Rotation() const;
+    Quaternion Rotation() const { return World()._rotation; }
     void SetRotation(const Quaternion& q);
     Vector3 EulerAngles() const { return Quaternions::ToEuler(Rotation()); }
     void SetEulerAngles(const Vector3& degrees) { SetRotation(Quaternions::Euler(degrees)); }
-    Vector3 LossyScale() const;
+    Vector3 LossyScale() const { return World()._lossyScale; }
     void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
 
     Vector3 Forward() const { return Rotation() * Vectors::Forward; }
@@ -57,7 +59,7 @@ public:
         LookAt(target.Position(), worldUp);
     }
 
-    Matrix4x4 LocalToWorldMatrix() const;
+    Matrix4x4 LocalToWorldMatrix() const { return Matrix(); }
     Matrix4x4 WorldToLocalMatrix() const;
     Vector3 TransformPoint(const Vector3& p) const;
     Vector3 InverseTransformPoint(const Vector3& p) const;
@@ -66,7 +68,7 @@ public:
 
     // Grows whenever this transform or an ancestor moves or is reparented; lets followers
     // skip work when nothing changed.
-    uint64_t Version() const;
+    uint64_t Version() const { return _worldDirty ? DirtyVersion() : _worldVersion; }
 
     // Tween shortcuts, defined with the tweens (platform/animation/tween.h); this transform is the
     // tween's target, so its tweens end quietly when it is destroyed.
@@ -94,6 +96,35 @@ private:
     Vector3 _localScale{1, 1, 1};
     uint64_t _version = 0;
 
+    // The world pose, valid while `_worldDirty` is clear; a dirty transform has only dirty
+    // descendants, so marking a subtree stops where it finds one already marked. The matrices
+    // are made from the pose when first asked for.
+    mutable Vector3 _position{0, 0, 0};
+    mutable Quaternion _rotation{1, 0, 0, 0};
+    mutable Vector3 _lossyScale{1, 1, 1};
+    mutable uint64_t _worldVersion = 0;  // the largest version on the way to the root
+    // The world matrix only turns and scales evenly (no skew from an uneven scale above a
+    // rotation), so a child's world pose follows from this pose without the matrix.
+    mutable bool _conformal = true;
+    mutable bool _worldDirty = true;
+    mutable bool _matrixDirty = true;   // set whenever `_worldDirty` is
+    mutable bool _inverseDirty = true;  // set whenever `_matrixDirty` is
+    mutable Matrix4x4 _localToWorld{1};
+    mutable Matrix4x4 _worldToLocal{1};
+
+    const Transform& World() const {
+        if (_worldDirty) UpdateWorld();
+        return *this;
+    }
+    const Matrix4x4& Matrix() const {
+        if (_matrixDirty) UpdateMatrix();
+        return _localToWorld;
+    }
+    void UpdateWorld() const;
+    void UpdateMatrix() const;
+    uint64_t DirtyVersion() const;
+    Vector3 ToParentSpace(const Vector3& worldPoint) const;
+    void MarkWorldDirty();
     void Touched();
     void DetachFromParent();
 };

@@ -1,6 +1,7 @@
 // Application facts on Linux, with settings that let tests and headless runs simulate a device.
 #include "platform/device/app.h"
 
+#include <SDL.h>
 #include <spawn.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -13,11 +14,12 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <thread>
 
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
+#include "platform/device/device_id.h"
+#include "platform/storage/prefs.h"
 
 extern char** environ;
 
@@ -30,6 +32,8 @@ struct State {
     bool quitRequested = false;
     std::function<void()> quitHandler;
     int targetFrameRate = -1;
+    std::string deviceId;  // of the data folder below, read once
+    std::string deviceIdFolder;
 };
 
 State& Current() {
@@ -131,38 +135,12 @@ constexpr LocaleCode kLocaleCodes[] = {
     {"hi", SystemLanguage::Hindi},
 };
 
-// Not cryptographic; it only keeps the raw machine id from being sent anywhere.
-uint64_t Fnv1a(std::string_view text, uint64_t hash) {
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
-std::string Hex(uint64_t high, uint64_t low) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out(32, '0');
-    for (int i = 0; i < 16; ++i) {
-        out[15 - i] = kDigits[(high >> (4 * i)) & 0xF];
-        out[31 - i] = kDigits[(low >> (4 * i)) & 0xF];
-    }
-    return out;
-}
-
-std::string MachineDeviceId() {
+// The system's machine id (systemd's, else D-Bus'); "app.machineId" simulates one, and set
+// empty, a machine without any (containers, many CI machines).
+std::string MachineId() {
+    if (Settings::Has("app.machineId")) return Settings::GetString("app.machineId");
     std::string machineId = FirstLine("/etc/machine-id");
-    if (machineId.empty()) machineId = FirstLine("/var/lib/dbus/machine-id");
-    if (machineId.empty()) return {};
-    std::string salted = "kestro-device-id:" + machineId;
-    return Hex(Fnv1a(salted, 0xcbf29ce484222325ULL), Fnv1a(salted, 0x84222325cbf29ce4ULL));
-}
-
-std::string RandomDeviceId() {
-    std::random_device device;
-    auto word = [&device] { return (static_cast<uint64_t>(device()) << 32) | device(); };
-    uint64_t high = word();
-    return Hex(high, word());
+    return machineId.empty() ? FirstLine("/var/lib/dbus/machine-id") : machineId;
 }
 
 bool IsHttpsUrl(std::string_view url) {
@@ -279,11 +257,13 @@ std::string Application::OperatingSystem() {
 
 std::string Application::DeviceUniqueIdentifier() {
     if (std::string id = Settings::GetString("app.deviceId"); !id.empty()) return id;
-    static const std::string id = [] {
-        std::string machine = MachineDeviceId();
-        return machine.empty() ? RandomDeviceId() : machine;
-    }();
-    return id;
+    State& s = Current();
+    const std::string folder = Prefs::DataFolder();
+    if (s.deviceId.empty() || s.deviceIdFolder != folder) {
+        s.deviceId = DeviceIdFile::Load(folder, MachineId(), Identifier());
+        s.deviceIdFolder = folder;
+    }
+    return s.deviceId;
 }
 
 NetworkReachability Application::InternetReachability() {
@@ -312,6 +292,8 @@ bool Application::OpenURL(std::string_view url) {
     Current().openedUrls.push_back(address);
     if (std::string program = Settings::GetString("app.openUrlCommand"); !program.empty())
         Launch(program, address);
+    else if (SDL_OpenURL(address.c_str()) != 0)
+        Log::Warning("OpenURL: the system could not open " + address + ": " + SDL_GetError());
     return true;
 }
 

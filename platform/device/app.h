@@ -79,8 +79,9 @@ public:
     static std::string DeviceModel();
     // "app.operatingSystem", else the kernel's name, release and machine ("Linux 6.1.0 x86_64").
     static std::string OperatingSystem();
-    // "app.deviceId", else a hash of /etc/machine-id (so the raw id never leaves the machine),
-    // else a random id kept for the life of the process. Never empty.
+    // "app.deviceId", else the installation's id kept in the data folder (DeviceIdFile): made
+    // once, from a keyed hash of the machine id (so the raw id never leaves the machine) or at
+    // random where the machine has none ("app.machineId" simulates one; empty, none). Never empty.
     static std::string DeviceUniqueIdentifier();
 
     // The override when one is set, else the provider's answer, else ReachableViaLocalAreaNetwork.
@@ -90,8 +91,9 @@ public:
     static void SetReachabilityProvider(std::function<NetworkReachability()> provider);
 
     // Opens an https:// address; anything else is refused with a warning. Accepted addresses are
-    // recorded, and launched only when "app.openUrlCommand" names a program, which gets the URL
-    // as its one argument (no shell). Returns whether the address was accepted.
+    // recorded and handed to the program "app.openUrlCommand" names, as its one argument (no
+    // shell), or, without that setting, to the system's URL opener (SDL). Returns whether the
+    // address was accepted.
     static bool OpenURL(std::string_view url);
     static const std::vector<std::string>& OpenedUrls();
 
@@ -104,6 +106,7 @@ public:
     static int TargetFrameRate();
     static void SetTargetFrameRate(int framesPerSecond);
 
-    // Clears overrides, hooks, recorded URLs, the quit request and the frame rate.
+    // Clears overrides, hooks, recorded URLs, the quit request, the frame rate and the device id
+    // read from the data folder.
     static void Reset();
 };

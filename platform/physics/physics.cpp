@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -24,23 +25,6 @@ int Depth(const Transform& t) {
     return depth;
 }
 
-// Sets the world pose with one walk up the parent chain.
-void SetWorldPose(Transform& t, const Vector3& position, const Quaternion& rotation) {
-    Transform* parent = t.Parent();
-    if (!parent) {
-        t.SetLocalPosition(position);
-        t.SetLocalRotation(rotation);
-        return;
-    }
-    const Quaternion inverseParent = glm::inverse(parent->Rotation());
-    const Vector3 scale = parent->LossyScale();
-    Vector3 local = inverseParent * (position - parent->Position());
-    local = {scale.x != 0 ? local.x / scale.x : 0, scale.y != 0 ? local.y / scale.y : 0,
-             scale.z != 0 ? local.z / scale.z : 0};
-    t.SetLocalPosition(local);
-    t.SetLocalRotation(inverseParent * rotation);
-}
-
 struct WorldSlot {
     PhysicsWorld* world = nullptr;
     PhysicsSettings settings;
@@ -54,7 +38,8 @@ void FreeWorld() {
     Slot().world = nullptr;
 }
 
-// The closest hit whose collider's object is on a layer of the mask.
+// The closest hit whose collider's object is on a layer of the mask. The proxies' filter
+// groups are the layer collision matrix's, which rays do not follow.
 struct MaskedClosestRay final : btCollisionWorld::ClosestRayResultCallback {
     MaskedClosestRay(const btVector3& from, const btVector3& to, LayerMask m)
         : ClosestRayResultCallback(from, to), mask(m) {}
@@ -62,10 +47,23 @@ struct MaskedClosestRay final : btCollisionWorld::ClosestRayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const auto* collider = static_cast<const Collider*>(object->getUserPointer());
-        return collider && mask.Contains(collider->gameObject().Layer()) &&
-               ClosestRayResultCallback::needsCollision(proxy);
+        return collider && mask.Contains(collider->gameObject().Layer());
     }
 };
+
+// Which proxies may pair: their layers must touch (filter group = the layer's bit, mask = the
+// layers it touches), and static or kinematic objects never pair with each other.
+struct LayerPairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+        if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
+            (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0)
+            return false;
+        return !(static_cast<const btCollisionObject*>(a->m_clientObject)->isStaticOrKinematicObject() &&
+                 static_cast<const btCollisionObject*>(b->m_clientObject)->isStaticOrKinematicObject());
+    }
+};
+
+bool IsLayer(int layer) { return layer >= 0 && layer < kLayerCount; }
 
 // Frame of a joint: X along `axis`, Y as close to `secondary` as it can be.
 Quaternion JointBasis(const Vector3& axis, const Vector3& secondary) {
@@ -85,6 +83,7 @@ Ray::Ray(const Vector3& o, const Vector3& d)
 // ---- World ----------------------------------------------------------------------------------
 
 struct PhysicsWorld::Bullet {
+    LayerPairFilter filter;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
@@ -94,6 +93,8 @@ struct PhysicsWorld::Bullet {
 
 PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
     : _bullet(std::make_unique<Bullet>()), _settings(settings) {
+    _layerCollisions.fill(~0u);
+    _bullet->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&_bullet->filter);
     _bullet->world.setGravity(ToBt(settings.gravity));
     _bullet->world.getSolverInfo().m_numIterations = settings.solverIterations;
     // Sleeping bodies and static geometry keep their bounds until they move.
@@ -123,9 +124,17 @@ size_t PhysicsWorld::AwakeBodyCount() const {
     }));
 }
 
+size_t PhysicsWorld::ActiveObjectCount() const {
+    const btCollisionObjectArray& objects = _bullet->world.getCollisionObjectArray();
+    size_t active = 0;
+    for (int i = 0; i < objects.size(); ++i) active += objects[i]->isActive() ? 1 : 0;
+    return active;
+}
+
 void PhysicsWorld::Step(float seconds) {
     if (seconds <= 0) return;
     _stepping = true;
+    if (_jointsToUpdate) UpdateSolvedJoints();
     SyncFromTransforms();
     _bullet->world.stepSimulation(seconds, 0, seconds);
     WriteBack();
@@ -134,14 +143,23 @@ void PhysicsWorld::Step(float seconds) {
 
 void PhysicsWorld::SyncFromTransforms() {
     for (Rigidbody* b : _bodies) {
+        if (b->gameObject().Layer() != b->_filterLayer) {
+            b->_filterLayer = b->gameObject().Layer();
+            RefreshFilter(*b->_body, b->_filterLayer);
+        }
         if (b->transform().Version() == b->_syncedVersion) continue;
         // Kinematic bodies follow their (animated) transforms; a dynamic one was moved by code.
         b->PullFromTransform();
         if (!b->_kinematic) b->_body->activate(true);
     }
     for (Collider* c : _statics) {
+        if (c->gameObject().Layer() != c->_filterLayer) {
+            c->_filterLayer = c->gameObject().Layer();
+            RefreshFilter(*c->_static, c->_filterLayer);
+        }
         if (c->transform().Version() == c->_syncedVersion) continue;
         c->PlaceStatic();
+        // Statics sleep, so Bullet leaves their bounds alone.
         _bullet->world.updateSingleAabb(c->_static.get());
     }
 }
@@ -149,7 +167,11 @@ void PhysicsWorld::SyncFromTransforms() {
 void PhysicsWorld::WriteBack() {
     // Parents come first, so a child's local pose is taken against its parent's new pose.
     for (Rigidbody* b : _bodies) {
-        if (b->_kinematic) continue;
+        if (b->_kinematic) {
+            // A placed kinematic body was awake for one step; left alone it costs nothing.
+            if (b->_body->isActive()) b->_body->forceActivationState(ISLAND_SLEEPING);
+            continue;
+        }
         const bool awake = b->_body->isActive();
         // The step that put a body to sleep still moved it; a sleeping body whose parent bone
         // was just written has moved with it on screen and is put back where physics has it.
@@ -163,11 +185,17 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
     auto at = std::upper_bound(_bodies.begin(), _bodies.end(), body._depth,
                                [](int depth, const Rigidbody* b) { return depth < b->_depth; });
     _bodies.insert(at, &body);
-    body.ApplyFlags();  // the collision filter is chosen from the flags on entry
-    _bullet->world.addRigidBody(body._body.get());
     body._inWorld = true;
-    body.ApplyFlags();
+    EnterSimulation(body);
     ConnectJointsOf(body);
+}
+
+void PhysicsWorld::EnterSimulation(Rigidbody& body) {
+    body.ApplyFlags();  // Bullet sorts bodies into static and moving on entry
+    body._filterLayer = body.gameObject().Layer();
+    _bullet->world.addRigidBody(body._body.get(), FilterGroup(body._filterLayer),
+                                FilterMask(body._filterLayer));
+    body.ApplyFlags();
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& body) {
@@ -179,8 +207,12 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
 
 void PhysicsWorld::AddStatic(Collider& c) {
     _statics.push_back(&c);
-    _bullet->world.addCollisionObject(c._static.get(), btBroadphaseProxy::StaticFilter,
-                                      btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    c._filterLayer = c.gameObject().Layer();
+    _bullet->world.addCollisionObject(c._static.get(), FilterGroup(c._filterLayer),
+                                      FilterMask(c._filterLayer));
+    // Asleep, as Bullet makes a static body: a sleeping body lying on it is then not tested
+    // against it every step.
+    c._static->forceActivationState(ISLAND_SLEEPING);
     c._inWorld = true;
 }
 
@@ -210,6 +242,58 @@ void PhysicsWorld::ConnectJointsOf(Rigidbody& body) {
 void PhysicsWorld::DisconnectJointsOf(Rigidbody& body) {
     for (Joint* j : _joints)
         if (j->Involves(body)) j->Disconnect(*this);
+}
+
+// In the joints' own order, whatever order their bodies switched in: the solver's results
+// depend on the order of its constraints.
+void PhysicsWorld::UpdateSolvedJoints() {
+    for (Joint* j : _joints) j->UpdateSolving(*this);
+    _jointsToUpdate = false;
+}
+
+// Objects on a layer outside the matrix belong to every group and touch every layer.
+int PhysicsWorld::FilterGroup(int layer) const {
+    return static_cast<int>(IsLayer(layer) ? 1u << layer : ~0u);
+}
+int PhysicsWorld::FilterMask(int layer) const {
+    return static_cast<int>(IsLayer(layer) ? _layerCollisions[static_cast<size_t>(layer)] : ~0u);
+}
+
+void PhysicsWorld::RefreshFilter(btCollisionObject& object, int layer) {
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    if (!proxy) return;
+    const int group = FilterGroup(layer), mask = FilterMask(layer);
+    if (proxy->m_collisionFilterGroup == group && proxy->m_collisionFilterMask == mask) return;
+    proxy->m_collisionFilterGroup = group;
+    proxy->m_collisionFilterMask = mask;
+    // A new proxy drops the pairs the filter no longer allows and finds the ones it now does.
+    _bullet->world.refreshBroadphaseProxy(&object);
+    // What held a sleeping body up may be gone.
+    if (!object.isStaticOrKinematicObject()) object.activate(true);
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (!IsLayer(a) || !IsLayer(b)) {
+        Log::Error("IgnoreLayerCollision: layers are 0.." + std::to_string(kLayerCount - 1) + ", not " +
+                   std::to_string(a) + " and " + std::to_string(b));
+        return;
+    }
+    auto set = [&](int layer, int other) {
+        uint32_t& touches = _layerCollisions[static_cast<size_t>(layer)];
+        touches = ignore ? touches & ~(1u << other) : touches | (1u << other);
+    };
+    set(a, b);
+    set(b, a);
+    for (Rigidbody* body : _bodies)
+        if (body->_filterLayer == a || body->_filterLayer == b)
+            RefreshFilter(*body->_body, body->_filterLayer);
+    for (Collider* c : _statics)
+        if (c->_filterLayer == a || c->_filterLayer == b) RefreshFilter(*c->_static, c->_filterLayer);
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
+    if (!IsLayer(a) || !IsLayer(b)) return false;
+    return ((_layerCollisions[static_cast<size_t>(a)] >> b) & 1u) == 0;
 }
 
 bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask mask) const {
@@ -418,11 +502,7 @@ void Rigidbody::AttachCollider(Collider* collider) {
     _body->setUserPointer(collider);
     ApplyMassProps();
     PullFromTransform();
-    if (wasInWorld) {
-        ApplyFlags();
-        world._bullet->world.addRigidBody(_body.get());
-        ApplyFlags();
-    }
+    if (wasInWorld) world.EnterSimulation(*this);
 }
 
 void Rigidbody::ApplyMassProps() {
@@ -453,12 +533,10 @@ void Rigidbody::ApplyFlags() {
         _body->setFlags(_body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
         _body->setGravity(btVector3(0, 0, 0));
     }
-    if (_kinematic) {
-        _body->forceActivationState(DISABLE_DEACTIVATION);
-    } else {
-        _body->forceActivationState(ACTIVE_TAG);
-        _body->setDeactivationTime(0);
-    }
+    // Kinematic bodies start awake for one step; the write-back puts them to sleep until
+    // they are placed again.
+    _body->forceActivationState(ACTIVE_TAG);
+    _body->setDeactivationTime(0);
 }
 
 void Rigidbody::OnEnable() {
@@ -498,9 +576,12 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
     _body->setAngularVelocity(btVector3(0, 0, 0));
     _body->clearForces();
     ApplyMassProps();
-    ApplyFlags();  // the collision filter is chosen from the flags on entry
-    if (world) world->_bullet->world.addRigidBody(_body.get());
-    ApplyFlags();
+    if (world) {
+        world->EnterSimulation(*this);
+        world->_jointsToUpdate = true;
+    } else {
+        ApplyFlags();
+    }
     _awakeLastStep = false;
 }
 
@@ -596,20 +677,27 @@ void Rigidbody::PullFromTransform() {
     _body->setWorldTransform(pose);
     _body->setInterpolationWorldTransform(pose);
     _syncedVersion = t.Version();
+    // Awake for the next step, so Bullet takes its new bounds and wakes what it now touches.
+    if (_kinematic) _body->forceActivationState(ACTIVE_TAG);
 }
 
 void Rigidbody::PushToTransform() {
     const btTransform& pose = _body->getWorldTransform();
-    const Quaternion q = FromBt(pose.getRotation());
-    SetWorldPose(transform(), FromBt(pose.getOrigin()) - q * _centerOffset, q);
-    _syncedVersion = transform().Version();
+    Transform& t = transform();
+    t.SetPositionAndRotation(FromBt(pose.getOrigin() - pose.getBasis() * ToBt(_centerOffset)),
+                             FromBt(pose.getRotation()));
+    _syncedVersion = t.Version();
 }
 
 // ---- Joints ---------------------------------------------------------------------------------
 
 Joint::Joint(Rigidbody* connectedBody, const Vector3& anchor, const Vector3& axis,
-             const Vector3& secondaryAxis)
-    : _connected(connectedBody), _anchor(anchor), _axis(axis), _secondaryAxis(secondaryAxis) {}
+             const Vector3& secondaryAxis, bool enableCollision)
+    : _connected(connectedBody),
+      _anchor(anchor),
+      _axis(axis),
+      _secondaryAxis(secondaryAxis),
+      _enableCollision(enableCollision) {}
 
 Joint::~Joint() {
     if (_registered && Physics::HasWorld()) Physics::World().RemoveJoint(*this);
@@ -642,12 +730,27 @@ void Joint::Connect(PhysicsWorld& world) {
     const btTransform frameA(ToBt(_frameRotA), ToBt(_framePosA));
     const btTransform frameB(ToBt(_frameRotB), ToBt(_framePosB));
     _constraint = MakeConstraint(a, b, frameA, frameB);
-    world._bullet->world.addConstraint(_constraint.get(), /*disableCollisionsBetweenLinkedBodies=*/true);
+    UpdateSolving(world);
+}
+
+void Joint::UpdateSolving(PhysicsWorld& world) {
+    Rigidbody* other = _connected.Get();
+    if (!_constraint || !_own || !other) return;
+    // Bullet sorts every constraint it holds each step, even one between two fixed bodies.
+    const bool needed = !(_own->_kinematic && other->_kinematic);
+    if (needed == _solving) return;
+    if (needed)
+        world._bullet->world.addConstraint(_constraint.get(),
+                                           /*disableCollisionsBetweenLinkedBodies=*/!_enableCollision);
+    else
+        world._bullet->world.removeConstraint(_constraint.get());
+    _solving = needed;
 }
 
 void Joint::Disconnect(PhysicsWorld& world) {
     if (!_constraint) return;
-    world._bullet->world.removeConstraint(_constraint.get());
+    if (_solving) world._bullet->world.removeConstraint(_constraint.get());
+    _solving = false;
     _constraint.reset();
 }
 
@@ -663,7 +766,7 @@ Vector3 Joint::AnchorOnConnectedBody() const {
 }
 
 CharacterJoint::CharacterJoint(const Definition& d)
-    : Joint(d.connectedBody, d.anchor, d.axis, d.swingAxis),
+    : Joint(d.connectedBody, d.anchor, d.axis, d.swingAxis, d.enableCollision),
       _twist(d.twistLimit),
       _swing1(d.swing1Limit),
       _swing2(d.swing2Limit) {}
@@ -677,7 +780,7 @@ std::unique_ptr<btTypedConstraint> CharacterJoint::MakeConstraint(btRigidBody& a
 }
 
 HingeJoint::HingeJoint(const Definition& d)
-    : Joint(d.connectedBody, d.anchor, d.axis, Vectors::Up),
+    : Joint(d.connectedBody, d.anchor, d.axis, Vectors::Up, d.enableCollision),
       _useLimits(d.useLimits),
       _min(d.minAngle),
       _max(d.maxAngle) {}

@@ -1,8 +1,10 @@
 // Rigid bodies, colliders, joints, layers and ray casts, simulated by Bullet once per fixed step
 // in the physics stage. Kinematic bodies follow their transforms; dynamic bodies write their
-// pose back to their transforms after each step. Bullet stays behind this header.
+// pose back to their transforms after each step. Layers filter ray casts and, through a matrix
+// of layer pairs, which colliders touch. Bullet stays behind this header.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -91,9 +93,18 @@ public:
     const PhysicsSettings& Settings() const { return _settings; }
     size_t BodyCount() const { return _bodies.size(); }
     size_t AwakeBodyCount() const;
+    // Objects Bullet works on in the next step (bounds, contacts): awake dynamic bodies and
+    // kinematic bodies placed since the last step. Static colliders and kinematic bodies left
+    // where they were cost it nothing.
+    size_t ActiveObjectCount() const;
     bool Stepping() const { return _stepping; }
 
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask mask) const;
+
+    // Colliders on layers `a` and `b` pass through each other (or touch again); every pair
+    // touches at first. Objects on a layer outside 0..31 touch everything.
+    void IgnoreLayerCollision(int a, int b, bool ignore);
+    bool GetIgnoreLayerCollision(int a, int b) const;
 
 private:
     friend class Rigidbody;
@@ -105,8 +116,14 @@ private:
     std::vector<Rigidbody*> _bodies;  // parents before children, for the write-back
     std::vector<Collider*> _statics;  // colliders without a body
     std::vector<Joint*> _joints;
+    std::array<uint32_t, kLayerCount> _layerCollisions;  // per layer, the layers it touches
     bool _stepping = false;
+    bool _jointsToUpdate = false;  // a body switched between kinematic and dynamic
 
+    int FilterGroup(int layer) const;
+    int FilterMask(int layer) const;
+    void EnterSimulation(Rigidbody& body);
+    void RefreshFilter(btCollisionObject& object, int layer);
     void AddBody(Rigidbody& body);
     void RemoveBody(Rigidbody& body);
     void AddStatic(Collider& collider);
@@ -115,6 +132,7 @@ private:
     void RemoveJoint(Joint& joint);
     void ConnectJointsOf(Rigidbody& body);
     void DisconnectJointsOf(Rigidbody& body);
+    void UpdateSolvedJoints();
     void SyncFromTransforms();
     void WriteBack();
 };
@@ -137,6 +155,12 @@ public:
 
     static Vector3 Gravity() { return World().Gravity(); }
     static void SetGravity(const Vector3& g) { World().SetGravity(g); }
+
+    // Whether colliders on layers `a` and `b` touch; ray casts ignore this matrix.
+    static void IgnoreLayerCollision(int a, int b, bool ignore = true) {
+        World().IgnoreLayerCollision(a, b, ignore);
+    }
+    static bool GetIgnoreLayerCollision(int a, int b) { return World().GetIgnoreLayerCollision(a, b); }
 };
 
 // ---- Colliders ------------------------------------------------------------------------------
@@ -168,6 +192,7 @@ private:
     std::unique_ptr<btCollisionObject> _static;  // only without a body
     Rigidbody* _body = nullptr;
     uint64_t _syncedVersion = 0;
+    int _filterLayer = 0;  // the layer its collision filter was made for
     bool _inWorld = false;
 
     void EnsureShape();
@@ -287,6 +312,7 @@ public:
     void AddExplosionForce(float force, const Vector3& center, float radius, float upwardsModifier = 0,
                            ForceMode mode = ForceMode::Force);
 
+    // A kinematic body sleeps whenever it was not moved since the last step.
     bool IsSleeping() const;
     void WakeUp();
     void Sleep();
@@ -320,6 +346,7 @@ private:
     bool _inWorld = false;
     bool _awakeLastStep = false;
     int _depth = 0;
+    int _filterLayer = 0;
     uint64_t _syncedVersion = 0;
 
     void Build();
@@ -334,11 +361,14 @@ private:
 
 // Ties this object's body to `connectedBody` at `anchor` (in this object's local space).
 // Both frames come from one world-space joint frame taken when the joint is first made, so
-// the limits start centred. Linked bodies do not collide with each other.
+// the limits start centred. Linked bodies do not collide with each other unless the joint
+// enables it. A joint between two kinematic bodies stays out of the solver (it has nothing to
+// do there) until one of them turns dynamic.
 class Joint : public Component {
 public:
     ~Joint() override;
     Rigidbody* ConnectedBody() const { return _connected.Get(); }
+    bool EnableCollision() const { return _enableCollision; }
     // World positions of the anchor as seen by each body; apart when the joint is strained.
     Vector3 AnchorOnBody() const;
     Vector3 AnchorOnConnectedBody() const;
@@ -346,7 +376,8 @@ public:
     btTypedConstraint* BulletConstraint() const { return _constraint.get(); }
 
 protected:
-    Joint(Rigidbody* connectedBody, const Vector3& anchor, const Vector3& axis, const Vector3& secondaryAxis);
+    Joint(Rigidbody* connectedBody, const Vector3& anchor, const Vector3& axis, const Vector3& secondaryAxis,
+          bool enableCollision);
     virtual std::unique_ptr<btTypedConstraint> MakeConstraint(btRigidBody& a, btRigidBody& b,
                                                               const btTransform& frameA,
                                                               const btTransform& frameB) const = 0;
@@ -359,14 +390,17 @@ private:
     ObjectPtr<Rigidbody> _connected;
     Rigidbody* _own = nullptr;
     Vector3 _anchor, _axis, _secondaryAxis;
+    bool _enableCollision;
     bool _framesTaken = false;
     Vector3 _framePosA{}, _framePosB{};
     Quaternion _frameRotA{1, 0, 0, 0}, _frameRotB{1, 0, 0, 0};
     std::unique_ptr<btTypedConstraint> _constraint;
     bool _registered = false;
+    bool _solving = false;  // the constraint is in Bullet's world
 
     void Connect(PhysicsWorld& world);
     void Disconnect(PhysicsWorld& world);
+    void UpdateSolving(PhysicsWorld& world);
     bool Involves(const Rigidbody& body) const { return _own == &body || _connected.Get() == &body; }
 };
 
@@ -374,11 +408,12 @@ private:
 struct CharacterJointDefinition {
     Rigidbody* connectedBody = nullptr;
     Vector3 anchor{0, 0, 0};
-    Vector3 axis{1, 0, 0};       // twist axis, local
-    Vector3 swingAxis{0, 1, 0};  // local
-    float twistLimit = 20.0f;    // +- degrees
-    float swing1Limit = 30.0f;   // about swingAxis
-    float swing2Limit = 30.0f;   // about the third axis
+    Vector3 axis{1, 0, 0};         // twist axis, local
+    Vector3 swingAxis{0, 1, 0};    // local
+    float twistLimit = 20.0f;      // +- degrees
+    float swing1Limit = 30.0f;     // about swingAxis
+    float swing2Limit = 30.0f;     // about the third axis
+    bool enableCollision = false;  // the two joined bodies touch each other
 };
 class CharacterJoint final : public Joint {
 public:
@@ -402,6 +437,7 @@ struct HingeJointDefinition {
     bool useLimits = true;
     float minAngle = -90.0f;
     float maxAngle = 0.0f;
+    bool enableCollision = false;  // the two joined bodies touch each other
 };
 class HingeJoint final : public Joint {
 public:

@@ -10,6 +10,8 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/render/mesh.h"
 
 // A material is at least a colour; named colours carry the rest (a sky's top and bottom).
 struct Material {
@@ -38,22 +40,35 @@ private:
     static inline Color s_ambient{0.45f, 0.45f, 0.5f, 1};
 };
 
+// A mesh drawn at another object (a bone) with one of the renderer's material slots, so a figure
+// made of separate bones is drawn, and recoloured, by one renderer as a skinned mesh would be.
+struct RendererPart {
+    ObjectPtr<Transform> bone;
+    MeshPtr mesh{};  // null: the bone's collider shape
+    int materialSlot = 0;
+};
+
 struct RendererDefinition {
     std::vector<MaterialPtr> materials{};
+    std::vector<RendererPart> parts{};
 };
 
 class Renderer : public Behaviour {
 public:
     using Definition = RendererDefinition;
-    explicit Renderer(const Definition& d = {}) : _materials(d.materials) {}
+    explicit Renderer(const Definition& d = {}) : _materials(d.materials), _parts(d.parts) {}
     const std::vector<MaterialPtr>& Materials() const { return _materials; }
     void SetMaterials(std::vector<MaterialPtr> materials) { _materials = std::move(materials); }
     // The first slot.
     MaterialPtr Material() const { return _materials.empty() ? nullptr : _materials.front(); }
     void SetMaterial(MaterialPtr material);
+    // Drawn besides the renderer's own mesh; a part whose bone is gone or inactive is skipped.
+    const std::vector<RendererPart>& Parts() const { return _parts; }
+    void SetParts(std::vector<RendererPart> parts) { _parts = std::move(parts); }
 
 private:
     std::vector<MaterialPtr> _materials;
+    std::vector<RendererPart> _parts;
 };
 
 struct ParticleBurst {
@@ -142,7 +157,8 @@ struct TrailRendererDefinition {
 class TrailRenderer final : public Behaviour {
 public:
     using Definition = TrailRendererDefinition;
-    explicit TrailRenderer(const Definition& d = {}) : _d(d) {}
+    // Room for a fast trail's points up front, so drawing one allocates nothing mid-game.
+    explicit TrailRenderer(const Definition& d = {}) : _d(d) { _points.reserve(64); }
 
     const Color& StartColor() const { return _d.startColor; }
     void SetStartColor(const Color& c) { _d.startColor = c; }

@@ -1,195 +1,225 @@
 #include "platform/render/font_atlas.h"
 
-#include <stb_truetype.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "platform/core/log.h"
 
-namespace {
-constexpr int kAsciiFirst = 32, kAsciiCount = 95;
-constexpr int kLatinFirst = 160, kLatinCount = 96;
-constexpr float kItalicSlant = 0.2f;
-constexpr float kLineSpacing = 1.0f;  // times the font's own line height
+struct FontAtlas::Face {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    std::vector<FT_Byte> data;  // FreeType reads the font from here while the face lives
 
-std::vector<FontAtlas::Glyph> ToGlyphs(const std::vector<stbtt_packedchar>& packed, float bakePixels, int w,
-                                       int h) {
-    std::vector<FontAtlas::Glyph> out;
-    out.reserve(packed.size());
-    for (const stbtt_packedchar& p : packed) {
-        FontAtlas::Glyph g;
-        g.min = {p.xoff / bakePixels, -p.yoff2 / bakePixels};
-        g.max = {p.xoff2 / bakePixels, -p.yoff / bakePixels};
-        g.uvMin = {static_cast<float>(p.x0) / static_cast<float>(w),
-                   static_cast<float>(p.y0) / static_cast<float>(h)};
-        g.uvMax = {static_cast<float>(p.x1) / static_cast<float>(w),
-                   static_cast<float>(p.y1) / static_cast<float>(h)};
-        g.advance = p.xadvance / bakePixels;
-        g.visible = p.x1 > p.x0 && p.y1 > p.y0;
-        out.push_back(g);
+    ~Face() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
     }
-    return out;
+};
+
+namespace {
+
+constexpr int kPadding = 1;  // empty texels around each glyph, so filtering never reads a neighbour
+
+uint64_t GlyphKey(int pixelSize, uint32_t glyphIndex) {
+    return (static_cast<uint64_t>(pixelSize) << 32) | glyphIndex;
 }
+
 }  // namespace
 
-std::unique_ptr<FontAtlas> FontAtlas::Load(const std::string& path, float bakePixels) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-    stbtt_fontinfo info;
-    if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
-        Log::Error("FontAtlas.Load: cannot read the TrueType font " + path);
+std::unique_ptr<FontAtlas::Face> FontAtlas::OpenFace(const std::string& path, std::string& why) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        why = "the font file '" + path + "' does not exist";
         return nullptr;
     }
-    auto atlas = std::make_unique<FontAtlas>();
-    atlas->_coverage.assign(static_cast<size_t>(atlas->_width) * static_cast<size_t>(atlas->_height), 0);
-    std::vector<stbtt_packedchar> ascii(kAsciiCount), latin(kLatinCount);
-    stbtt_pack_context pack;
-    stbtt_PackBegin(&pack, atlas->_coverage.data(), atlas->_width, atlas->_height, 0, 1, nullptr);
-    stbtt_PackSetOversampling(&pack, 2, 2);
-    stbtt_pack_range ranges[2] = {};
-    ranges[0] = {bakePixels, kAsciiFirst, nullptr, kAsciiCount, ascii.data(), 0, 0};
-    ranges[1] = {bakePixels, kLatinFirst, nullptr, kLatinCount, latin.data(), 0, 0};
-    const int packed = stbtt_PackFontRanges(&pack, ttf.data(), 0, ranges, 2);
-    stbtt_PackEnd(&pack);
-    if (!packed) Log::Warning("FontAtlas.Load: some glyphs of " + path + " did not fit the atlas");
-
-    int ascent = 0, descent = 0, lineGap = 0;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
-    const float scale = stbtt_ScaleForPixelHeight(&info, bakePixels) / bakePixels;
-    atlas->_ascent = static_cast<float>(ascent) * scale;
-    atlas->_descent = static_cast<float>(descent) * scale;
-    atlas->_lineGap = static_cast<float>(lineGap) * scale;
-    atlas->_ascii = ToGlyphs(ascii, bakePixels, atlas->_width, atlas->_height);
-    atlas->_latin1 = ToGlyphs(latin, bakePixels, atlas->_width, atlas->_height);
-    return atlas;
-}
-
-const FontAtlas::Glyph& FontAtlas::GlyphOf(uint32_t codepoint) const {
-    if (codepoint >= kAsciiFirst && codepoint < kAsciiFirst + kAsciiCount)
-        return _ascii[codepoint - kAsciiFirst];
-    if (codepoint >= kLatinFirst && codepoint < kLatinFirst + kLatinCount)
-        return _latin1[codepoint - kLatinFirst];
-    return _ascii['?' - kAsciiFirst];
-}
-
-uint32_t NextCodepoint(const std::string& text, size_t& i) {
-    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-    const uint8_t b = byte(i);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
-        ++i;
-        return '?';
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        why = "the font path '" + path + "' is not a file";
+        return nullptr;
     }
-    uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        if ((byte(i + static_cast<size_t>(k)) & 0xC0) != 0x80) {
-            ++i;
-            return '?';
-        }
-        cp = (cp << 6) | (byte(i + static_cast<size_t>(k)) & 0x3F);
+    auto face = std::make_unique<Face>();
+    std::ifstream in(path, std::ios::binary);
+    face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        why = "the font file '" + path + "' cannot be read";
+        return nullptr;
     }
-    i += static_cast<size_t>(extra) + 1;
-    return cp;
+    if (face->data.empty()) {
+        why = "the font file '" + path + "' is empty";
+        return nullptr;
+    }
+    if (FT_Init_FreeType(&face->library) != 0) {
+        why = "FreeType cannot start to read '" + path + "'";
+        return nullptr;
+    }
+    const FT_Error error = FT_New_Memory_Face(face->library, face->data.data(),
+                                              static_cast<FT_Long>(face->data.size()), 0, &face->face);
+    if (error != 0) {
+        why = "'" + path + "' is not a font file";
+        if (error != FT_Err_Unknown_File_Format) why += " (FreeType error " + std::to_string(error) + ")";
+        return nullptr;
+    }
+    if (!FT_IS_SCALABLE(face->face) || face->face->units_per_EM == 0) {
+        why = "'" + path + "' holds no scalable font";
+        return nullptr;
+    }
+    if (FT_Select_Charmap(face->face, FT_ENCODING_UNICODE) != 0) {
+        why = "'" + path + "' has no Unicode character map";
+        return nullptr;
+    }
+    return face;
 }
 
-namespace {
-struct Letter {
-    uint32_t codepoint;
-    const TextStyle* style;
-};
-
-struct Line {
-    std::vector<Letter> letters;
-    float width = 0;
-    float size = 0;  // the largest font size on the line
-};
-
-const FontAtlas& FontFor(const TextStyle& s, const FontAtlas& regular, const FontAtlas* bold) {
-    return s.bold && bold ? *bold : regular;
+std::unique_ptr<FontAtlas> FontAtlas::Load(const std::string& path, const FontAtlasDefinition& definition) {
+    std::string why;
+    std::unique_ptr<Face> face = OpenFace(path, why);
+    if (!face) {
+        Log::Error("FontAtlas.Load: " + why);
+        return nullptr;
+    }
+    return std::unique_ptr<FontAtlas>(new FontAtlas(std::move(face), path, definition));
 }
 
-float Advance(const Letter& l, const FontAtlas& regular, const FontAtlas* bold) {
-    return FontFor(*l.style, regular, bold).GlyphOf(l.codepoint).advance * l.style->size;
+std::unique_ptr<FontAtlas> FontAtlas::LoadOrFallback(const std::string& path, const std::string& fallback,
+                                                     const FontAtlasDefinition& definition) {
+    std::string why;
+    if (std::unique_ptr<Face> face = OpenFace(path, why))
+        return std::unique_ptr<FontAtlas>(new FontAtlas(std::move(face), path, definition));
+    if (fallback.empty() || fallback == path) {
+        Log::Error("FontAtlas.Load: " + why);
+        return nullptr;
+    }
+    Log::Error("FontAtlas.Load: " + why + "; text uses the fallback font '" + fallback + "'");
+    return Load(fallback, definition);
 }
 
-// Breaks at newlines, and before a word that would cross the right edge.
-std::vector<Line> BreakLines(const std::vector<Letter>& letters, float maxWidth, const FontAtlas& regular,
-                             const FontAtlas* bold) {
-    std::vector<Line> lines(1);
-    size_t i = 0;
-    while (i < letters.size()) {
-        if (letters[i].codepoint == '\n') {
-            lines.emplace_back();
-            ++i;
-            continue;
-        }
-        size_t end = i;  // one word and the spaces after it
-        float width = 0;
-        while (end < letters.size() && letters[end].codepoint != ' ' && letters[end].codepoint != '\n')
-            width += Advance(letters[end++], regular, bold);
-        while (end < letters.size() && letters[end].codepoint == ' ')
-            width += Advance(letters[end++], regular, bold);
-        Line* line = &lines.back();
-        if (!line->letters.empty() && line->width + width > maxWidth) line = &lines.emplace_back();
-        for (size_t k = i; k < end; ++k) {
-            line->letters.push_back(letters[k]);
-            line->size = std::max(line->size, letters[k].style->size);
-        }
-        line->width += width;
-        i = end;
-    }
-    for (Line& line : lines) {
-        if (line.size == 0 && !letters.empty()) line.size = letters.front().style->size;
-        // Trailing spaces take no room when aligning.
-        while (!line.letters.empty() && line.letters.back().codepoint == ' ') {
-            line.width -= Advance(line.letters.back(), regular, bold);
-            line.letters.pop_back();
-        }
-    }
-    return lines;
+FontAtlas::FontAtlas(std::unique_ptr<Face> face, std::string path, const FontAtlasDefinition& definition)
+    : _face(std::move(face)), _path(std::move(path)), _definition(definition) {
+    _definition.pageSize = std::max(_definition.pageSize, 64);
+    _definition.maxPixelSize = std::clamp(_definition.maxPixelSize, 1, _definition.pageSize / 2);
+    const FT_Face f = _face->face;
+    const auto em = static_cast<float>(f->units_per_EM);
+    _ascent = static_cast<float>(f->ascender) / em;
+    _descent = static_cast<float>(f->descender) / em;
+    _lineHeight = static_cast<float>(f->height) / em;
+    // Some fonts leave the vertical metrics out; the bounding box stands in.
+    if (_ascent <= 0) _ascent = static_cast<float>(f->bbox.yMax) / em;
+    if (_descent >= 0) _descent = std::min(0.0f, static_cast<float>(f->bbox.yMin) / em);
+    if (_lineHeight < _ascent - _descent) _lineHeight = _ascent - _descent;
+    if (_lineHeight <= 0) _ascent = 0.8f, _descent = -0.2f, _lineHeight = 1.0f;
+    _pages.push_back({});
+    _space.push_back({});
+    Page& first = _pages.back();
+    first.width = first.height = _definition.pageSize;
+    first.coverage.assign(static_cast<size_t>(first.width) * static_cast<size_t>(first.height), 0);
 }
-}  // namespace
 
-std::vector<PlacedGlyph> LayoutText(const std::vector<TextRun>& runs, Vector2 size, TextAnchor anchor,
-                                    const FontAtlas& regular, const FontAtlas* bold) {
-    std::vector<Letter> letters;
-    for (const TextRun& run : runs)
-        for (size_t i = 0; i < run.text.size();) letters.push_back({NextCodepoint(run.text, i), &run.style});
-    if (letters.empty()) return {};
-    const std::vector<Line> lines = BreakLines(letters, size.x, regular, bold);
+FontAtlas::~FontAtlas() = default;
 
-    const float lineFactor = (regular.Ascent() - regular.Descent() + regular.LineGap()) * kLineSpacing;
-    float blockHeight = 0;
-    for (const Line& line : lines) blockHeight += line.size * lineFactor;
-    const int column = static_cast<int>(anchor) % 3;  // left, centre, right
-    const int row = static_cast<int>(anchor) / 3;     // upper, middle, lower
-    float top = size.y;
-    if (row == 1) top = (size.y + blockHeight) * 0.5f;
-    if (row == 2) top = blockHeight;
+const FontAtlas::Metrics& FontAtlas::MetricsOf(uint32_t codepoint) {
+    if (auto it = _metrics.find(codepoint); it != _metrics.end()) return it->second;
+    const FT_Face f = _face->face;
+    Metrics m;
+    m.glyphIndex = FT_Get_Char_Index(f, codepoint);  // 0 is the font's missing glyph
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(f, m.glyphIndex, FT_LOAD_NO_SCALE, &advance) == 0)
+        m.advance = static_cast<float>(advance) / static_cast<float>(f->units_per_EM);
+    return _metrics.emplace(codepoint, m).first->second;
+}
 
-    std::vector<PlacedGlyph> out;
-    out.reserve(letters.size());
-    for (const Line& line : lines) {
-        const float baseline = top - line.size * regular.Ascent();
-        float pen = column == 0 ? 0 : column == 1 ? (size.x - line.width) * 0.5f : size.x - line.width;
-        for (const Letter& l : line.letters) {
-            const FontAtlas& font = FontFor(*l.style, regular, bold);
-            const FontAtlas::Glyph& g = font.GlyphOf(l.codepoint);
-            const float s = l.style->size;
-            if (g.visible)
-                out.push_back({{pen + g.min.x * s, baseline + g.min.y * s},
-                               {pen + g.max.x * s, baseline + g.max.y * s},
-                               g.uvMin,
-                               g.uvMax,
-                               l.style->color,
-                               l.style->bold && bold,
-                               l.style->italic ? kItalicSlant : 0.0f});
-            pen += g.advance * s;
-        }
-        top -= line.size * lineFactor;
+float FontAtlas::Advance(uint32_t codepoint) { return MetricsOf(codepoint).advance; }
+
+bool FontAtlas::HasGlyph(uint32_t codepoint) const { return FT_Get_Char_Index(_face->face, codepoint) != 0; }
+
+int FontAtlas::RasterSize(float fontPixels) const {
+    if (!(fontPixels > 0)) return 1;
+    return static_cast<int>(
+        std::clamp(std::lround(fontPixels), 1L, static_cast<long>(_definition.maxPixelSize)));
+}
+
+const FontAtlas::Glyph& FontAtlas::GlyphAt(uint32_t codepoint, int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 1, _definition.maxPixelSize);
+    const uint32_t index = MetricsOf(codepoint).glyphIndex;
+    const uint64_t key = GlyphKey(pixelSize, index);
+    if (auto it = _glyphs.find(key); it != _glyphs.end()) return it->second;
+    return _glyphs.emplace(key, Rasterise(index, pixelSize)).first->second;
+}
+
+FontAtlas::Glyph FontAtlas::Rasterise(uint32_t glyphIndex, int pixelSize) {
+    Glyph g;
+    const FT_Face f = _face->face;
+    // Light hinting keeps the shapes crisp vertically and leaves the widths alone.
+    if (FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(pixelSize)) != 0 ||
+        FT_Load_Glyph(f, glyphIndex, FT_LOAD_TARGET_LIGHT) != 0 ||
+        FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        return g;
+    const FT_GlyphSlot slot = f->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    const int w = static_cast<int>(bitmap.width), h = static_cast<int>(bitmap.rows);
+    if (w == 0 || h == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return g;  // a space
+    int page = 0, x = 0, y = 0;
+    if (!Place(w + 2 * kPadding, h + 2 * kPadding, page, x, y)) {
+        if (!_warnedFull)
+            Log::Warning("FontAtlas: a glyph of " + std::to_string(pixelSize) + " px from '" + _path +
+                         "' is larger than an atlas page");
+        _warnedFull = true;
+        return g;
     }
-    return out;
+    Page& p = _pages[static_cast<size_t>(page)];
+    x += kPadding, y += kPadding;
+    const int pitch = std::abs(bitmap.pitch);
+    for (int row = 0; row < h; ++row) {
+        // A negative pitch stores the rows bottom up.
+        const int source = bitmap.pitch >= 0 ? row : h - 1 - row;
+        const uint8_t* from = bitmap.buffer + static_cast<ptrdiff_t>(source) * pitch;
+        std::copy_n(from, w,
+                    &p.coverage[static_cast<size_t>(y + row) * static_cast<size_t>(p.width) +
+                                static_cast<size_t>(x)]);
+    }
+    p.version++;
+    const auto size = static_cast<float>(pixelSize);
+    const auto left = static_cast<float>(slot->bitmap_left), top = static_cast<float>(slot->bitmap_top);
+    g.min = {left / size, (top - static_cast<float>(h)) / size};
+    g.max = {(left + static_cast<float>(w)) / size, top / size};
+    const auto pw = static_cast<float>(p.width), ph = static_cast<float>(p.height);
+    g.uvMin = {static_cast<float>(x) / pw, static_cast<float>(y) / ph};
+    g.uvMax = {static_cast<float>(x + w) / pw, static_cast<float>(y + h) / ph};
+    g.page = page;
+    g.visible = true;
+    return g;
+}
+
+// Shelves: rows of images of about the same height, filled left to right; a page that has
+// no room left stays as it is and a new one is opened, so placed glyphs never move.
+bool FontAtlas::Place(int w, int h, int& page, int& x, int& y) {
+    const int size = _definition.pageSize;
+    if (w > size || h > size) return false;
+    const int shelfHeight = std::min(size, (h + 7) / 8 * 8);
+    for (size_t p = 0; p < _pages.size(); ++p) {
+        PageSpace& space = _space[p];
+        for (Shelf& shelf : space.shelves) {
+            if (h > shelf.height || shelf.height > shelfHeight + 8 || shelf.x + w > size) continue;
+            page = static_cast<int>(p), x = shelf.x, y = shelf.y;
+            shelf.x += w;
+            return true;
+        }
+        if (space.top + shelfHeight <= size) {
+            space.shelves.push_back({space.top, shelfHeight, w});
+            page = static_cast<int>(p), x = 0, y = space.top;
+            space.top += shelfHeight;
+            return true;
+        }
+    }
+    Page& fresh = _pages.emplace_back();
+    fresh.width = fresh.height = size;
+    fresh.coverage.assign(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
+    _space.push_back({{{0, shelfHeight, w}}, shelfHeight});
+    page = static_cast<int>(_pages.size() - 1), x = 0, y = 0;
+    return true;
 }

@@ -94,6 +94,7 @@ bool RenderSystem::SaveScreenshot(const std::string& path) const {
 
 Vector2 WindowToScreenPoint(Vector2 windowPoint, Vector2 windowPoints, Vector2 screenPixels) {
     if (windowPoints.x <= 0 || windowPoints.y <= 0) return {0, 0};
-    return {windowPoint.x * screenPixels.x / windowPoints.x,
-            (windowPoints.y - windowPoint.y) * screenPixels.y / windowPoints.y};
+    const Vector2 p{windowPoint.x * screenPixels.x / windowPoints.x,
+                    (windowPoints.y - windowPoint.y) * screenPixels.y / windowPoints.y};
+    return glm::clamp(p, Vector2{0, 0}, screenPixels);
 }

@@ -26,7 +26,9 @@ struct RenderDefinition {
     int windowWidth = 0, windowHeight = 0;
     std::string title = "Ragdoll Blast";
     bool hidden = false;  // a window nobody sees: screenshots and tests
-    // TrueType fonts; empty takes "render.font" / "render.boldFont" (DejaVu Sans).
+    // Font files; empty takes "render.font" / "render.boldFont" (DejaVu Sans). One that cannot
+    // be loaded is logged and replaced by "render.fallbackFont" / "render.fallbackBoldFont"
+    // (the bundled DejaVu Sans faces).
     std::string fontPath{};
     std::string boldFontPath{};
 };
@@ -82,5 +84,6 @@ private:
 };
 
 // A window point (points, origin top left) as a screen pixel of the render resolution
-// (origin bottom left): the pointer the UI event system takes.
+// (origin bottom left): the pointer the UI event system takes. A point outside the window (a
+// captured mouse dragged beyond it) is taken at the nearest edge.
 Vector2 WindowToScreenPoint(Vector2 windowPoint, Vector2 windowPoints, Vector2 screenPixels);

@@ -47,6 +47,13 @@ MeshPtr MeshOf(const GameObject& object) {
     return nullptr;
 }
 
+void AddMesh(RenderFrame& frame, const GameObject& at, MeshPtr mesh, const Material* material) {
+    if (!mesh) return;
+    frame.meshes.push_back(
+        {std::move(mesh), at.transform().LocalToWorldMatrix(), material ? material->color : Color::White(),
+         material ? material->renderQueue : 2000, at.GetComponent<Rigidbody>() != nullptr});
+}
+
 void GatherCamera(RenderFrame& frame) {
     Camera* camera = Camera::Main();
     if (!camera) return;
@@ -179,6 +186,7 @@ bool FillUiDraw(UiDraw& d, const Graphic& g) {
     if (auto* text = dynamic_cast<const Text*>(&g)) {
         d.kind = UiDraw::Kind::Text;
         d.alignment = text->Alignment();
+        d.pixelScale = r.Size().y > 0 ? glm::length(d.axisY) / r.Size().y : 1.0f;
         const Color base = text->GetColor(), tint = g.Tint();
         d.runs = text->Runs();
         for (TextRun& run : d.runs) {
@@ -219,13 +227,17 @@ void GatherRenderFrame(RenderFrame& frame, int width, int height) {
     for (Component* c : Engine::Current().AllComponents()) {
         if (!c || !c->IsActiveAndEnabled() || c->IsDestroying()) continue;
         if (auto* renderer = dynamic_cast<Renderer*>(c)) {
-            MeshPtr mesh = MeshOf(renderer->gameObject());
-            if (!mesh) continue;
-            const MaterialPtr material = renderer->Material();
-            frame.meshes.push_back({std::move(mesh), renderer->transform().LocalToWorldMatrix(),
-                                    material ? material->color : Color::White(),
-                                    material ? material->renderQueue : 2000,
-                                    renderer->GetComponent<Rigidbody>() != nullptr});
+            AddMesh(frame, renderer->gameObject(), MeshOf(renderer->gameObject()),
+                    renderer->Material().get());
+            for (const RendererPart& part : renderer->Parts()) {
+                Transform* bone = part.bone.Get();
+                if (!bone || !bone->gameObject().ActiveInHierarchy()) continue;
+                const auto& materials = renderer->Materials();
+                const size_t slot = static_cast<size_t>(std::max(0, part.materialSlot));
+                const Material* material = slot < materials.size() ? materials[slot].get() : nullptr;
+                AddMesh(frame, bone->gameObject(), part.mesh ? part.mesh : MeshOf(bone->gameObject()),
+                        material);
+            }
         } else if (auto* plane = dynamic_cast<PlaneCollider*>(c)) {
             groundHeights.push_back(plane->transform().Position().y);
         } else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {

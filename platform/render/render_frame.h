@@ -46,9 +46,12 @@ struct UiDraw {
     // Image: the shown part, a convex fan in rect-normalised coordinates; the sprite or none.
     std::vector<Vector2> polygon;
     std::shared_ptr<const Sprite> sprite;
-    // Text: styled runs (colours already carry the graphic's tint and alpha).
+    // Text: styled runs (colours already carry the graphic's tint and alpha), their sizes in
+    // canvas units; `pixelScale` screen pixels per unit, so text is laid out and rasterised
+    // at the size it shows.
     std::vector<TextRun> runs;
     TextAnchor alignment = TextAnchor::UpperLeft;
+    float pixelScale = 1;
     int sortingOrder = 0;
 
     Vector2 At(Vector2 uv) const { return origin + axisX * uv.x + axisY * uv.y; }

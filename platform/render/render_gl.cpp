@@ -23,10 +23,12 @@
 #include "platform/render/debug_panel.h"
 #include "platform/render/font_atlas.h"
 #include "platform/render/render_backend.h"
+#include "platform/render/text_layout.h"
 #include "platform/ui/event_system.h"
 
 namespace {
 
+// The bundled DejaVu faces: the default fonts, and the fallback when a configured one fails.
 constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kDefaultBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -271,8 +273,9 @@ public:
         ImGui::DestroyContext();
         for (auto& [key, m] : _meshes) FreeMesh(m);
         for (auto& [path, tex] : _sprites) glDeleteTextures(1, &tex);
-        GLuint textures[] = {_regularTexture, _boldTexture, _whiteTexture};
-        glDeleteTextures(3, textures);
+        _regularPages.Free();
+        _boldPages.Free();
+        glDeleteTextures(1, &_whiteTexture);
         _scene.Free();
         _present.Free();
         glDeleteBuffers(1, &_streamVbo);
@@ -289,6 +292,7 @@ public:
     Vector2 WindowSize() const override { return DrawableSize(); }
 
     void PollEvents() override {
+        ApplyCursor();
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
     }
@@ -329,8 +333,20 @@ private:
     SDL_GLContext _context = nullptr;
     GLuint _meshProgram = 0, _worldProgram = 0, _uiProgram = 0;
     GLuint _vao2 = 0, _vao3 = 0, _streamVbo = 0;
-    GLuint _regularTexture = 0, _boldTexture = 0, _whiteTexture = 0;
+    GLuint _whiteTexture = 0;
     std::unique_ptr<FontAtlas> _regular, _bold;
+    // One texture per atlas page, re-sent when the page has new glyphs.
+    struct PageTextures {
+        std::vector<GLuint> textures;
+        std::vector<uint64_t> versions;
+        void Free() {
+            if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+            textures.clear();
+            versions.clear();
+        }
+    };
+    PageTextures _regularPages, _boldPages;
+    TextLayout _textLayout;
     Target _scene, _present;
     std::unordered_map<const Mesh*, GpuMesh> _meshes;
     std::map<std::string, GLuint> _sprites;
@@ -338,8 +354,13 @@ private:
     int _swapInterval = -100;
     int64_t _framesSincePrune = 0;
     bool _minimised = false;
-    SDL_FingerID _finger = -1;
-    bool _fingerDown = false;
+    // Who holds the UI's one pointer; the owner's release is the only one that ends the press.
+    enum class PointerOwner { None, Mouse, Finger };
+    PointerOwner _pointerOwner = PointerOwner::None;
+    SDL_TouchID _touch = 0;
+    SDL_FingerID _finger = 0;
+    Vector2 _lastPointer{0, 0};  // the last sample queued, in screen pixels
+    bool _cursorShown = true;
 
     // ---- Set-up ---------------------------------------------------------------------------
 
@@ -377,24 +398,45 @@ private:
         const std::string bold = !d.boldFontPath.empty()
                                      ? d.boldFontPath
                                      : Settings::GetString("render.boldFont", kDefaultBoldFont);
-        _regular = FontAtlas::Load(regular);
-        _bold = FontAtlas::Load(bold);
-        if (_regular) _regularTexture = UploadCoverage(*_regular);
-        if (_bold) _boldTexture = UploadCoverage(*_bold);
+        _regular =
+            FontAtlas::LoadOrFallback(regular, Settings::GetString("render.fallbackFont", kDefaultFont));
+        _bold =
+            FontAtlas::LoadOrFallback(bold, Settings::GetString("render.fallbackBoldFont", kDefaultBoldFont));
         const uint8_t white[4] = {255, 255, 255, 255};
         _whiteTexture = UploadRgba(1, 1, white);
     }
 
-    static GLuint UploadCoverage(const FontAtlas& atlas) {
-        GLuint tex = 0;
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
+    // Pages made or grown since the last frame go to the GPU before the text is drawn.
+    static void SyncPages(const FontAtlas* atlas, PageTextures& gpu) {
+        if (!atlas) return;
+        const std::vector<FontAtlas::Page>& pages = atlas->Pages();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.Width(), atlas.Height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     atlas.Coverage().data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        return tex;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const FontAtlas::Page& page = pages[i];
+            if (i == gpu.textures.size()) {
+                GLuint tex = 0;
+                glGenTextures(1, &tex);
+                glBindTexture(GL_TEXTURE_2D, tex);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, page.width, page.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                             page.coverage.data());
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                gpu.textures.push_back(tex);
+                gpu.versions.push_back(page.version);
+            } else if (gpu.versions[i] != page.version) {
+                glBindTexture(GL_TEXTURE_2D, gpu.textures[i]);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, page.width, page.height, GL_RED, GL_UNSIGNED_BYTE,
+                                page.coverage.data());
+                gpu.versions[i] = page.version;
+            }
+        }
+    }
+
+    GLuint PageTexture(const FontAtlas* atlas, int page) const {
+        const PageTextures& gpu =
+            atlas == _bold.get() && atlas != _regular.get() ? _boldPages : _regularPages;
+        const auto i = static_cast<size_t>(page);
+        return i < gpu.textures.size() ? gpu.textures[i] : _whiteTexture;
     }
 
     static GLuint UploadRgba(int w, int h, const uint8_t* pixels) {
@@ -483,7 +525,6 @@ private:
         if (panel) ImGui_ImplSDL2_ProcessEvent(&e);
         const bool panelHasMouse = panel && ImGui::GetIO().WantCaptureMouse;
         const bool panelHasKeys = panel && ImGui::GetIO().WantCaptureKeyboard;
-        EventSystem& events = EventSystem::Current();
         switch (e.type) {
             case SDL_QUIT:
                 Engine::Current().Quit();
@@ -491,28 +532,35 @@ private:
             case SDL_WINDOWEVENT:
                 HandleWindow(e.window);
                 break;
+            // Mouse events SDL makes from touches are dropped: the finger events carry the touch.
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
-                    !panelHasMouse)
-                    events.QueuePointerDown(
-                        ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    !panelHasMouse && _pointerOwner == PointerOwner::None) {
+                    _pointerOwner = PointerOwner::Mouse;
+                    QueuePointer(PointerPhase::Down, static_cast<float>(e.button.x),
+                                 static_cast<float>(e.button.y));
+                }
                 break;
             case SDL_MOUSEBUTTONUP:
                 // A release always reaches the game, so a press never stays stuck under the panel.
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
-                    events.IsPointerDown())
-                    events.QueuePointerUp(
-                        ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    _pointerOwner == PointerOwner::Mouse) {
+                    _pointerOwner = PointerOwner::None;
+                    QueuePointer(PointerPhase::Up, static_cast<float>(e.button.x),
+                                 static_cast<float>(e.button.y));
+                }
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID && !panelHasMouse)
-                    events.QueuePointerMove(
-                        ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                if (e.motion.which != SDL_TOUCH_MOUSEID && !panelHasMouse &&
+                    _pointerOwner != PointerOwner::Finger)
+                    QueuePointer(PointerPhase::Move, static_cast<float>(e.motion.x),
+                                 static_cast<float>(e.motion.y));
                 break;
+            // Touch events SDL makes from the mouse are dropped: the mouse events carry it.
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP:
-                HandleFinger(e.tfinger, e.type);
+                if (e.tfinger.touchId != SDL_MOUSE_TOUCHID) HandleFinger(e.tfinger, e.type);
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
@@ -532,22 +580,45 @@ private:
         }
     }
 
-    // One pointer: the first finger down owns it until it lifts.
+    // One pointer, as on a phone with multi-touch off: the first finger down owns it until it
+    // lifts; other fingers, and the mouse meanwhile, are ignored.
     void HandleFinger(const SDL_TouchFingerEvent& f, Uint32 type) {
         const Vector2 points = WindowPoints();
-        const Vector2 p = ToScreen(f.x * points.x, f.y * points.y);
-        EventSystem& events = EventSystem::Current();
-        if (type == SDL_FINGERDOWN && !_fingerDown) {
+        const float x = f.x * points.x, y = f.y * points.y;  // SDL gives 0..1 of the window
+        if (type == SDL_FINGERDOWN && _pointerOwner == PointerOwner::None) {
+            _pointerOwner = PointerOwner::Finger;
+            _touch = f.touchId;
             _finger = f.fingerId;
-            _fingerDown = true;
-            events.QueuePointerDown(p);
-        } else if (_fingerDown && f.fingerId == _finger) {
-            if (type == SDL_FINGERMOTION) events.QueuePointerMove(p);
+            QueuePointer(PointerPhase::Down, x, y);
+        } else if (_pointerOwner == PointerOwner::Finger && f.touchId == _touch && f.fingerId == _finger) {
+            if (type == SDL_FINGERMOTION) QueuePointer(PointerPhase::Move, x, y);
             if (type == SDL_FINGERUP) {
-                _fingerDown = false;
-                events.QueuePointerUp(p);
+                _pointerOwner = PointerOwner::None;
+                QueuePointer(PointerPhase::Up, x, y);
             }
         }
+    }
+
+    // A window point (points, origin top left) for the event system, which takes its samples in
+    // order in the next input stage.
+    void QueuePointer(PointerPhase phase, float x, float y) {
+        _lastPointer = ToScreen(x, y);
+        EventSystem::Current().QueuePointer(phase, _lastPointer);
+    }
+
+    // The system cursor follows Input's switch (a fake cursor hides it).
+    void ApplyCursor() {
+        const bool visible = Input::CursorVisible();
+        if (visible == _cursorShown) return;
+        _cursorShown = visible;
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    // A window that loses focus keeps no press: its release may go to another window.
+    void ReleasePointer() {
+        if (_pointerOwner == PointerOwner::None) return;
+        _pointerOwner = PointerOwner::None;
+        EventSystem::Current().QueuePointerUp(_lastPointer);
     }
 
     void HandleWindow(const SDL_WindowEvent& w) {
@@ -557,6 +628,7 @@ private:
                 engine.SetFocused(true);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
+                ReleasePointer();
                 engine.SetFocused(false);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
@@ -759,65 +831,78 @@ private:
         return _sprites[sprite.texturePath] = UploadRgba(image->width, image->height, image->rgba.data());
     }
 
+    // A run of triangles with one texture: a sprite or white (texture set), or a font page
+    // (font set), whose texture may only exist once the frame's glyphs are rasterised.
     struct Batch {
         int mode;
         GLuint texture;
+        const FontAtlas* font;
+        int page;
         size_t first, count;
     };
+    std::vector<Vertex2> _uiVertices;
+    std::vector<Batch> _uiBatches;
 
-    void AddBatch(std::vector<Batch>& batches, int mode, GLuint texture, size_t first, size_t count) {
+    void AddBatch(int mode, GLuint texture, const FontAtlas* font, int page, size_t first, size_t count) {
         if (count == 0) return;
-        if (!batches.empty() && batches.back().mode == mode && batches.back().texture == texture &&
-            batches.back().first + batches.back().count == first)
-            batches.back().count += count;
+        Batch* last = _uiBatches.empty() ? nullptr : &_uiBatches.back();
+        if (last && last->mode == mode && last->texture == texture && last->font == font &&
+            last->page == page && last->first + last->count == first)
+            last->count += count;
         else
-            batches.push_back({mode, texture, first, count});
+            _uiBatches.push_back({mode, texture, font, page, first, count});
     }
 
-    void AddImage(const UiDraw& d, std::vector<Vertex2>& vertices, std::vector<Batch>& batches) {
+    void AddImage(const UiDraw& d) {
         GLuint texture = d.sprite ? SpriteTexture(*d.sprite) : 0;
-        const size_t first = vertices.size();
+        const size_t first = _uiVertices.size();
         const auto vertex = [&](Vector2 uv) { return Vertex2{d.At(uv), {uv.x, 1 - uv.y}, d.color}; };
         for (size_t i = 1; i + 1 < d.polygon.size(); ++i)
-            vertices.insert(vertices.end(),
-                            {vertex(d.polygon[0]), vertex(d.polygon[i]), vertex(d.polygon[i + 1])});
-        AddBatch(batches, texture ? 1 : 0, texture ? texture : _whiteTexture, first, vertices.size() - first);
+            _uiVertices.insert(_uiVertices.end(),
+                               {vertex(d.polygon[0]), vertex(d.polygon[i]), vertex(d.polygon[i + 1])});
+        AddBatch(texture ? 1 : 0, texture ? texture : _whiteTexture, nullptr, 0, first,
+                 _uiVertices.size() - first);
     }
 
-    void AddText(const UiDraw& d, std::vector<Vertex2>& vertices, std::vector<Batch>& batches) {
+    // Laid out in the rect's screen pixels with the font sizes scaled to pixels, so glyphs are
+    // rasterised at the size they show.
+    void AddText(const UiDraw& d) {
         if (!_regular) return;
         const Vector2 size{glm::length(d.axisX), glm::length(d.axisY)};
         if (size.x <= 0 || size.y <= 0) return;
-        for (const PlacedGlyph& g : LayoutText(d.runs, size, d.alignment, *_regular, _bold.get())) {
+        const TextFonts fonts{_regular.get(), _bold.get()};
+        for (const PlacedGlyph& g : _textLayout.Layout(d.runs, size, d.alignment, fonts, d.pixelScale)) {
             const auto at = [&](float x, float y) { return d.At({x / size.x, y / size.y}); };
             const float lift = (g.max.y - g.min.y) * g.slant;
             const Vertex2 a{at(g.min.x, g.min.y), {g.uvMin.x, g.uvMax.y}, g.color};
             const Vertex2 b{at(g.max.x, g.min.y), {g.uvMax.x, g.uvMax.y}, g.color};
             const Vertex2 c{at(g.max.x + lift, g.max.y), {g.uvMax.x, g.uvMin.y}, g.color};
             const Vertex2 e{at(g.min.x + lift, g.max.y), {g.uvMin.x, g.uvMin.y}, g.color};
-            const size_t first = vertices.size();
-            vertices.insert(vertices.end(), {a, b, c, a, c, e});
-            AddBatch(batches, 2, g.bold ? _boldTexture : _regularTexture, first, 6);
+            const size_t first = _uiVertices.size();
+            _uiVertices.insert(_uiVertices.end(), {a, b, c, a, c, e});
+            AddBatch(2, 0, g.font, g.page, first, 6);
         }
     }
 
     void DrawUi(const RenderFrame& frame) {
-        std::vector<Vertex2> vertices;
-        std::vector<Batch> batches;
+        _uiVertices.clear();
+        _uiBatches.clear();
         for (const UiDraw& d : frame.ui) {
             if (d.kind == UiDraw::Kind::Image)
-                AddImage(d, vertices, batches);
+                AddImage(d);
             else
-                AddText(d, vertices, batches);
+                AddText(d);
         }
-        if (vertices.empty()) return;
+        if (_uiVertices.empty()) return;
+        SyncPages(_regular.get(), _regularPages);
+        if (_bold.get() != _regular.get()) SyncPages(_bold.get(), _boldPages);
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        StreamVertices(vertices.data(), vertices.size() * sizeof(Vertex2));
+        StreamVertices(_uiVertices.data(), _uiVertices.size() * sizeof(Vertex2));
         glBindVertexArray(_vao2);
-        for (const Batch& b : batches) {
-            UseUi(frame, b.mode, b.texture);
+        for (const Batch& b : _uiBatches) {
+            UseUi(frame, b.mode, b.font ? PageTexture(b.font, b.page) : b.texture);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
         }
         glDisable(GL_BLEND);

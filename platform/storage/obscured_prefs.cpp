@@ -44,6 +44,7 @@ struct Cache {
     std::string deviceId;
     std::string salt;
     std::optional<Keys> keys;
+    std::string checkedFolder;  // the data folder whose sealing device was checked for these keys
 
     void Forget() {
         if (!keys) return;
@@ -75,6 +76,34 @@ Key Derive(std::string_view purpose, std::initializer_list<std::string_view> par
     return key;
 }
 
+// A keyed check value of the device id the folder's values are sealed under; it does not give
+// the id away.
+std::string SealCheck(const Keys& keys) {
+    constexpr std::string_view kPurpose = "obscured-prefs seal check";
+    std::array<unsigned char, 16> check{};
+    crypto_generichash(check.data(), check.size(), reinterpret_cast<const unsigned char*>(kPurpose.data()),
+                       kPurpose.size(), keys.name.data(), keys.name.size());
+    std::string hex(check.size() * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), check.data(), check.size());
+    hex.pop_back();
+    return hex;
+}
+
+// Entries sealed under another device id are not even found (their names differ), so without
+// this check a changed id would look like a first start. Said once; the check then follows the
+// id that writes from now on.
+void CheckSealingDevice(const Keys& keys) {
+    const std::string check = SealCheck(keys);
+    const std::string stored = Prefs::GetString(ObscuredPrefs::SealCheckKey);
+    if (stored == check) return;
+    if (!stored.empty())
+        Log::Warning("obscured preferences: the values in " + Prefs::DatabasePath(Prefs::DataFolder()) +
+                     " were sealed under another device id (the device id file was replaced or removed, "
+                     "\"app.deviceId\" changed, or the machine changed); they cannot be read with this id, "
+                     "so the defaults are used, and they stay in the file unchanged");
+    Prefs::SetString(ObscuredPrefs::SealCheckKey, check);
+}
+
 // The name key leaves the salt out: with another salt the entries are still found, and so
 // fail authentication loudly instead of silently disappearing.
 const Keys& CurrentKeys() {
@@ -85,12 +114,18 @@ const Keys& CurrentKeys() {
         throw PrefsError("obscured preferences: the setting \"" + std::string(ObscuredPrefs::SaltSetting) +
                          "\" is not set (config/game.json holds it)");
     Cache& cache = Cached();
-    if (cache.keys && cache.deviceId == deviceId && cache.salt == salt) return *cache.keys;
-    cache.Forget();
-    cache.keys = Keys{Derive("obscured-prefs value key", {deviceId, salt}),
-                      Derive("obscured-prefs name key", {deviceId})};
-    cache.deviceId = std::move(deviceId);
-    cache.salt = std::move(salt);
+    if (!cache.keys || cache.deviceId != deviceId || cache.salt != salt) {
+        cache.Forget();
+        cache.keys = Keys{Derive("obscured-prefs value key", {deviceId, salt}),
+                          Derive("obscured-prefs name key", {deviceId})};
+        cache.deviceId = std::move(deviceId);
+        cache.salt = std::move(salt);
+        cache.checkedFolder.clear();
+    }
+    if (std::string folder = Prefs::DataFolder(); cache.checkedFolder != folder) {
+        cache.checkedFolder = std::move(folder);
+        CheckSealingDevice(*cache.keys);
+    }
     return *cache.keys;
 }
 
@@ -124,10 +159,18 @@ struct Opened {
     Bytes plain;
 };
 
-void ReportTampered(std::string_view key) {
+// The entry is moved aside, so the next write of the key does not destroy what was there.
+void ReportTampered(std::string_view key, const std::string& storedName) {
     std::string name(key);
+    std::string aside;
+    try {
+        aside = Prefs::MoveAside(storedName, "unauthenticated");
+    } catch (const PrefsError&) {
+        // Not kept then; it still reads as missing.
+    }
     Log::Warning("obscured preferences: the entry of key \"" + name +
-                 "\" failed authentication (edited, moved or from another salt); it reads as missing");
+                 "\" failed authentication (edited, moved or from another salt); it reads as missing" +
+                 (aside.empty() ? std::string() : " and was kept aside as \"" + aside + "\""));
     if (ObscuredPrefs::DataTampered.HasListeners()) ObscuredPrefs::DataTampered.Raise(name);
 }
 
@@ -143,7 +186,7 @@ std::optional<Opened> Open(std::string_view key) {
                                                       nullptr, &recordSize, nullptr, kBase64) == 0;
     record.resize(recordSize);
     if (!decoded || record.size() < kHeaderSize + kTagSize || record[0] != kVersion) {
-        ReportTampered(key);
+        ReportTampered(key, storedName);
         return std::nullopt;
     }
     Opened opened{static_cast<Kind>(record[1]), Bytes(record.size() - kHeaderSize - kTagSize)};
@@ -153,7 +196,7 @@ std::optional<Opened> Open(std::string_view key) {
                                                    record.data() + kHeaderSize, record.size() - kHeaderSize,
                                                    ad.data(), ad.size(), record.data() + 2,
                                                    CurrentKeys().value.data()) != 0) {
-        ReportTampered(key);
+        ReportTampered(key, storedName);
         return std::nullopt;
     }
     return opened;

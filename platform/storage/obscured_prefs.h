@@ -12,7 +12,8 @@
 
 // Each value is sealed with XChaCha20-Poly1305 under a key derived from the device id and the
 // salt setting; the key name and the value's type are part of what is authenticated, so an
-// edited, swapped or retyped entry reads as missing (and raises DataTampered), never as a value.
+// edited, swapped or retyped entry reads as missing (and raises DataTampered), never as a value;
+// it is moved aside in Prefs (Prefs::MoveAside, "unauthenticated"), so a later write keeps it.
 class ObscuredPrefs {
 public:
     // A missing key, a key holding another type or a tampered entry reads as the fallback.
@@ -44,6 +45,11 @@ public:
 
     // The name the entry of a key has in Prefs (a keyed hash of the key, in hex).
     static std::string StoredName(std::string_view key);
+
+    // A plain Prefs entry beside the values: a keyed check value of the device id they are sealed
+    // under. The first use in a data folder compares it with the current id and, when they
+    // differ, logs one warning (the values stay, unreadable with this id) before taking the new one.
+    static constexpr std::string_view SealCheckKey = "obscuredPrefsSealCheck";
 };
 
 namespace obscured_detail {

@@ -1,5 +1,6 @@
 // The preference store on SQLite: one table of (key, kind, value), WAL journal, one autocommit
-// statement per write, and an flock on the data folder so only one process uses it.
+// statement per write, and an flock on the data folder so only one process uses it. A damaged
+// database is moved aside with its journal, and the store starts again on defaults.
 #include "platform/storage/prefs.h"
 
 #include <fcntl.h>
@@ -12,9 +13,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
+#include "platform/core/log.h"
 #include "platform/core/settings.h"
 
 namespace {
@@ -29,11 +32,54 @@ enum class Kind : int { Int = 1, Float = 2, String = 3 };
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// The database file cannot be used as it is (not a database, malformed pages): the store keeps it
+// aside and starts again rather than failing at every start.
+class DamagedDatabase : public PrefsError {
+public:
+    using PrefsError::PrefsError;
+};
+
+bool IsDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// `what` says what failed on which file; a damage carries only SQLite's reason.
+[[noreturn]] void ThrowFailure(sqlite3* db, const std::string& what, const std::string& reason) {
+    if (IsDamage(sqlite3_errcode(db))) throw DamagedDatabase(reason);
+    throw PrefsError(what + ": " + reason);
+}
+
+// UTC time in names of what is kept aside ("20260117T093012Z"), so they sort by age.
+std::string UtcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+// "<stem>-<why>-<time><ending>", with "-2", "-3"... before the ending when taken.
+std::string FreeName(const std::function<bool(const std::string&)>& taken, std::string_view stem,
+                     std::string_view why, std::string_view ending) {
+    const std::string base = std::string(stem) + "-" + std::string(why) + "-" + UtcStamp();
+    std::string name = base + std::string(ending);
+    for (int n = 2; taken(name); ++n) name = base + "-" + std::to_string(n) + std::string(ending);
+    return name;
+}
+
+std::uintmax_t FileSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql, const std::string& path) : _db(db) {
         if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &_stmt, nullptr) != SQLITE_OK)
-            throw PrefsError("preferences: cannot use database " + Quoted(path) + ": " + sqlite3_errmsg(db));
+            ThrowFailure(db, "preferences: cannot use database " + Quoted(path), sqlite3_errmsg(db));
     }
     ~Statement() { sqlite3_finalize(_stmt); }
     Statement(const Statement&) = delete;
@@ -116,14 +162,35 @@ struct Store {
     std::string path;
     FolderLock lock;
     sqlite3* db = nullptr;
-    std::unique_ptr<Statement> put, get, has, erase, eraseAll;
+    std::unique_ptr<Statement> put, get, has, erase, eraseAll, rename;
 
     explicit Store(const std::string& dataFolder)
         : folder(dataFolder), path(Prefs::DatabasePath(dataFolder)), lock(dataFolder) {
+        // SQLite takes an empty file for a new database and ignores a journal beside it, so the
+        // journal would be lost without a word.
+        if (std::filesystem::exists(path) && FileSize(path) == 0) {
+            if (FileSize(path + "-wal") > 0)
+                KeepAside("is empty (0 bytes) beside its journal");
+            else
+                Log::Warning("preferences: the database " + Quoted(path) +
+                             " is empty (0 bytes); the store starts on defaults");
+        }
+        try {
+            Connect();
+        } catch (const DamagedDatabase& damage) {
+            Finalize();
+            KeepAside("is damaged (" + std::string(damage.what()) + ")");
+            Connect();
+        }
+    }
+    ~Store() { Finalize(); }
+
+    void Connect() {
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
             std::string message = db ? sqlite3_errmsg(db) : "out of memory";
             sqlite3_close(db);
+            db = nullptr;
             throw PrefsError("preferences: cannot open database " + Quoted(path) + ": " + message);
         }
         try {
@@ -132,6 +199,7 @@ struct Store {
             Exec("PRAGMA journal_mode=WAL");
             Exec("PRAGMA synchronous=NORMAL");
             Exec("PRAGMA busy_timeout=2000");
+            CheckIntegrity();
             Exec(
                 "CREATE TABLE IF NOT EXISTS prefs("
                 "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID");
@@ -140,19 +208,61 @@ struct Store {
             has = Prepare("SELECT 1 FROM prefs WHERE key = ?1");
             erase = Prepare("DELETE FROM prefs WHERE key = ?1");
             eraseAll = Prepare("DELETE FROM prefs");
+            rename = Prepare("UPDATE prefs SET key = ?2 WHERE key = ?1");
         } catch (...) {
             Finalize();
             throw;
         }
     }
-    ~Store() { Finalize(); }
+
+    // A page damaged inside the file shows only when it is read; the store is small, so every
+    // page is read once at the start.
+    void CheckIntegrity() {
+        std::string verdict;
+        char* error = nullptr;
+        int rc = sqlite3_exec(
+            db, "PRAGMA quick_check(1)",
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+                return 0;
+            },
+            &verdict, &error);
+        std::string message = error ? error : sqlite3_errmsg(db);
+        sqlite3_free(error);
+        if (rc != SQLITE_OK) ThrowFailure(db, "preferences: cannot use database " + Quoted(path), message);
+        if (verdict != "ok") throw DamagedDatabase(verdict);
+    }
+
+    // Moves the database and its journal aside as a pair a SQLite tool can open, and says why in
+    // one line ("the database ... is damaged (...); it was moved to ...").
+    void KeepAside(const std::string& problem) {
+        namespace fs = std::filesystem;
+        const fs::path stem = fs::path(folder) / fs::path(path).stem();
+        const std::string ending = fs::path(path).extension().string();
+        const std::string aside =
+            FreeName([](const std::string& name) { return fs::exists(name) || fs::exists(name + "-wal"); },
+                     stem.string(), "damaged", ending);
+        std::error_code error;
+        fs::rename(path, aside, error);
+        if (error)
+            throw PrefsError("preferences: the database " + Quoted(path) + " " + problem +
+                             " and cannot be moved aside: " + error.message());
+        std::string journal;
+        if (fs::exists(path + "-wal")) {
+            fs::rename(path + "-wal", aside + "-wal", error);
+            if (!error) journal = " with its journal " + Quoted(aside + "-wal");
+        }
+        fs::remove(path + "-shm", error);
+        Log::Error("preferences: the database " + Quoted(path) + " " + problem + "; it was moved to " +
+                   Quoted(aside) + journal + " and the store starts on defaults");
+    }
 
     void Exec(const char* sql) {
         char* error = nullptr;
         if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
             std::string message = error ? error : sqlite3_errmsg(db);
             sqlite3_free(error);
-            throw PrefsError("preferences: cannot use database " + Quoted(path) + ": " + message);
+            ThrowFailure(db, "preferences: cannot use database " + Quoted(path), message);
         }
     }
     std::unique_ptr<Statement> Prepare(const char* sql) { return std::make_unique<Statement>(db, sql, path); }
@@ -163,6 +273,7 @@ struct Store {
         has.reset();
         erase.reset();
         eraseAll.reset();
+        rename.reset();
         sqlite3_close(db);
         db = nullptr;
     }
@@ -249,6 +360,15 @@ void Prefs::DeleteAll() {
     Statement& eraseAll = *Current().eraseAll;
     eraseAll.Step();
     eraseAll.Done();
+}
+
+std::string Prefs::MoveAside(std::string_view key, std::string_view why) {
+    if (!HasKey(key)) return {};
+    const std::string aside = FreeName([](const std::string& name) { return HasKey(name); }, key, why, "");
+    Statement& rename = *Current().rename;
+    rename.Text(1, key).Text(2, aside).Step();
+    rename.Done();
+    return aside;
 }
 
 void Prefs::Save() {

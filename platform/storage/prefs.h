@@ -30,6 +30,10 @@ public:
     static bool HasKey(std::string_view key);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
+    // Keeps a value that cannot be used, rather than letting the next write destroy it: moves it
+    // to the key "<key>-<why>-<UTC time>" ("-2", "-3"... appended when taken) in one statement.
+    // Returns the new key; empty when `key` holds nothing.
+    static std::string MoveAside(std::string_view key, std::string_view why);
     // Writes are already safe from a crash of the process when they return; Save also makes them
     // safe from a power loss (checkpoints the journal into the database with a sync).
     static void Save();
@@ -39,7 +43,9 @@ public:
 
     // The first call above opens the store in DataFolder(). Open picks the folder itself (created
     // when missing), closing any store open before. Both throw PrefsError when another process has
-    // the folder open.
+    // the folder open. A damaged database file is not an error: it is moved aside with its journal
+    // as "prefs-damaged-<UTC time>.sqlite" (and "-wal"), one error line names both, and the store
+    // starts on defaults. An empty (0-byte) database is logged as a warning.
     static void Open(const std::string& folder);
     static void Close();
     static bool IsOpen();

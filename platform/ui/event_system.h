@@ -69,7 +69,8 @@ public:
     void QueuePointerMove(Vector2 p) { QueuePointer(PointerPhase::Move, p); }
     void QueuePointerUp(Vector2 p) { QueuePointer(PointerPhase::Up, p); }
 
-    // Pixels the pointer must move from the press before a drag begins.
+    // Screen pixels the pointer must move from the press before a drag begins: the finger's
+    // travel, the same on a scaled canvas as on an unscaled one.
     float DragThreshold() const { return _dragThreshold; }
     void SetDragThreshold(float pixels) { _dragThreshold = pixels; }
 

@@ -6,18 +6,34 @@
 #include "platform/animation/tween.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/ui/canvas_scaler.h"
 
 // ---- Canvas --------------------------------------------------------------------------------
 
 void Canvas::Awake() { FitScreen(); }
 
+bool Canvas::IsRootCanvas() const {
+    const Transform* parent = transform().Parent();
+    return !parent || !parent->gameObject().GetComponentInParent<Canvas>();
+}
+
+float Canvas::ScaleFactor() const {
+    const Canvas* root = this;
+    for (const Transform* t = transform().Parent(); t; t = t->Parent())
+        if (const auto* c = t->gameObject().GetComponent<Canvas>()) root = c;
+    return root->_scaleFactor;
+}
+
 void Canvas::FitScreen() {
     auto* rect = dynamic_cast<RectTransform*>(&transform());
-    if (!rect) return;
+    if (!rect || !IsRootCanvas()) return;
+    const auto* scaler = GetComponent<CanvasScaler>();
+    _scaleFactor = scaler && scaler->IsScaling() ? scaler->ScaleFactorFor(s_screenSize) : 1.0f;
     rect->SetAnchorMin({0, 0});
     rect->SetAnchorMax({0, 0});
     rect->SetPivot({0, 0});
-    rect->SetSizeDelta(s_screenSize);
+    rect->SetLocalScale({_scaleFactor, _scaleFactor, _scaleFactor});
+    rect->SetSizeDelta(s_screenSize / _scaleFactor);
     rect->SetLocalPosition(Vectors::Zero);
 }
 
@@ -52,21 +68,50 @@ void RectTransform::SetAnchoredPosition(Vector2 a) {
     SetLocalPosition({p.x, p.y, LocalPosition().z});
 }
 
+namespace {
+// The anchored positions of the rects under `t`, parents before their children.
+void CollectAnchored(const Transform& t, std::vector<std::pair<RectTransform*, Vector2>>& out) {
+    for (Transform* child : t.Children())
+        if (auto* rect = dynamic_cast<RectTransform*>(child)) {
+            out.emplace_back(rect, rect->AnchoredPosition());
+            CollectAnchored(*rect, out);
+        }
+}
+}  // namespace
+
+// A rect's children are placed from its size and pivot: when those change, every rect below
+// is put back at its anchored position, so a resized screen keeps its layout.
+template <typename Change>
+void RectTransform::Reshape(Change&& change) {
+    if (ChildCount() == 0) {
+        change();
+        return;
+    }
+    std::vector<std::pair<RectTransform*, Vector2>> anchored;
+    CollectAnchored(*this, anchored);
+    change();
+    for (auto& [rect, position] : anchored) rect->SetAnchoredPosition(position);
+}
+
 // Anchors and pivot change the anchor point; the anchored position is kept.
 void RectTransform::SetAnchorMin(Vector2 v) {
     const Vector2 a = AnchoredPosition();
-    _anchorMin = v;
+    Reshape([&] { _anchorMin = v; });
     SetAnchoredPosition(a);
 }
 void RectTransform::SetAnchorMax(Vector2 v) {
     const Vector2 a = AnchoredPosition();
-    _anchorMax = v;
+    Reshape([&] { _anchorMax = v; });
     SetAnchoredPosition(a);
 }
 void RectTransform::SetPivot(Vector2 v) {
     const Vector2 a = AnchoredPosition();
-    _pivot = v;
+    Reshape([&] { _pivot = v; });
     SetAnchoredPosition(a);
+}
+void RectTransform::SetSizeDelta(Vector2 v) {
+    if (v == _sizeDelta) return;
+    Reshape([&] { _sizeDelta = v; });
 }
 
 UiRect RectTransform::Rect() const {
@@ -258,14 +303,27 @@ void Button::OnPointerClick(const PointerEventData&) {
 
 // ---- ScrollRect ----------------------------------------------------------------------------
 
+namespace {
+Vector2 ScreenDeltaInParent(const Transform& t, Vector2 screenPoint, Vector2 screenDelta) {
+    const Transform* parent = t.Parent();
+    if (!parent) return screenDelta;
+    const float z = parent->Position().z;
+    const Vector3 to = parent->InverseTransformPoint({screenPoint, z});
+    const Vector3 from = parent->InverseTransformPoint({screenPoint - screenDelta, z});
+    return {to.x - from.x, to.y - from.y};
+}
+}  // namespace
+
 void ScrollRect::OnBeginDrag(const PointerEventData&) { _dragging = IsActiveAndEnabled(); }
 
 void ScrollRect::OnDrag(const PointerEventData& e) {
     RectTransform* content = _content.Get();
     if (!_dragging || !content) return;
+    // The pointer's move in screen pixels, as a move in the content's parent space.
+    const Vector2 delta = ScreenDeltaInParent(*content, e.position, e.delta);
     Vector2 p = content->AnchoredPosition();
-    if (Horizontal) p.x += e.delta.x;
-    if (Vertical) p.y += e.delta.y;
+    if (Horizontal) p.x += delta.x;
+    if (Vertical) p.y += delta.y;
     content->SetAnchoredPosition(p);
     Clamp();
 }

@@ -1,5 +1,6 @@
 // The UI model: screen-space canvases with sorting order, rect transforms, graphics (image,
-// text), buttons and a scroll area. Canvas space is screen pixels, origin bottom left.
+// text), buttons and a scroll area. Canvas space is in canvas units, origin bottom left: screen
+// pixels divided by the canvas's scale factor (see canvas_scaler.h).
 #pragma once
 
 #include <memory>
@@ -15,7 +16,8 @@
 
 class Tween;
 
-// A root of UI, covering the screen. Higher sorting orders are drawn and hit on top.
+// A root of UI, covering the screen. Higher sorting orders are drawn and hit on top. A canvas
+// inside another canvas is laid out by its rect like any element.
 class Canvas : public Behaviour {
 public:
     int SortingOrder() const { return _sortingOrder; }
@@ -25,13 +27,20 @@ public:
     static Vector2 ScreenSize() { return s_screenSize; }
     static void SetScreenSize(Vector2 size);
 
+    // Screen pixels per canvas unit: the root canvas's scaler's factor, 1 without a scaler.
+    float ScaleFactor() const;
+    bool IsRootCanvas() const;
+    // Sizes a root canvas to the screen: the screen's pixels over the scale factor, scaled
+    // back up by it. Its scaler calls it when its settings change.
+    void FitScreen();
+
 protected:
     void Awake() override;
 
 private:
     static inline Vector2 s_screenSize{1080, 1920};
     int _sortingOrder = 0;
-    void FitScreen();
+    float _scaleFactor = 1;
 };
 
 struct UiRect {
@@ -44,7 +53,8 @@ struct UiRect {
 
 // Placement relative to the parent's rect: anchors (0..1 of the parent), pivot (0..1 of
 // itself), anchored position (pivot from the anchor point) and size delta (size beyond the
-// anchors' span). The local position stays the truth, so transform tweens move UI too.
+// anchors' span). The local position stays the truth, so transform tweens move UI too; when a
+// rect changes shape its children keep their anchored positions.
 class RectTransform : public Transform {
 public:
     Vector2 AnchorMin() const { return _anchorMin; }
@@ -54,7 +64,7 @@ public:
     Vector2 Pivot() const { return _pivot; }
     void SetPivot(Vector2 v);
     Vector2 SizeDelta() const { return _sizeDelta; }
-    void SetSizeDelta(Vector2 v) { _sizeDelta = v; }
+    void SetSizeDelta(Vector2 v);
     Vector2 AnchoredPosition() const;
     void SetAnchoredPosition(Vector2 p);
 
@@ -73,6 +83,8 @@ private:
     Vector2 _sizeDelta{100, 100};
 
     Vector2 AnchorReference() const;  // the anchor point in the parent's space
+    template <typename Change>
+    void Reshape(Change&& change);
 };
 
 // Something drawn on a canvas: a colour and whether it takes pointer hits.
@@ -155,6 +167,7 @@ class Text : public Graphic {
 public:
     const std::string& GetText() const { return _text; }
     void SetText(std::string text);
+    // In canvas units, like the rect: the text grows with the canvas's scale.
     float FontSize() const { return _fontSize; }
     void SetFontSize(float size);
     TextAnchor Alignment() const { return _alignment; }
@@ -212,7 +225,8 @@ private:
 };
 
 // A draggable area whose content rect moves with the pointer and stays covering the area
-// (the weapon bar scrolls horizontally).
+// (the weapon bar scrolls horizontally). The content follows the finger on screen at any
+// canvas scale.
 class ScrollRect : public Behaviour, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
 public:
     RectTransform* Content() const { return _content.Get(); }

@@ -1,15 +1,37 @@
 // gm-server as a program: started on a free port with its own config and database, spoken to
 // with the engine's HTTP client; the debug read-out shows what it stored.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/net/http.h"
 #include "support/engine_fixture.h"
 #include "support/gm_server_process.h"
 #include "support/http_server.h"
+#include "support/temp_folder.h"
+
+extern char** environ;
 
 namespace {
 
@@ -96,6 +118,121 @@ int64_t NowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Ran {
+    int code = -1;  // -1: still running at the limit, and killed
+    std::string out, err;
+};
+
+// gm-server run to its end with the arguments given, its output captured.
+Ran RunGmServer(const std::vector<std::string>& args,
+                std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    TempFolder folder;
+    const std::string outPath = folder / "out.txt", errPath = folder / "err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<std::string> all = {GM_SERVER_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, GM_SERVER_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Ran ran;
+    if (spawned != 0) return ran;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            status = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (status != -1 && WIFEXITED(status)) ran.code = WEXITSTATUS(status);
+    ran.out = FileText(outPath);
+    ran.err = FileText(errPath);
+    return ran;
+}
+
+// Connections that send a byte now and then and never finish a request.
+class SlowClients {
+public:
+    SlowClients(int port, int count, std::chrono::milliseconds every) {
+        // A few milliseconds apart: a burst would overflow the server's short listen queue (five),
+        // and the connections left out would wait for the kernel's retries, seconds apart.
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        std::vector<pollfd> pending;
+        for (int i = 0; i < count; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);  // EINPROGRESS
+            pending.push_back({fd, POLLOUT, 0});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!pending.empty() && std::chrono::steady_clock::now() < deadline) {
+            poll(pending.data(), pending.size(), 50);
+            for (auto it = pending.begin(); it != pending.end();) {
+                if (!(it->revents & (POLLOUT | POLLERR | POLLHUP))) {
+                    ++it;
+                    continue;
+                }
+                int error = 0;
+                socklen_t length = sizeof error;
+                getsockopt(it->fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                if (error == 0 && send(it->fd, "P", 1, MSG_NOSIGNAL) == 1)
+                    _fds.push_back(it->fd);
+                else
+                    close(it->fd);
+                it = pending.erase(it);
+            }
+        }
+        for (const pollfd& p : pending) close(p.fd);
+        _thread = std::thread([this, every] {
+            while (!_stopping) {
+                for (int waited = 0; waited < every.count() && !_stopping; waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                for (int fd : _fds) (void)send(fd, "O", 1, MSG_NOSIGNAL);
+            }
+        });
+    }
+    ~SlowClients() {
+        _stopping = true;
+        _thread.join();
+        for (int fd : _fds) close(fd);
+    }
+    size_t Connected() const { return _fds.size(); }
+    // Connections the server has closed by now.
+    size_t ClosedByServer() const {
+        size_t closed = 0;
+        for (int fd : _fds) {
+            pollfd p{fd, POLLIN, 0};
+            char byte;
+            if (poll(&p, 1, 0) == 1 && recv(fd, &byte, 1, MSG_DONTWAIT) <= 0) ++closed;
+        }
+        return closed;
+    }
+
+private:
+    std::vector<int> _fds;
+    std::atomic<bool> _stopping{false};
+    std::thread _thread;
+};
+
 }  // namespace
 
 TEST_F(GmServerTest, InitializeAnswersPlayerAbTestSettingsAsTextAndServerTime) {
@@ -162,6 +299,10 @@ TEST_F(GmServerTest, RequestsWithoutTheGamesCredentialsOrForAnotherGamesPlayerAr
         {"wrong secret", "/initialize", Common(kGameId, "test-secret-7000").Add("deviceId", "d"), 403, 3},
         {"secret of another game", "/initialize", Common(kGameId, "other-secret").Add("deviceId", "d"), 403,
          3},
+        {"a prefix of the secret", "/initialize", Common(kGameId, "test-secret-700").Add("deviceId", "d"),
+         403, 3},
+        {"the secret and one more character", "/initialize",
+         Common(kGameId, std::string(kSecret) + "1").Add("deviceId", "d"), 403, 3},
         {"no secret", "/initialize", noSecret, 403, 3},
         {"unknown game", "/initialize", Common(9999).Add("deviceId", "d"), 403, 2},
         {"player of another game", "/updatePlayerPushAttributes", foreignPlayer, 404, 4},
@@ -340,12 +481,143 @@ TEST_F(GmServerTest, TheReadOutRefusesTablesOutsideItsList) {
     EXPECT_EQ(Rows("players").size(), 1u);
 }
 
-TEST_F(GmServerTest, AnOversizedRequestIsRefusedUnread) {
+TEST_F(GmServerTest, AnOversizedRequestIsRefusedUnreadWithAnEnvelope) {
     auto request = Send("/initialize", InitForm("device-1").Add("padding", std::string(1536 * 1024, 'x')));
     EXPECT_EQ(request->ResponseCode(), 413);
+    json answer = json::parse(request->Text(), nullptr, false);
+    EXPECT_EQ(answer["ServerReturnCode"], 1) << request->Text();
     EXPECT_TRUE(Rows("players").empty());
+}
+
+TEST_F(GmServerTest, AProgressBatchOfAHundredLevelsIsReadUpToTheConfiguredCap) {
+    int64_t player = Initialize("device-1");
+    json progress = json::array();
+    for (int level = 1; level <= 100; ++level)
+        progress.push_back({{"stepName", fmt::format("L{:03d}", level)},
+                            {"stepCount", 1},
+                            {"stepDuration", 60 + level},
+                            {"status", level % 3 == 0 ? 0 : 1}});
+    HttpForm form = PlayerForm(player).Add("progress", progress.dump());
+    ASSERT_GT(form.Encode().size(), 8192u);  // past cpp-httplib's own cap for forms
+
+    auto request = Send("/updatePlayerProgress", form);
+    EXPECT_EQ(request->ResponseCode(), 200) << request->Text();
+    EXPECT_EQ(json::parse(request->Text(), nullptr, false)["stored"], 100);
+    EXPECT_EQ(Rows("progress").size(), 100u);
 }
 
 TEST_F(GmServerTest, ATerminatedServerExitsCleanlyEvenRightAfterItStarted) {
     EXPECT_EQ(server.Stop(), 0);  // -1 would mean it ignored the signal and had to be killed
+}
+
+TEST_F(GmServerTest, ASecondServerOnTheSamePortFailsWithPortInUse) {
+    TempFolder folder;
+    std::ofstream(folder / "config.json") << TestConfig().dump();
+    Ran second = RunGmServer({"--config", folder / "config.json", "--db", folder / "other.db", "--port",
+                              std::to_string(server.Port())});
+    EXPECT_EQ(second.code, 1) << second.err;
+    EXPECT_NE(
+        second.err.find("cannot listen on 127.0.0.1:" + std::to_string(server.Port()) + ": port in use"),
+        std::string::npos)
+        << second.err;
+    EXPECT_GT(Initialize("device-1"), 0);  // the first one still serves every client
+}
+
+TEST_F(GmServerTest, SlowClientsAreDroppedAtTheReadTimeOutAndOthersAreStillServed) {
+    json config = TestConfig();
+    config["readTimeoutMs"] = 250;
+    GmServerProcess guarded(config, GM_SERVER_BINARY);
+    const auto start = std::chrono::steady_clock::now();
+    auto since = [&start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    SlowClients slow(guarded.Port(), 64, std::chrono::milliseconds(1000));  // a byte a second each
+    ASSERT_EQ(slow.Connected(), 64u);
+
+    httplib::Client client("127.0.0.1", guarded.Port());
+    client.set_read_timeout(15, 0);
+    auto answer =
+        client.Post("/initialize", InitForm("device-1").Encode(), "application/x-www-form-urlencoded");
+    const double answered = since();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    // Each slow client holds a worker for one time-out at most, not for as long as it trickles.
+    EXPECT_LT(answered, 5.0);
+    while (slow.ClosedByServer() < 64 && since() < 8)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(slow.ClosedByServer(), 64u);
+    std::printf(
+        "slow clients: 64 connected, another request answered after %.2f s, all dropped after %.2f s\n",
+        answered, since());
+}
+
+TEST_F(GmServerTest, AFieldOfInvalidUtf8IsStoredAsSentAndShownEscaped) {
+    HttpForm junk = Common();
+    junk.Add("platform", 2)
+        .Add("deviceId", "device-1")
+        .Add("deviceModel", "\xFF")
+        .Add("deviceOs", "Linux \xC3(");
+    ASSERT_EQ(SendJson("/initialize", junk)["ServerReturnCode"], 0);
+
+    json players = Rows("players");  // the read-out answers
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0]["device_model"], "\\xFF");
+    EXPECT_EQ(players[0]["device_os"], "Linux \\xC3(");
+
+    TempFolder folder;
+    std::ofstream(folder / "config.json") << TestConfig().dump();
+    Ran dump = RunGmServer({"--config", folder / "config.json", "--db", server.DatabasePath(), "--dump"});
+    EXPECT_EQ(dump.code, 0) << dump.err;
+    EXPECT_NE(dump.out.find(R"("device_model": "\\xFF")"), std::string::npos) << dump.out;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(server.DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT device_model FROM players", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                          sqlite3_column_bytes(stmt, 0)),
+              "\xFF");  // stored as it was sent
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
+    TempFolder folder;
+    std::ofstream(folder / "broken.json") << "{\n  \"games\": [\n    {\"gameId\": 1,}\n  ]\n}\n";
+    std::ofstream(folder / "list.json") << "[1, 2]";
+    std::ofstream(folder / "good.json") << TestConfig().dump();
+    std::ofstream(folder / "garbage.db") << std::string(4096, 'Z');
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;
+        int code;  // 2: the command line names no usable file; 1: the run cannot start
+    };
+    const std::vector<Case> cases = {
+        {"a missing file",
+         {"--config", folder / "missing.json"},
+         "gm-server: --config: " + (folder / "missing.json") + ": No such file or directory",
+         2},
+        {"a syntax error",
+         {"--config", folder / "broken.json"},
+         "error: " + (folder / "broken.json") + ": is not valid JSON: parse error at line 3, column 18",
+         1},
+        {"JSON that is no object",
+         {"--config", folder / "list.json"},
+         "error: " + (folder / "list.json") + ": must hold a JSON object, not an array",
+         1},
+        {"a file that is no database",
+         {"--config", folder / "good.json", "--db", folder / "garbage.db"},
+         "error: " + (folder / "garbage.db") + ": cannot use the database: ",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.push_back("--dump");
+        Ran ran = RunGmServer(args);
+        EXPECT_EQ(ran.code, c.code);
+        EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
+    }
 }

@@ -1,6 +1,14 @@
 #include "support/engine_fixture.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+
+namespace {
+// Without a launcher setting, opened addresses go to the system's URL opener; a test run must
+// never open a browser, so test processes hand them to `true` unless a test chooses otherwise.
+[[maybe_unused]] const bool kNoBrowserInTests = setenv("GAME_APP_OPENURLCOMMAND", "true", 0) == 0;
+}  // namespace
 
 LogCapture::LogCapture() {
     _subscription = Log::MessageLogged.Subscribe([this](LogType type, const std::string& text) {

@@ -22,6 +22,7 @@ public:
     int Stop();
 
     int Port() const { return _port; }
+    std::string DatabasePath() const { return (_dir / "gm.db").string(); }
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(_port) + path;
     }

@@ -54,6 +54,11 @@ struct KesGm::InitAnswer {
 
 KesGm::KesGm(KesGmGameSettings gameSettings) {
     State& s = S();
+    // The old sub-objects go first, so none of their routines or handlers outlives them next to
+    // the new ones.
+    s.playerProgress.reset();
+    s.liveTune.reset();
+    s.reporting.reset();
     s.gameSettings = std::move(gameSettings);
     s.reporting = std::make_unique<KesGmReporting>();
     s.liveTune = std::make_unique<KesGmLiveTune>();
@@ -88,6 +93,11 @@ std::string KesGm::KesGmTrackerUrl() {
     std::string base = Settings::GetString("gm.url");
     while (base.ends_with('/')) base.pop_back();
     return base.ends_with("/tracker") ? base : base + "/tracker";
+}
+
+int KesGm::ReportTimeoutSeconds() {
+    const int seconds = Settings::GetInt("gm.reportTimeoutSeconds", 60);
+    return seconds > 0 ? seconds : 60;
 }
 
 DateTime KesGm::ServerTimeNow() {

@@ -81,6 +81,9 @@ public:
 
     // The setting "gm.url" followed by "/tracker".
     static std::string KesGmTrackerUrl();
+    // The time-out of the reports the protocol sends without one (payment, performance), so a
+    // stalled connection ends as a failed attempt: "gm.reportTimeoutSeconds", 60 by default.
+    static int ReportTimeoutSeconds();
     // The platform id reported on platforms other than iOS and Android.
     static int32_t SimulatePlatform();
     static void SetSimulatePlatform(int32_t platform);

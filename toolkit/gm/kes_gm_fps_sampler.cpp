@@ -9,7 +9,7 @@ KesGmFpsSampler::KesGmFpsSampler() : _log("KesGmFpsSampler", DebugLevels::Info) 
 
 void KesGmFpsSampler::TakeSample(int sampleCount, int sampleRate, Callback callback) {
     _samples.clear();
-    CoroutineController::StartCoroutine(SampleRoutine(sampleCount, sampleRate, std::move(callback)));
+    _sampling.Start(SampleRoutine(sampleCount, sampleRate, std::move(callback)), SampleRoutineKey);
 }
 
 Routine KesGmFpsSampler::SampleRoutine(int sampleCount, int sampleRate, Callback callback) {

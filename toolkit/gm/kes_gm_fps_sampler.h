@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/routine.h"
+#include "toolkit/gm/owned_routine.h"
 #include "toolkit/utils/kes_log.h"
 
 class KesGmFpsSampler {
@@ -31,9 +32,13 @@ public:
     // The mean of the samples kept by SkipOutliers(samples, 1); 0 for no samples.
     static float AverageWithoutOutliers(const std::vector<float>& samples);
 
+    // The sampling routine's key; a second sampling while one runs is refused.
+    static constexpr const char* SampleRoutineKey = "KesGmFpsSamplerSampleRoutine";
+
 private:
     std::vector<float> _samples;
     KesLog _log;
+    OwnedRoutine _sampling;  // stops with the sampler, so no callback reaches a gone owner
 
     Routine SampleRoutine(int sampleCount, int sampleRate, Callback callback);
 };

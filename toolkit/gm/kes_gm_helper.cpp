@@ -46,3 +46,12 @@ bool KesGmHelper::GetServerResult(std::string_view response, std::optional<JsonD
     Log().Error(message, "GetServerResult");
     return false;
 }
+
+void KesGmHelper::KeepUnreadable(const KesLog& log, std::string_view key, const std::string& reason,
+                                 std::string_view tag) {
+    const std::string name(key);
+    const std::string aside = Prefs::MoveAside(key, "unreadable");
+    log.Error("The stored \"" + name + "\" cannot be read (" + reason + "); it was kept aside as \"" + aside +
+                  "\" and is taken as empty",
+              tag);
+}

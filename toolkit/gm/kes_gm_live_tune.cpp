@@ -39,8 +39,21 @@ KesGmLiveTune::KesGmLiveTune()
     // applied before then never scales the screen to 0x0.
     : _log("KesGmLiveTune", DebugLevels::Debug),
       _initialWidth(Screen::Width()),
-      _initialHeight(Screen::Height()) {
-    KesGm::DoAfterInitialized([this] { Start(); });
+      _initialHeight(Screen::Height()),
+      _self(std::make_shared<KesGmLiveTune*>(this)) {
+    KesGm::DoAfterInitialized(Weakly([](KesGmLiveTune& self) { self.Start(); }));
+}
+
+KesGmLiveTune::~KesGmLiveTune() {
+    _self.reset();
+    _report.Stop();
+}
+
+std::function<void()> KesGmLiveTune::Weakly(std::function<void(KesGmLiveTune&)> action) {
+    std::weak_ptr<KesGmLiveTune*> self = _self;
+    return [self, action = std::move(action)] {
+        if (auto alive = self.lock()) action(**alive);
+    };
 }
 
 bool KesGmLiveTune::IsLiveTuneEnabled() {
@@ -61,7 +74,8 @@ void KesGmLiveTune::Start() {
     _initialWidth = Screen::Width();
     _initialHeight = Screen::Height();
     _source = LiveTuneSource::None;
-    CoroutineController::DoAfterFixedUpdate([this] { LoadConfiguration(); }, std::nullopt, true);
+    CoroutineController::DoAfterFixedUpdate(Weakly([](KesGmLiveTune& self) { self.LoadConfiguration(); }),
+                                            std::nullopt, true);
 }
 
 void KesGmLiveTune::LoadConfiguration() {
@@ -78,8 +92,10 @@ void KesGmLiveTune::LoadConfiguration() {
         QuickTune();
         return;
     }
-    KesGm::DoAfterInitialized(
-        [this](const JsonDict& parameters, const KesGmGameSettings&) { ApplyRemoteSetting(parameters); });
+    std::weak_ptr<KesGmLiveTune*> self = _self;
+    KesGm::DoAfterInitialized([self](const JsonDict& parameters, const KesGmGameSettings&) {
+        if (auto alive = self.lock()) (*alive)->ApplyRemoteSetting(parameters);
+    });
 }
 
 void KesGmLiveTune::ApplyRemoteSetting(const JsonDict& parameters) {
@@ -287,7 +303,7 @@ std::pair<int, float> KesGmLiveTune::BestSample() const {
 // ---- Report ----------------------------------------------------------------------------------
 
 void KesGmLiveTune::ReportPerformance(int qualitySetting, int initialFps, int finalFps) {
-    CoroutineController::StartCoroutine(PerformanceReportRoutine(qualitySetting, initialFps, finalFps));
+    _report.Start(PerformanceReportRoutine(qualitySetting, initialFps, finalFps), PerformanceReportKey);
 }
 
 Routine KesGmLiveTune::PerformanceReportRoutine(int qualitySetting, int initialFps, int finalFps) {
@@ -308,6 +324,7 @@ Routine KesGmLiveTune::PerformanceReportRoutine(int qualitySetting, int initialF
         .Add("finalFps", finalFps);
     auto request = HttpRequest::Post({.url = KesGm::KesGmTrackerUrl() + "/performance",
                                       .form = std::move(form),
+                                      .timeoutSeconds = KesGm::ReportTimeoutSeconds(),
                                       .chunkedTransfer = false,
                                       .expectContinue = false});
     co_yield request;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/core/json.h"
 #include "platform/core/routine.h"
 #include "toolkit/gm/kes_gm_fps_sampler.h"
+#include "toolkit/gm/owned_routine.h"
 #include "toolkit/utils/kes_log.h"
 
 class KesGmGameSettings;
@@ -22,10 +25,11 @@ public:
     static constexpr const char* QualitySettingKey = "qualitySetting";
     static constexpr const char* LiveTuneEnabledKey = "LiveTuneEnabled";
     static constexpr int SampleRate = 10;  // samples per second of a snapshot
+    static constexpr const char* PerformanceReportKey = "KesGmLiveTunePerformanceReportRoutine";
 
     // Waits for the GM client's initialization to start.
     KesGmLiveTune();
-    virtual ~KesGmLiveTune() = default;
+    virtual ~KesGmLiveTune();
     KesGmLiveTune(const KesGmLiveTune&) = delete;
     KesGmLiveTune& operator=(const KesGmLiveTune&) = delete;
 
@@ -44,7 +48,8 @@ public:
     // Samples `durationSeconds` of frames at the current setting; ApplyResult then decides.
     void TakeSnapshot(int durationSeconds);
     void ApplyResult();
-    // Sends the final setting to "{0}/performance"; failures are logged and dropped.
+    // Sends the final setting to "{0}/performance"; failures (a stall past
+    // KesGm::ReportTimeoutSeconds() among them) are logged and dropped.
     void ReportPerformance(int qualitySetting, int initialFps, int finalFps);
 
     int InitialWidth() const { return _initialWidth; }
@@ -74,6 +79,12 @@ private:
     bool _configApplied = false;
     int _previousSetting = 10;
     int _currentSetting = 10;
+    // Delayed actions hold this weakly; the report stops with the tuner (the sampler stops its own).
+    std::shared_ptr<KesGmLiveTune*> _self;
+    OwnedRoutine _report;
+
+    // The action runs on the tuner, unless it is gone by then.
+    std::function<void()> Weakly(std::function<void(KesGmLiveTune&)> action);
 
     void Start();
     void LoadConfiguration();

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/core/settings.h"
 #include "platform/net/http.h"
 #include "platform/storage/prefs.h"
 #include "toolkit/coroutines/coroutine_controller.h"
@@ -16,8 +17,10 @@ constexpr const char* GameStartStep = "GameStart";
 }
 
 KesGmPlayerProgress::KesGmPlayerProgress(bool persistentProgressEnabled)
-    : _log("KesGm", DebugLevels::Debug), _persistent(persistentProgressEnabled) {
-    KesGm::DoAfterInitialized([this] { _trackProgress = KesGm::GameSettings().TrackProgress(); });
+    : _log("KesGm", DebugLevels::Debug),
+      _persistent(persistentProgressEnabled),
+      _self(std::make_shared<KesGmPlayerProgress*>(this)) {
+    KesGm::DoAfterInitialized(Weakly(&KesGmPlayerProgress::TakeTrackProgress));
     KesGmControllerBase::PauseStateChanged.Subscribe(this, &KesGmPlayerProgress::OnPauseStateChanged);
     KesGmControllerBase::FocusStateChanged.Subscribe(this, &KesGmPlayerProgress::OnFocusStateChanged);
 
@@ -32,9 +35,22 @@ KesGmPlayerProgress::KesGmPlayerProgress(bool persistentProgressEnabled)
 }
 
 KesGmPlayerProgress::~KesGmPlayerProgress() {
+    _self.reset();
     KesGmControllerBase::PauseStateChanged.Unsubscribe(this, &KesGmPlayerProgress::OnPauseStateChanged);
     KesGmControllerBase::FocusStateChanged.Unsubscribe(this, &KesGmPlayerProgress::OnFocusStateChanged);
+    // A send in flight would step into this object when its answer comes.
+    _send.Stop();
+    _retry.Stop();
 }
+
+std::function<void()> KesGmPlayerProgress::Weakly(void (KesGmPlayerProgress::*action)()) {
+    std::weak_ptr<KesGmPlayerProgress*> self = _self;
+    return [self, action] {
+        if (auto alive = self.lock()) ((**alive).*action)();
+    };
+}
+
+void KesGmPlayerProgress::TakeTrackProgress() { _trackProgress = KesGm::GameSettings().TrackProgress(); }
 
 // ---- Public forms ----------------------------------------------------------------------------
 
@@ -153,24 +169,53 @@ void KesGmPlayerProgress::Merge(ProgressDictionary& into, const PlayerProgress& 
 }
 
 void KesGmPlayerProgress::SendFinalized() {
-    _collection.ProgressList = _finalized.Values();
-    if (_collection.ProgressList.empty()) {
+    if (_finalized.Count() == 0) {
         _log.Error("PlayerProgressCollection is EMPTY", "SendProgress");
         return;
     }
-    CoroutineController::StartCoroutine(SendRoutine(ToJson(_collection)), SendProgressKey, false);
+    _send.Start(SendRoutine(), SendProgressKey, false);
 }
 
-Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
+int KesGmPlayerProgress::BatchBytes() {
+    const int bytes = Settings::GetInt(BatchBytesSetting, DefaultBatchBytes);
+    return bytes > 0 ? bytes : DefaultBatchBytes;
+}
+
+std::vector<PlayerProgress> KesGmPlayerProgress::NextBatch() const {
+    // Form encoding works character by character, so the body's size adds up record by record.
+    HttpForm form = KesGm::CreateRequest();
+    form.Add("playerId", KesGm::PlayerId()).Add("progress", "");
+    size_t size = form.Encode().size() + UrlEncode("[]").size();
+    const size_t separator = UrlEncode(",").size();
+    const size_t limit = static_cast<size_t>(BatchBytes());
+    std::vector<PlayerProgress> batch;
+    for (const PlayerProgress& record : _finalized.Values()) {
+        const size_t more = UrlEncode(ToJson(record)).size() + (batch.empty() ? 0 : separator);
+        if (!batch.empty() && size + more > limit) break;  // a record too big alone still goes
+        size += more;
+        batch.push_back(record);
+    }
+    return batch;
+}
+
+void KesGmPlayerProgress::RemoveAnswered(const std::vector<PlayerProgress>& batch) {
+    for (const PlayerProgress& record : batch) {
+        const std::string key = record.Key();
+        if (!_finalized.ContainsKey(key)) continue;
+        PlayerProgress& entry = _finalized.At(key);
+        entry.stepCount -= record.stepCount;
+        entry.stepDuration -= record.stepDuration;
+        if (entry.stepCount <= 0) _finalized.Remove(key);
+    }
+}
+
+Routine KesGmPlayerProgress::SendRoutine() {
     if (!KesGm::IsInitialized()) {
         _log.Error("KesGm is NOT Initialized yet!");
         // One send when the client is ready, however many batches were refused before.
         if (!_sendOnInitializedRegistered) {
             _sendOnInitializedRegistered = true;
-            KesGm::DoAfterInitialized([this] {
-                _sendOnInitializedRegistered = false;
-                SendFinalized();
-            });
+            KesGm::DoAfterInitialized(Weakly(&KesGmPlayerProgress::SendOnInitialized));
         }
         SaveProgress();
         co_return;
@@ -184,8 +229,11 @@ Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
         co_return;
     }
 
+    // The first records that fit the batch size; the rest follow once this batch is answered.
+    const std::vector<PlayerProgress> batch = NextBatch();
+    _collection.ProgressList = batch;
     // {"ProgressList":[...]} -> [...]
-    std::string progress = collectionJson;
+    std::string progress = ToJson(_collection);
     const std::string listKey = "\"ProgressList\":";
     if (auto at = progress.find(listKey); at != std::string::npos) progress.erase(at, listKey.size());
     progress = progress.substr(1, progress.size() - 2);
@@ -207,11 +255,12 @@ Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
         _log.Error(fmt::format("UpdatePlayerProgress REJECTED! responseCode: {0} errorCode: {1}",
                                request->ResponseCode(), request->Text()));
     if (retry) {
-        CoroutineController::DoAfterGivenTime(
-            RetrySeconds, [this] { SendFinalized(); }, RetrySendProgressKey, true, true);
+        CoroutineController::DoAfterGivenTime(RetrySeconds, Weakly(&KesGmPlayerProgress::SendFinalized),
+                                              RetrySendProgressKey, true, true);
+        _retry.Adopt(RetrySendProgressKey);
     } else {
-        _finalized.Clear();
-        DeleteStoredProgress();
+        RemoveAnswered(batch);
+        DeleteStoredProgress();  // what is left is stored again below
     }
     for (const PlayerProgress& record : _waiting) {
         _log.Debug("Adding Waiting Progress: " + record.Key() + " to Finalized Dictionary");
@@ -220,7 +269,13 @@ Routine KesGmPlayerProgress::SendRoutine(std::string collectionJson) {
     _waiting.clear();
     SaveProgress();
     if (!retry && _finalized.Count() > 0)
-        CoroutineController::DoAfterFixedUpdate([this] { SendFinalized(); }, std::nullopt, true);
+        CoroutineController::DoAfterFixedUpdate(Weakly(&KesGmPlayerProgress::SendFinalized), std::nullopt,
+                                                true);
+}
+
+void KesGmPlayerProgress::SendOnInitialized() {
+    _sendOnInitializedRegistered = false;
+    SendFinalized();
 }
 
 bool KesGmPlayerProgress::ShouldRetry(const std::optional<JsonDict>& result) const {
@@ -270,7 +325,7 @@ void KesGmPlayerProgress::DeleteStoredProgress() {
         Prefs::DeleteKey(NonFinalizedPlayerProgressKey);
 }
 
-std::optional<KesGmPlayerProgress::ProgressDictionary> KesGmPlayerProgress::LoadDictionary(const char* key) {
-    if (!Prefs::HasKey(key)) return std::nullopt;
-    return FromJson<ProgressDictionary>(Prefs::GetString(key));
+std::optional<KesGmPlayerProgress::ProgressDictionary> KesGmPlayerProgress::LoadDictionary(
+    const char* key) const {
+    return KesGmHelper::ReadStoredRecord<ProgressDictionary>(_log, key);
 }

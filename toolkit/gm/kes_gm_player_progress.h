@@ -1,15 +1,19 @@
 // Play-time progress: times each step ("GameStart" once per install, then levels "L001"...),
-// merges finished plays by step and status and sends them to "{0}/updatePlayerProgress" in one
-// batch. What the backend has not accepted yet stays in the preference store until it does.
+// merges finished plays by step and status and sends them to "{0}/updatePlayerProgress" in
+// batches of a stated size. What the backend has not accepted yet stays in the preference store
+// until it does.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/json.h"
 #include "platform/core/routine.h"
+#include "toolkit/gm/owned_routine.h"
 #include "toolkit/gm/player_progress.h"
 #include "toolkit/utils/kes_log.h"
 #include "toolkit/utils/serializable_dictionary.h"
@@ -29,6 +33,12 @@ public:
     static constexpr const char* SendProgressKey = "gmSendProgress";
     static constexpr const char* RetrySendProgressKey = "gmRetrySendProgress";
     static constexpr float RetrySeconds = 10;
+    // A request carries the finalized records that fit this many bytes of form body; the rest
+    // follow, batch by batch, each taken out of the store once its own answer came. The backend
+    // refuses bodies over its cap (gm-server: 1 MiB) and the client would retry them for ever.
+    static constexpr const char* BatchBytesSetting = "gm.progressBatchBytes";
+    static constexpr int DefaultBatchBytes = 64 * 1024;
+    static int BatchBytes();
 
     // Persistent: running steps survive app restarts (stored when the app pauses or loses focus).
     explicit KesGmPlayerProgress(bool persistentProgressEnabled);
@@ -60,6 +70,13 @@ private:
     bool _trackProgress = false;
     bool _persistent = false;
     bool _sendOnInitializedRegistered = false;
+    // Delayed actions hold this weakly; the send and its retry stop with the tracker.
+    std::shared_ptr<KesGmPlayerProgress*> _self;
+    OwnedRoutine _send;
+    OwnedRoutine _retry;
+
+    // The action runs on the tracker, unless it is gone by then.
+    std::function<void()> Weakly(void (KesGmPlayerProgress::*action)());
 
     std::optional<std::string> LevelStepName(int level) const;
     void StartStep(const std::string& name);
@@ -70,8 +87,13 @@ private:
 
     void SendRecord(const PlayerProgress& record);
     void Merge(ProgressDictionary& into, const PlayerProgress& record) const;
+    void TakeTrackProgress();
     void SendFinalized();
-    Routine SendRoutine(std::string collectionJson);
+    void SendOnInitialized();
+    Routine SendRoutine();
+    std::vector<PlayerProgress> NextBatch() const;
+    // Takes an answered batch out of the finalized records.
+    void RemoveAnswered(const std::vector<PlayerProgress>& batch);
     bool ShouldRetry(const std::optional<JsonDict>& result) const;
 
     void OnPauseStateChanged(bool paused);
@@ -82,5 +104,6 @@ private:
     void SaveProgress();
     void SaveNonFinalized();
     void DeleteStoredProgress();
-    static std::optional<ProgressDictionary> LoadDictionary(const char* key);
+    // An unreadable stored text is logged and kept aside, not overwritten by the next save.
+    std::optional<ProgressDictionary> LoadDictionary(const char* key) const;
 };

@@ -125,7 +125,9 @@ Routine KesGmReporting::PaymentRoutine(bool isSubscription, std::string receipt,
     if (currency) form.Add("currency", *currency);
     form.Add("userInitiated", userInitiated);
     _log.Debug("Sending PAYMENT request", "PaymentRoutine");
-    auto request = Post("/payment", std::move(form), 0);
+    // Generous, but a stalled connection must end as a failed attempt, not a payment in progress
+    // for the life of the process.
+    auto request = Post("/payment", std::move(form), KesGm::ReportTimeoutSeconds());
     co_yield request;
 
     if (request->ResponseCode() != 200) {

@@ -33,7 +33,8 @@ public:
     void SaveAdWatched(AdFormat format) { _sessionReporting.SaveAdWatched(format); }
     KesGmSessionReporting& SessionReporting() { return _sessionReporting; }
 
-    // Waits for GM initialization; not retried: the callback tells the caller how it went.
+    // Waits for GM initialization; not retried: the callback tells the caller how it went. A
+    // stalled request fails after KesGm::ReportTimeoutSeconds().
     // `price` is written in its shortest form with a point ("4.99").
     void Payment(bool isSubscription, const std::string& receipt, bool userInitiated,
                  std::optional<double> price, const std::optional<std::string>& currency,

@@ -21,9 +21,9 @@ constexpr const char* kEmpty = "{}";
 constexpr const char* kReportRoutineKey = "KesGmSessionReportingSend";
 constexpr const char* kNotifyRoutinePrefix = "KesGmSessionReportingNotify";
 
-SentSessionDataContainer ReadSentContainer() {
-    return FromJson<SentSessionDataContainer>(
-               Prefs::GetString(KesGmSessionReporting::SentImpressionDataKey, kEmpty))
+SentSessionDataContainer ReadSentContainer(const KesLog& log) {
+    return KesGmHelper::ReadStoredRecord<SentSessionDataContainer>(
+               log, KesGmSessionReporting::SentImpressionDataKey, "ReportSessionForNewMarketing")
         .value_or(SentSessionDataContainer{});
 }
 
@@ -67,7 +67,7 @@ int64_t UnixSeconds(DateTime utc) {
 
 KesGmSessionReporting::KesGmSessionReporting() : _self(std::make_shared<KesGmSessionReporting*>(this)) {
     // Impressions stored by an earlier run are continued, not overwritten by this run's first one.
-    if (auto stored = FromJson<ImpressionDataContainer>(Prefs::GetString(RawImpressionDataKey, kEmpty)))
+    if (auto stored = KesGmHelper::ReadStoredRecord<ImpressionDataContainer>(_log, RawImpressionDataKey))
         for (auto& impression : stored->impressionDataList)
             _impressions[impression.CollectionKey()] = impression;
 
@@ -204,7 +204,7 @@ void KesGmSessionReporting::ReportForNewMarketing(bool updateDuration) {
         return;
     }
     StopInterval();
-    SentSessionDataContainer container = ReadSentContainer();
+    SentSessionDataContainer container = ReadSentContainer(_log);
     std::string raw = Prefs::GetString(RawImpressionDataKey, kEmpty);
 
     if (duration > 0 || raw != kEmpty) {
@@ -248,7 +248,7 @@ Routine KesGmSessionReporting::SendSessionData(std::string sessionData, std::vec
         _updateInProgress = false;
         co_return;
     }
-    SentSessionDataContainer container = ReadSentContainer();
+    SentSessionDataContainer container = ReadSentContainer(_log);
     auto& entries = container.impressionDataList;
     for (const auto& key : keys) {
         auto last =

@@ -19,11 +19,19 @@ void KesRemoteSettingsProvider::DoAfterInitialized(std::function<void()> action)
 void KesRemoteSettingsProvider::SetRemoteSettingsReceived(bool success) {
     IsRemoteSettingsReceived = success;
     RemoteSettingsReceived.Raise(success);
-    // A physics step later, so every RemoteSettingsReceived handler ran before readiness.
-    CoroutineController::DoAfterFixedUpdate(
-        [this, success] {
-            IsInitialized = true;
-            Initialized.Raise(success);
-        },
-        "gmRemoteSettingsInitialization", false);
+    // A physics step later, so every RemoteSettingsReceived handler ran before readiness. A
+    // completion while the last one's step is still pending (the backend answering right after
+    // the offline fallback) joins it rather than being refused, and gets its own event.
+    _pendingReadiness.push_back(success);
+    if (CoroutineController::IsCoroutineRunning(ReadinessKey)) return;
+    CoroutineController::DoAfterFixedUpdate([this] { RaiseReadiness(); }, ReadinessKey, false);
+}
+
+void KesRemoteSettingsProvider::RaiseReadiness() {
+    while (!_pendingReadiness.empty()) {
+        const bool success = _pendingReadiness.front();
+        _pendingReadiness.erase(_pendingReadiness.begin());
+        IsInitialized = true;
+        Initialized.Raise(success);
+    }
 }

@@ -49,6 +49,12 @@ protected:
     void SetRemoteSettingsReceived(bool success);
 
     KesLog _log{"KesRemoteSettingsProvider", DebugLevels::Info};
+
+private:
+    static constexpr const char* ReadinessKey = "gmRemoteSettingsInitialization";
+    std::vector<bool> _pendingReadiness;  // completions whose Initialized is still to come
+
+    void RaiseReadiness();
 };
 
 template <typename T>

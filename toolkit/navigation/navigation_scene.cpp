@@ -30,6 +30,7 @@ NavigationScene NavigationScene::Build(const NavigationSceneDefinition& definiti
     rect.SetAnchorMin({0, 0});
     rect.SetAnchorMax({1, 1});
     rect.SetSizeDelta({0, 0});
+    rect.SetAnchoredPosition({0, 0});  // centred on its layer, so it covers the whole screen
     scene.backgroundImage = &background.AddComponent<Image>();
     scene.backgroundImage->SetColor(definition.dimmingColor);
     background.SetActive(false);

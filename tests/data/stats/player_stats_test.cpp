@@ -62,6 +62,7 @@ protected:
 
 TEST_F(PlayerStatsTest, AFirstStartWritesEveryDefaultAtOnceAndThenFindsNothingDirty) {
     AddGameStats(stats);
+    (void)ObscuredPrefs::HasKey("coins");  // the store's first use records the sealing device
     const int64_t before = Prefs::ChangeCount();
     PlayerStats::Initialize(stats);
     EXPECT_EQ(Prefs::ChangeCount() - before, 5);
@@ -174,6 +175,18 @@ TEST_F(PlayerStatsTest, StoredValuesReplaceTheDefaultsWithTheDefaultsBounds) {
     for (const auto& [key, stat] : stats) EXPECT_TRUE(key == "coins" || !stat->IsDirty()) << key;
 }
 
+TEST_F(PlayerStatsTest, AStoredDateThatCannotBeFormattedIsLoadedWithAWarningAtTheStoresLevel) {
+    ASSERT_EQ(PlayerStats::Log().DebugLevel(), DebugLevels::Info);  // debug lines do not pass
+    ObscuredPrefs::SetLong("lastPlayed", DateTime::MaxTicks + 1);   // a damaged store
+    stats.Add("lastPlayed", std::make_unique<DateStat>(5));
+    PlayerStats::Initialize(stats);
+
+    EXPECT_EQ(dynamic_cast<DateStat&>(stats.At("lastPlayed")).Current(), DateTime::MaxTicks + 1);
+    EXPECT_TRUE(log.Contains(LogType::Warning,
+                             "[PlayerStats] : lastPlayed can not be represented as string with current "
+                             "language info. Culture: "));
+}
+
 TEST_F(PlayerStatsTest, ATamperedValueReadsAsMissingSoTheDefaultIsUsedStoredAndLogged) {
     ObscuredPrefs::SetInt("coins", 999999);
     ObscuredPrefs::SetInt("level", 7);
@@ -187,6 +200,8 @@ TEST_F(PlayerStatsTest, ATamperedValueReadsAsMissingSoTheDefaultIsUsedStoredAndL
         LogType::Warning,
         "[PlayerStats] [Initialize]: Stored value of coins failed authentication; the default is used"));
     EXPECT_EQ(ObscuredPrefs::GetInt("coins", -1), 0);  // the default replaced the damaged entry
+    EXPECT_TRUE(log.Contains(LogType::Warning, "\"coins\" failed authentication"));
+    EXPECT_TRUE(log.Contains(LogType::Warning, "kept aside as \"" + ObscuredPrefs::StoredName("coins")));
 }
 
 TEST_F(PlayerStatsTest, AStoredTextThatIsNotTheListKeepsTheDefaultAndIsLogged) {

@@ -92,6 +92,26 @@ INSTANTIATE_TEST_SUITE_P(Garbage, JsonReaderRejects,
                                          "Infinity", "1e400", "\"unterminated", R"("\x")", "\"\xFF\"",
                                          "{\"a\":1} x", "[1] [2]", "5 5", "// note\n1", "\"tab\tinside\""));
 
+// The parser underneath takes a NUL byte for the end of input; what follows must not hide there.
+TEST(JsonReader, ANulByteOutsideAStringIsRefusedWithItsPosition) {
+    using namespace std::string_literals;
+    const std::string cases[] = {"123\0"s, "123\0garbage"s, "{\"a\":1}\0{\"b\":2}"s,
+                                 "\0"s,    "[1,\0 2]"s,     "\"text\"\0\""s};
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        std::string error;
+        EXPECT_FALSE(ReadJson(text, &error).has_value());
+        EXPECT_NE(error.find("NUL byte at offset " + std::to_string(text.find('\0'))), std::string::npos)
+            << error;
+        EXPECT_FALSE(ReadOrderedJson(text).has_value());
+        EXPECT_FALSE(FromJson<std::vector<int>>(text).has_value());
+    }
+    // Escaped, a NUL is an ordinary character of a string.
+    auto escaped = ReadJson(R"("a\u0000b")");
+    ASSERT_TRUE(escaped.has_value());
+    EXPECT_EQ(escaped->AsString(), "a\0b"s);
+}
+
 TEST(JsonReader, DepthUpToTheLimitReadsAndBeyondReadsAsNothing) {
     struct Case {
         int depth;

@@ -1,11 +1,14 @@
 // The resource store: registered assets, files through loaders, clear errors.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/program_paths.h"
 #include "platform/core/resources.h"
+#include "platform/core/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -54,4 +57,16 @@ TEST_F(ResourcesTest, MissingOrEscapingPathsAreClearErrors) {
     EXPECT_THROW(Resources::Load<Weapon>("../etc/passwd"), ResourceError);
     EXPECT_THROW(Resources::Load<int>("WeaponData/Axe"), ResourceError);  // no loader for the type
     EXPECT_TRUE(Resources::LoadAll<Weapon>("Nowhere").empty());
+}
+
+// Tests find the source tree's assets through GAME_ASSETS_DIR; a program, beside its executable.
+TEST(AssetsRoot, IsSetInCodeElseTheSettingElseBesideTheExecutable) {
+    Resources::SetAssetsRoot({});
+    ::unsetenv("GAME_ASSETS_DIR");
+    EXPECT_EQ(Resources::AssetsRoot(),
+              ExecutableFolder().parent_path() / "share" / "ragdoll-blast" / "assets");
+    Settings::Set("assets.dir", "/srv/game/assets");
+    EXPECT_EQ(Resources::AssetsRoot(), fs::path("/srv/game/assets"));
+    Resources::SetAssetsRoot("/elsewhere");
+    EXPECT_EQ(Resources::AssetsRoot(), fs::path("/elsewhere"));
 }

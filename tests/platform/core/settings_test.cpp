@@ -269,6 +269,45 @@ TEST_F(SettingsTest, NumbersParseStrictlyAndWithinRange) {
     EXPECT_EQ(Settings::GetFloat("n.value"), 0.1f);
 }
 
+TEST_F(SettingsTest, UnknownKeysOfFilesAndTheCommandLineAreNamedWithTheirSourceAndANearKey) {
+    const std::string path = WriteFile(
+        "game.json", R"({"screen": {"widht": 600, "height": 900}, "gm": {"URL": "x"}, "zz": {"q": 1}})");
+    Settings::Load(path);
+    Parse({"game", "--screen.vsynccount=0", "--render.colour=red", "--set", "gm.gameId=3"});
+    Settings::Set("program.own", "set in code, not by a user");
+    SetEnv("GAME_NOT_A_KEY", "1");
+
+    EXPECT_EQ(Settings::UnknownKeyWarnings(),
+              (std::vector<std::string>{
+                  path + ": unknown setting \"gm.URL\" (did you mean \"gm.url\"?)",
+                  path + ": unknown setting \"screen.widht\" (did you mean \"screen.width\"?)",
+                  path + ": unknown setting \"zz.q\"",
+                  "command line: unknown setting \"render.colour\"",
+                  "command line: unknown setting \"screen.vsynccount\" (did you mean \"screen.vSyncCount\"?)",
+              }));
+}
+
+TEST_F(SettingsTest, DeclaredKeysAndSectionsAreKnown) {
+    EXPECT_FALSE(Settings::IsKnownKey("tuning.step"));
+    Settings::DeclareKey("tuning.step", "a step");
+    Settings::DeclareKey("faults.*");
+    EXPECT_TRUE(Settings::IsKnownKey("tuning.step"));
+    EXPECT_TRUE(Settings::IsKnownKey("faults.delay"));
+    EXPECT_TRUE(Settings::IsKnownKey("faults.http.status"));
+    EXPECT_FALSE(Settings::IsKnownKey("faultsx.delay"));
+    EXPECT_FALSE(Settings::IsKnownKey("faults"));
+    Settings::Reset();
+    EXPECT_TRUE(Settings::IsKnownKey("tuning.step")) << "declarations outlive a reset of the values";
+    Parse({"game", "--faults.delay=3", "--tuning.step=2"});
+    EXPECT_TRUE(Settings::UnknownKeyWarnings().empty());
+}
+
+TEST_F(SettingsTest, TheShippedSettingsFileHasOnlyKnownKeysEachWithADescription) {
+    Settings::Load(GAME_CONFIG_DIR "/game.json");
+    EXPECT_EQ(Settings::UnknownKeyWarnings(), std::vector<std::string>{});
+    for (const auto& known : Settings::KnownKeys()) EXPECT_FALSE(known.about.empty()) << known.key;
+}
+
 TEST_F(SettingsTest, EnvironmentNameIsPrefixedUpperCaseWithUnderscores) {
     EXPECT_EQ(Settings::EnvironmentName("gm.secretKey"), "GAME_GM_SECRETKEY");
     EXPECT_EQ(Settings::EnvironmentName("app.open-url.cmd2"), "GAME_APP_OPEN_URL_CMD2");

@@ -20,6 +20,7 @@
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
 #include "platform/device/screen.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -212,6 +213,8 @@ TEST_F(AppTest, PlatformIsSimulatedThroughTheSetting) {
 }
 
 TEST_F(AppTest, DeviceIdentifierIsStableHexUnlessTheSettingGivesOne) {
+    TempFolder data;  // the id is kept there
+    Settings::Set("data.dir", data.Path());
     std::string id = Application::DeviceUniqueIdentifier();
     EXPECT_EQ(id.size(), 32u);
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/physics/physics.h"
 #include "platform/physics/ragdoll_builder.h"
@@ -243,6 +246,21 @@ TEST_F(PhysicsTest, DroppedRagdollComesToRestWithItsJointsTogether) {
     ExpectNear(ragdoll.Bone(RagdollBone::Pelvis).Position(), restingAt, 0.01f);
 }
 
+TEST_F(PhysicsTest, ABoneTurnedDynamicHangsFromItsKinematicParent) {
+    auto& root = GameObject::Create("Figure");
+    Ragdoll ragdoll = BuildRagdoll(root);  // every bone kinematic: the joints have nothing to do
+    engine.RunFrames(5, kStep);
+    Rigidbody& forearm = ragdoll.Body(RagdollBone::LowerArmLeft);
+    const Joint& elbow = *ragdoll.joints[static_cast<size_t>(RagdollBone::LowerArmLeft) - 1];
+    const Vector3 start = forearm.transform().Position();
+
+    forearm.SetIsKinematic(false);
+    engine.RunFor(1.0, kStep);
+    EXPECT_LT(glm::length(elbow.AnchorOnBody() - elbow.AnchorOnConnectedBody()), 0.02f)
+        << "held at the elbow";
+    EXPECT_LT(glm::distance(forearm.transform().Position(), start), 0.05f);
+}
+
 TEST_F(PhysicsTest, DestroyedBodyReleasesItsJointsAndTheWorldEndsWithTheEngine) {
     auto& root = GameObject::Create("Figure");
     Ragdoll ragdoll = BuildRagdoll(root, {.kinematic = false});
@@ -254,4 +272,211 @@ TEST_F(PhysicsTest, DestroyedBodyReleasesItsJointsAndTheWorldEndsWithTheEngine) 
     EXPECT_FALSE(ragdoll.joints[0]);
     EXPECT_EQ(Physics::World().BodyCount(), 5u);
     engine.RunFrames(5, kStep);
+}
+
+TEST(Physics, StaticGroundSleepsAndABodyRestingOnItSleepsToo) {
+    struct Case {
+        const char* what;
+        std::function<GameObject&()> makeGround;
+    };
+    const Case cases[] = {
+        {"a plane", []() -> GameObject& { return MakeGround(); }},
+        {"a box",
+         []() -> GameObject& {
+             auto& box = GameObject::Create("Slab");
+             box.transform().SetPosition({0, -0.5f, 0});
+             box.AddComponent<BoxCollider>(BoxCollider::Definition{.size = {10, 1, 10}});
+             return box;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine fresh;  // each case in a world of its own
+        GameObject& ground = c.makeGround();
+        EXPECT_EQ(ground.GetComponent<Collider>()->AttachedRigidbody(), nullptr);
+        auto& ball = GameObject::Create("Ball");
+        ball.transform().SetPosition({0, 2, 0});
+        ball.AddComponent<SphereCollider>();
+        auto& body = ball.AddComponent<Rigidbody>();
+        fresh.Step(kStep);
+        EXPECT_EQ(Physics::World().ActiveObjectCount(), 1u) << "only the falling ball, never the ground";
+        ASSERT_TRUE(fresh.RunUntil([&] { return body.IsSleeping(); }, 300, kStep));
+        ExpectNear(ball.transform().Position(), {0, 0.5f, 0}, 0.02f);
+        EXPECT_EQ(Physics::World().ActiveObjectCount(), 0u);
+    }
+}
+
+TEST_F(PhysicsTest, KinematicBodiesLeftAloneSleepButStillHoldAndPushBodies) {
+    MakeGround();
+    auto& root = GameObject::Create("Figure");
+    BuildRagdoll(root);  // kinematic bones
+    auto& platform = GameObject::Create("Platform");
+    platform.transform().SetPosition({5, 1, 0});
+    platform.AddComponent<BoxCollider>(BoxCollider::Definition{.size = {2, 0.2f, 2}});
+    auto& platformBody = platform.AddComponent<Rigidbody>({.isKinematic = true});
+    auto& ball = GameObject::Create("Ball");
+    ball.transform().SetPosition({5, 2, 0});
+    ball.AddComponent<SphereCollider>({.radius = 0.25f});
+    auto& ballBody = ball.AddComponent<Rigidbody>();
+
+    // A ball dropped on an unmoving kinematic platform comes to rest on it.
+    ASSERT_TRUE(engine.RunUntil([&] { return ballBody.IsSleeping(); }, 300, kStep));
+    ExpectNear(ball.transform().Position(), {5, 1.35f, 0}, 0.02f);
+    EXPECT_TRUE(platformBody.IsSleeping());
+    EXPECT_EQ(Physics::World().ActiveObjectCount(), 0u)
+        << "the standing figure and the platform cost nothing";
+
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"moved through its transform",
+         [&] {
+             platform.transform().Translate({0, 0.2f, 0}, Space::World);
+         }},
+        {"teleported",
+         [&] {
+             platformBody.Teleport(platform.transform().Position() + Vector3{0, 0.2f, 0},
+                                   Quaternions::Identity);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(engine.RunUntil([&] { return ballBody.IsSleeping(); }, 300, kStep));
+        const float restingAt = ball.transform().Position().y;
+        c.move();
+        engine.Step(kStep);
+        EXPECT_FALSE(ballBody.IsSleeping()) << "the lifted platform wakes the ball";
+        ASSERT_TRUE(engine.RunUntil([&] { return ballBody.IsSleeping(); }, 300, kStep));
+        EXPECT_NEAR(ball.transform().Position().y, restingAt + 0.2f, 0.02f) << "and carries it up";
+    }
+}
+
+TEST(Physics, JointedBodiesTouchEachOtherOnlyWhenTheJointEnablesIt) {
+    // A bar hinged at the bottom edge of a fixed block, half sunk into it: a contact between the
+    // two pushes the sunk half out and so turns the bar about the hinge.
+    struct Case {
+        const char* what;
+        bool cone;
+        bool enableCollision;
+    };
+    const Case cases[] = {
+        {"hinge, collisions off", false, false},
+        {"hinge, collisions on", false, true},
+        {"character joint, collisions off", true, false},
+        {"character joint, collisions on", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine fresh;
+        Physics::SetGravity(Vectors::Zero);
+        auto& block = GameObject::Create("Block");
+        block.AddComponent<BoxCollider>();
+        auto& blockBody = block.AddComponent<Rigidbody>({.isKinematic = true});
+        auto& bar = GameObject::Create("Bar");
+        bar.transform().SetPosition({0.1f, -0.5f, 0});
+        bar.AddComponent<BoxCollider>(BoxCollider::Definition{.size = {1, 0.2f, 0.2f}});
+        bar.AddComponent<Rigidbody>({.mass = 0.5f});
+        const Vector3 edge{0.4f, 0, 0};  // the block's bottom right edge, in the bar's space
+        if (c.cone)
+            bar.AddComponent<CharacterJoint>({.connectedBody = &blockBody,
+                                              .anchor = edge,
+                                              .axis = {1, 0, 0},
+                                              .swingAxis = {0, 1, 0},
+                                              .enableCollision = c.enableCollision});
+        else
+            bar.AddComponent<HingeJoint>({.connectedBody = &blockBody,
+                                          .anchor = edge,
+                                          .axis = {0, 0, 1},
+                                          .useLimits = false,
+                                          .enableCollision = c.enableCollision});
+        fresh.RunFrames(50, kStep);
+        const float turned = glm::degrees(glm::angle(bar.transform().Rotation()));
+        if (c.enableCollision)
+            EXPECT_GT(turned, 1.0f);
+        else
+            EXPECT_LT(turned, 0.01f);
+    }
+}
+
+TEST(Physics, LayerCollisionMatrixLetsBodiesOnIgnoredLayersPassThroughEachOther) {
+    constexpr int kA = 10, kB = 11, kC = 12;
+    struct Case {
+        const char* what;
+        int left, right;
+        std::vector<std::pair<int, int>> ignored;
+        std::vector<std::pair<int, int>> restored;
+        bool collide;
+    };
+    const Case cases[] = {
+        {"nothing ignored", kA, kB, {}, {}, true},
+        {"their pair ignored", kA, kB, {{kA, kB}}, {}, false},
+        {"the pair ignored the other way round", kA, kB, {{kB, kA}}, {}, false},
+        {"another pair ignored", kA, kC, {{kA, kB}}, {}, true},
+        {"one layer ignoring itself", kA, kA, {{kA, kA}}, {}, false},
+        {"ignored, then restored", kA, kB, {{kA, kB}}, {{kA, kB}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine fresh;
+        Physics::SetGravity(Vectors::Zero);
+        for (auto [a, b] : c.ignored) Physics::IgnoreLayerCollision(a, b);
+        for (auto [a, b] : c.restored) Physics::IgnoreLayerCollision(a, b, false);
+        EXPECT_EQ(Physics::GetIgnoreLayerCollision(c.left, c.right), !c.collide);
+        EXPECT_EQ(Physics::GetIgnoreLayerCollision(c.right, c.left), !c.collide);
+        // Two balls rolling at each other along x.
+        Rigidbody* balls[2];
+        for (int i = 0; i < 2; ++i) {
+            auto& go = GameObject::Create(i == 0 ? "Left" : "Right");
+            go.SetLayer(i == 0 ? c.left : c.right);
+            go.transform().SetPosition({i == 0 ? -1.0f : 1.0f, 0, 0});
+            go.AddComponent<SphereCollider>({.radius = 0.25f});
+            balls[i] = &go.AddComponent<Rigidbody>({.angularDrag = 0});
+            balls[i]->SetVelocity({i == 0 ? 2.0f : -2.0f, 0, 0});
+        }
+        fresh.RunFor(1.0, kStep);
+        EXPECT_EQ(balls[0]->transform().Position().x < 0, c.collide)
+            << "left ball at " << balls[0]->transform().Position().x;
+        // Rays do not follow the matrix.
+        EXPECT_TRUE(
+            Physics::Raycast(Ray({balls[1]->Position().x, 5, 0}, {0, -1, 0}), 10, LayerMask::Of({c.right})));
+    }
+}
+
+TEST(Physics, RestingBodyFallsThroughOnceItsLayerNoLongerTouchesTheGround) {
+    constexpr int kBall = 10;
+    struct Case {
+        const char* what;
+        std::function<void(GameObject& ball)> change;
+    };
+    const Case cases[] = {
+        {"the matrix changes", [](GameObject&) { Physics::IgnoreLayerCollision(kBall, kGroundLayer); }},
+        {"the ball moves to an ignoring layer",
+         [](GameObject& ball) {
+             Physics::IgnoreLayerCollision(kBall + 1, kGroundLayer);
+             ball.SetLayer(kBall + 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine fresh;
+        MakeGround();
+        auto& ball = GameObject::Create("Ball");
+        ball.SetLayer(kBall);
+        ball.transform().SetPosition({0, 1, 0});
+        ball.AddComponent<SphereCollider>();
+        auto& body = ball.AddComponent<Rigidbody>();
+        ASSERT_TRUE(fresh.RunUntil([&] { return body.IsSleeping(); }, 300, kStep));
+        c.change(ball);
+        fresh.RunFor(1.0, kStep);
+        EXPECT_LT(ball.transform().Position().y, -1.0f);
+    }
+}
+
+TEST_F(PhysicsTest, IgnoringALayerOutsideTheMatrixIsAnError) {
+    Physics::IgnoreLayerCollision(3, kLayerCount);
+    EXPECT_TRUE(log.Contains(LogType::Error, "layers are 0..31"));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(3, kLayerCount));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(3, 31));
 }

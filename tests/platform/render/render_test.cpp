@@ -102,14 +102,47 @@ TEST_F(NullRenderTest, BlobShadowFadesWithHeightAboveTheGround) {
     }
 }
 
-TEST(WindowToScreenPoint, FlipsYAndScalesToTheRenderResolution) {
+TEST_F(NullRenderTest, RendererPartsDrawAtTheirBonesWithTheirSlotAndFollowAMaterialSwap) {
+    GameObject& figure = GameObject::Create("figure");
+    GameObject& torso = GameObject::Create("torso", &figure.transform());
+    torso.transform().SetLocalPosition({0, 1, 0});
+    torso.AddComponent<CapsuleCollider>();
+    GameObject& head = GameObject::Create("head", &torso.transform());
+    head.transform().SetLocalPosition({0, 0.8f, 0});
+    GameObject& hidden = GameObject::Create("hidden", &figure.transform());
+    auto& body = figure.AddComponent<Renderer>(
+        {.materials = {Paint(Color::Red()), Paint(Color::Blue())},
+         .parts = {{.bone = &torso.transform(), .materialSlot = 1},
+                   {.bone = &head.transform(), .mesh = Meshes::Sphere(0.2f), .materialSlot = 0},
+                   {.bone = &hidden.transform(), .mesh = Meshes::Sphere(0.2f)}}});
+    hidden.SetActive(false);
+    engine.Step(kFrame);
+    const auto& meshes = render.LastFrame().meshes;
+    ASSERT_EQ(meshes.size(), 2u);  // the figure itself has no mesh; the hidden part is skipped
+    EXPECT_EQ(meshes[0].color, Color::Blue());
+    EXPECT_EQ(meshes[1].color, Color::Red());
+    EXPECT_FLOAT_EQ(meshes[1].model[3].y, 1.8f);
+
+    const MaterialPtr grey = Paint({0.5f, 0.5f, 0.5f, 1});
+    body.SetMaterials({grey, grey});
+    DestroyImmediate(&head);
+    engine.Step(kFrame);
+    ASSERT_EQ(render.LastFrame().meshes.size(), 1u);
+    EXPECT_EQ(render.LastFrame().meshes[0].color, grey->color);
+}
+
+TEST(WindowToScreenPoint, FlipsYScalesToTheRenderResolutionAndKeepsToTheWindow) {
     struct Case {
         Vector2 window, windowSize, screen, expected;
     };
     for (const Case& c :
          {Case{{0, 0}, {540, 960}, {540, 960}, {0, 960}}, Case{{540, 960}, {540, 960}, {540, 960}, {540, 0}},
           Case{{270, 240}, {540, 960}, {270, 480}, {135, 360}},
-          Case{{100, 100}, {540, 960}, {1080, 1920}, {200, 1720}}}) {
+          Case{{100, 100}, {540, 960}, {1080, 1920}, {200, 1720}},
+          // Outside the window: the nearest edge.
+          Case{{-50, 100}, {540, 960}, {540, 960}, {0, 860}},
+          Case{{600, -20}, {540, 960}, {540, 960}, {540, 960}},
+          Case{{270, 1500}, {540, 960}, {270, 480}, {135, 0}}}) {
         const Vector2 p = WindowToScreenPoint(c.window, c.windowSize, c.screen);
         EXPECT_FLOAT_EQ(p.x, c.expected.x);
         EXPECT_FLOAT_EQ(p.y, c.expected.y);

@@ -205,6 +205,23 @@ TEST_F(ObscuredPrefsTest, SwappedEntriesBothReadAsMissing) {
     EXPECT_EQ(log.Count(LogType::Warning), 2u);
 }
 
+TEST_F(ObscuredPrefsTest, AnEntryThatFailsAuthenticationIsKeptAsideSoTheNextWriteLeavesIt) {
+    ObscuredPrefs::SetInt("coins", 250);
+    RawSetValue("coins", "edited by hand");
+    EXPECT_EQ(ObscuredPrefs::GetInt("coins", -1), -1);
+    ASSERT_EQ(log.Count(LogType::Warning), 1u);
+    const std::string line = log.Entries().back().text;
+    const std::string prefix = ObscuredPrefs::StoredName("coins") + "-unauthenticated-";
+    const size_t at = line.find("kept aside as \"" + prefix);
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::string aside = line.substr(at + 15, line.find('"', at + 15) - at - 15);
+
+    ObscuredPrefs::SetInt("coins", 5);
+    EXPECT_EQ(ObscuredPrefs::GetInt("coins"), 5);
+    EXPECT_EQ(Prefs::GetString(aside), "edited by hand");
+    EXPECT_EQ(tampered, std::vector<std::string>{"coins"});  // reported once, then gone from the key
+}
+
 TEST_F(ObscuredPrefsTest, ATamperedKeyCanBeWrittenAgain) {
     ObscuredPrefs::SetInt("coins", 10);
     EditRecord("coins", [](Bytes& r) { r.back() ^= 1; });
@@ -215,11 +232,34 @@ TEST_F(ObscuredPrefsTest, ATamperedKeyCanBeWrittenAgain) {
 
 TEST_F(ObscuredPrefsTest, EntriesOfAnotherDeviceAreNotSeen) {
     ObscuredPrefs::SetInt("coins", 10);
+    log.Clear();
     Settings::Set("app.deviceId", "another-device");
     EXPECT_FALSE(ObscuredPrefs::HasKey("coins"));
     Settings::Set("app.deviceId", "device-1234");
     EXPECT_EQ(ObscuredPrefs::GetInt("coins"), 10);
     EXPECT_TRUE(tampered.empty());
+}
+
+TEST_F(ObscuredPrefsTest, ValuesSealedUnderAnotherDeviceIdAreReportedOnceInsteadOfResettingSilently) {
+    ObscuredPrefs::SetInt("coins", 50);
+    Prefs::Close();
+    log.Clear();
+
+    Settings::Set("app.deviceId", "another-device");  // the id file replaced, say
+    EXPECT_EQ(ObscuredPrefs::GetInt("coins", 0), 0);
+    ObscuredPrefs::SetInt("coins", 3);
+    EXPECT_EQ(ObscuredPrefs::GetInt("coins", 0), 3);
+    ASSERT_EQ(log.Count(LogType::Warning), 1u);
+    EXPECT_TRUE(log.Contains(LogType::Warning, "obscured preferences: the values in " +
+                                                   Prefs::DatabasePath(folder.Path()) +
+                                                   " were sealed under another device id"));
+    EXPECT_TRUE(tampered.empty());
+
+    Settings::Set("app.deviceId", "device-1234");  // the values of that id stayed untouched
+    EXPECT_EQ(ObscuredPrefs::GetInt("coins", 0), 50);
+    EXPECT_EQ(log.Count(LogType::Warning), 2u);
+    EXPECT_EQ(ObscuredPrefs::GetInt("coins", 0), 50);
+    EXPECT_EQ(log.Count(LogType::Warning), 2u);
 }
 
 TEST_F(ObscuredPrefsTest, AMissingSaltSettingIsAClearError) {

@@ -1,5 +1,5 @@
 // The preference store: typed reads, persistence across reopen and a killed process, plain
-// storage of hostile keys, the folder lock and the data folder.
+// storage of hostile keys, the folder lock, the data folder and damaged databases kept aside.
 #include "platform/storage/prefs.h"
 
 #include <gtest/gtest.h>
@@ -8,18 +8,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/core/settings.h"
 #include "support/child_process.h"
+#include "support/engine_fixture.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -293,15 +300,148 @@ TEST_F(PrefsTest, TheDataFolderSettingIsCreatedWhenMissingOnFirstUse) {
     EXPECT_EQ(Prefs::DataFolder(), nested);
 }
 
-TEST_F(PrefsTest, ADamagedDatabaseIsAnErrorNamingTheFile) {
-    std::ofstream(Prefs::DatabasePath(folder.Path())) << std::string(4096, 'Z');
-    try {
-        Prefs::Open(folder.Path());
-        ADD_FAILURE() << "a damaged database opened";
-    } catch (const PrefsError& e) {
-        EXPECT_NE(std::string(e.what()).find(Prefs::DatabasePath(folder.Path())), std::string::npos)
-            << e.what();
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void OverwriteFile(const std::string& path, size_t offset, const std::string& bytes) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The files kept aside in the folder, by name.
+std::vector<std::string> KeptAside(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find("-damaged-") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(PrefsTest, ADamagedDatabaseIsKeptAsideWithItsJournalAndTheStoreStartsOnDefaults) {
+    const std::string database = Prefs::DatabasePath(folder.Path());
+    // A store of many pages, folded into the database file; `journal` leaves the last writes
+    // in the journal only, as a killed process does.
+    auto writeStore = [&](bool journal) {
+        pid_t child = RunChild([&] {
+            Prefs::Open(folder.Path());
+            for (int i = 0; i < 300; ++i) Prefs::SetString(Key(i), std::string(100, 'v'));
+            if (journal) {
+                Prefs::Save();
+                Prefs::SetInt("inJournalOnly", 1);
+                return 0;  // _exit: the journal stays
+            }
+            Prefs::Close();
+            return 0;
+        });
+        ASSERT_EQ(WaitExit(child), 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        bool keptWithJournal;
+    };
+    const Case cases[] = {
+        {"garbage in place of the database",
+         [&] { std::ofstream(database, std::ios::binary) << std::string(4096, 'Z'); }, false},
+        {"a damaged header",
+         [&] {
+             writeStore(false);
+             OverwriteFile(database, 0, "not SQLite here!");
+         },
+         false},
+        {"a damaged page inside",
+         [&] {
+             writeStore(false);
+             OverwriteFile(database, 4096 * 3, std::string(4096, '\x5a'));
+         },
+         false},
+        {"a truncated database",
+         [&] {
+             writeStore(false);
+             std::filesystem::resize_file(database, 4096);
+         },
+         false},
+        {"an empty database beside its journal",
+         [&] {
+             writeStore(true);
+             std::filesystem::resize_file(database, 0);
+         },
+         true},
+    };
+    int starts = 0, recoveries = 0, linesLogged = 0, filesKept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.Path());
+        std::filesystem::create_directory(folder.Path());
+        c.damage();
+        const std::string damagedBytes = FileBytes(database);
+        const std::string journalBytes = FileBytes(database + "-wal");
+        LogCapture log;
+
+        ASSERT_NO_THROW(Prefs::Open(folder.Path()));
+        ++starts;
+        EXPECT_FALSE(Prefs::HasKey(Key(1)));
+        EXPECT_FALSE(Prefs::HasKey("inJournalOnly"));
+        Prefs::SetInt("after", 7);
+        ASSERT_EQ(log.Count(LogType::Error), 1u);
+        ++recoveries;
+        linesLogged += static_cast<int>(log.Entries().size());
+        const std::string line = log.Entries().front().text;
+        const std::vector<std::string> kept = KeptAside(folder.Path());
+        filesKept += static_cast<int>(kept.size());
+        ASSERT_EQ(kept.size(), c.keptWithJournal ? 2u : 1u);
+        const std::string aside = (std::filesystem::path(folder.Path()) / kept[0]).string();
+        EXPECT_TRUE(kept[0].starts_with("prefs-damaged-") && kept[0].ends_with(".sqlite")) << kept[0];
+        EXPECT_NE(line.find("\"" + database + "\""), std::string::npos) << line;
+        EXPECT_NE(line.find("moved to \"" + aside + "\""), std::string::npos) << line;
+        EXPECT_EQ(FileBytes(aside), damagedBytes);
+        if (c.keptWithJournal) {
+            EXPECT_EQ(kept[1], kept[0] + "-wal");
+            EXPECT_NE(line.find("with its journal \"" + aside + "-wal\""), std::string::npos) << line;
+            EXPECT_EQ(FileBytes(aside + "-wal"), journalBytes);
+        }
+
+        Reopen();  // the new store is sound: no second recovery
+        ++starts;
+        EXPECT_EQ(Prefs::GetInt("after"), 7);
+        EXPECT_EQ(log.Count(LogType::Error), 1u);
+        Prefs::Close();
     }
+    std::printf(
+        "damaged database cases %zu: starts %d, recoveries %d, lines logged %d, files kept aside %d\n",
+        std::size(cases), starts, recoveries, linesLogged, filesKept);
+}
+
+TEST_F(PrefsTest, AnEmptyDatabaseWithoutJournalIsLoggedAndUsed) {
+    std::ofstream(Prefs::DatabasePath(folder.Path())).close();
+    LogCapture log;
+    Prefs::SetInt("k", 1);
+    EXPECT_TRUE(log.Contains(LogType::Warning, "preferences: the database \"" +
+                                                   Prefs::DatabasePath(folder.Path()) +
+                                                   "\" is empty (0 bytes); the store starts on defaults"));
+    EXPECT_TRUE(KeptAside(folder.Path()).empty());
+    Reopen();
+    EXPECT_EQ(Prefs::GetInt("k"), 1);
+    EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+TEST_F(PrefsTest, MoveAsideKeepsTheValueUnderAFreeTimedKey) {
+    Prefs::SetString("pending", "{broken");
+    const std::string first = Prefs::MoveAside("pending", "unreadable");
+    EXPECT_TRUE(first.starts_with("pending-unreadable-")) << first;
+    EXPECT_FALSE(Prefs::HasKey("pending"));
+    EXPECT_EQ(Prefs::GetString(first), "{broken");
+
+    Prefs::SetInt("pending", 5);  // a second one within the same second gets a name of its own
+    const std::string second = Prefs::MoveAside("pending", "unreadable");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Prefs::GetInt(second), 5);
+    EXPECT_EQ(Prefs::GetString(first), "{broken");
+    EXPECT_EQ(Prefs::MoveAside("missing", "unreadable"), "");
 }
 
 TEST(PrefsDataFolder, DefaultFollowsXdgDataHomeElseHome) {

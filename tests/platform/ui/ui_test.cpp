@@ -99,6 +99,33 @@ TEST_F(UiTest, RectTransformPlacesItsPivotFromTheAnchors) {
     EXPECT_EQ(rect.AnchoredPosition(), (Vector2{-110, -20}));
 }
 
+TEST_F(UiTest, RectsKeepTheirAnchoredPlacesWhenTheScreenChangesShape) {
+    Canvas& canvas = MakeCanvas(0);
+    Image& corner = Element(canvas.transform(), "corner", {0, 0});
+    auto& cornerRect = static_cast<RectTransform&>(corner.transform());
+    cornerRect.SetAnchorMin({1, 1});
+    cornerRect.SetAnchorMax({1, 1});
+    cornerRect.SetAnchoredPosition({-100, -50});
+    // A panel stretched over the screen with a badge at its bottom-right.
+    GameObject& panel = GameObject::CreateWith<RectTransform>("panel", &canvas.transform());
+    auto& panelRect = static_cast<RectTransform&>(panel.transform());
+    panelRect.SetAnchorMin({0, 0});
+    panelRect.SetAnchorMax({1, 1});
+    panelRect.SetSizeDelta({-40, -40});
+    panelRect.SetAnchoredPosition({0, 0});
+    Image& badge = Element(panel.transform(), "badge", {0, 0});
+    auto& badgeRect = static_cast<RectTransform&>(badge.transform());
+    badgeRect.SetAnchorMin({1, 0});
+    badgeRect.SetAnchorMax({1, 0});
+    badgeRect.SetAnchoredPosition({-100, 50});
+
+    Canvas::SetScreenSize({1920, 1080});
+    EXPECT_EQ(corner.transform().Position(), (Vector3{1920 - 100, 1080 - 50, 0}));
+    EXPECT_EQ(badge.transform().Position(), (Vector3{1920 - 20 - 100, 20 + 50, 0}));
+    EXPECT_EQ(cornerRect.AnchoredPosition(), (Vector2{-100, -50}));
+    EXPECT_TRUE(corner.Rect()->ContainsScreenPoint({1920 - 100, 1080 - 50}));
+}
+
 TEST_F(UiTest, ImageFillShowsTheFilledPart) {
     Canvas& canvas = MakeCanvas(0);
     Image& image = Element(canvas.transform(), "fill", {100, 100});

@@ -172,3 +172,24 @@ TEST_F(LiveTuneTest, GoingBackToASampledSettingFinishesOnceWithOneReport) {
     EXPECT_EQ(completions[0].fps, 51);
     EXPECT_EQ(Reports(), (std::vector<std::tuple<int, int, int>>{{6, 32, 51}}));
 }
+
+TEST_F(LiveTuneTest, ARebuiltClientStopsTheOldTunersSamplingAndReportMidFlight) {
+    StartServer();
+    KesGmLiveTune& tune = BootAndStart();
+    ASSERT_FALSE(tune.IsTuningCompleted);
+    ASSERT_TRUE(SetFaults({{"delayMs", 1000}, {"endpoints", {"/performance"}}}));
+    tune.ReportPerformance(6, 30, 41);
+    tune.TakeSnapshot(2);
+    engine.Step(Frame());
+    ASSERT_TRUE(CoroutineController::IsCoroutineRunning(KesGmLiveTune::PerformanceReportKey));
+    ASSERT_TRUE(CoroutineController::IsCoroutineRunning(KesGmFpsSampler::SampleRoutineKey));
+
+    KesGm rebuilt(KesGm::GameSettings());  // the old tuner goes with its sampling and report
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning(KesGmLiveTune::PerformanceReportKey));
+    EXPECT_FALSE(CoroutineController::IsCoroutineRunning(KesGmFpsSampler::SampleRoutineKey));
+    // Past the old sampling's end and the report's answer: nothing steps into the old tuner.
+    RunDevice(3);
+    ASSERT_TRUE(Pump([] { return Http::InFlight() == 0; }));
+    RunDevice(1);
+    EXPECT_EQ(Rows("performance").size(), 1u);  // the server took it; its answer reached nobody
+}

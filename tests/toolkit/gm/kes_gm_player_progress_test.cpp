@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "gm_backend_fixture.h"
+#include "kept_aside.h"
 #include "support/child_process.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm_player_progress.h"
@@ -82,6 +84,7 @@ TEST_F(PlayerProgressTrackingTest, TwoFailedPlaysWhileOfflineAreStoredAsOneRecor
 
     Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     ASSERT_TRUE(PumpUntilRows("progress", 2));
+    Pump([] { return !Prefs::HasKey(Progress::PlayerProgressKey); }, 400);  // the answer is on its way
     engine.RunFor(12, 0.25);  // past a retry interval: nothing more comes
     EXPECT_EQ(ProgressRows(), (std::vector<Row>{{"GameStart", 1, 0, 1}, {"L003", 2, 45, 0}}));
     EXPECT_FALSE(Prefs::HasKey(Progress::PlayerProgressKey));
@@ -126,6 +129,8 @@ TEST_F(PlayerProgressTrackingTest, MissingUnreadableOrMinusOneAnswersAreRetriedE
                 if (!PumpUntilRows("progress", 1, 400)) return 15;
                 const double waited = Time::RealtimeSinceStartup() - stoppedAt;
                 if (waited < 10.0 * (c.attempts - 1) || waited > 10.0 * (c.attempts - 1) + 2) return 16;
+                // The server has stored it; its answer may still be on the way back.
+                Pump([] { return !Prefs::HasKey(Progress::PlayerProgressKey); }, 400);
                 engine.RunFor(12, 0.25);
                 if (ProgressRows() != std::vector<Row>{{"L002", 1, 3, 1}}) return 17;
                 if (!log.Contains(LogType::Error, "UpdatePlayerProgress REJECTED!")) return 18;
@@ -253,8 +258,74 @@ TEST_F(PlayerProgressTrackingTest, PlaysFinishedDuringASendWaitAreStoredAndFollo
     ASSERT_TRUE(PumpUntilRows("progress", 2));
     EXPECT_EQ(ProgressRows(), (std::vector<Row>{{"L001", 1, 2, 1}, {"L002", 1, 4, 0}}));
     EXPECT_TRUE(log.Contains(LogType::Warning, "Adding Waiting Progress: L0020 to Finalized Dictionary"));
-    engine.RunFrames(4, kFrame);
-    EXPECT_FALSE(Prefs::HasKey(Progress::PlayerProgressKey));
+    EXPECT_TRUE(Pump([] { return !Prefs::HasKey(Progress::PlayerProgressKey); }, 400));
+}
+
+TEST_F(PlayerProgressTrackingTest, AnUnreadableStoredBatchIsLoggedAndKeptAsideAndNewPlaysStillGo) {
+    StartServer();
+    MarkGameStarted();
+    const std::string unreadable = R"({"m_keys":["L0031"],"m_values":[{"stepName":"L003","stepCount":"2"}]})";
+    WithStore([&] { Prefs::SetString(Progress::PlayerProgressKey, unreadable); });
+    Progress& progress = *BootOnline();
+    progress.StartProgress(1);
+    engine.RunFor(2, 0.25);
+    progress.StopProgress(1, 1);
+    ASSERT_TRUE(PumpUntilRows("progress", 1));
+
+    EXPECT_EQ(ProgressRows(), (std::vector<Row>{{"L001", 1, 2, 1}}));
+    EXPECT_TRUE(log.Contains(LogType::Error, "The stored \"gmPlayerProgress\" cannot be read"));
+    const std::string aside = KeptAsideKey(log, Progress::PlayerProgressKey);
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(Prefs::GetString(aside), unreadable);
+}
+
+TEST_F(PlayerProgressTrackingTest, ARebuiltClientStopsTheOldTrackersSendMidFlightAndKeepsThePlay) {
+    StartServer();
+    MarkGameStarted();
+    Progress* progress = BootOnline();
+    ASSERT_TRUE(progress);
+    ASSERT_TRUE(SetFaults({{"delayMs", 1000}, {"remaining", 1}, {"endpoints", {"/updatePlayerProgress"}}}));
+    progress->StartProgress(1);
+    engine.RunFor(2, 0.25);
+    progress->StopProgress(1, 1);
+    engine.RunFrames(2, kFrame);
+    ASSERT_TRUE(CoroutineController::IsCoroutineRunning(Progress::SendProgressKey));  // mid-send
+
+    KesGm rebuilt(KesGm::GameSettings());  // the old tracker goes with its send
+    // The old answer comes to nobody; the new tracker finds the play in the store and sends it.
+    ASSERT_TRUE(Pump([] { return Http::InFlight() == 0 && !Prefs::HasKey(Progress::PlayerProgressKey); }));
+    engine.RunFor(2, kFrame);
+    ASSERT_FALSE(ProgressRows().empty());
+    EXPECT_EQ(ProgressRows().back(), (Row{"L001", 1, 2, 1}));
+}
+
+TEST_F(PlayerProgressTrackingTest, AHundredWaitingLevelsGoInBatchesOfTheStatedSizeEachPlayOnce) {
+    StartServer();
+    MarkGameStarted();
+    Progress::ProgressDictionary waiting;
+    for (int level = 1; level <= 100; ++level) {
+        PlayerProgress play(fmt::format("L{:03d}", level));
+        play.Finalize(level % 3 == 0 ? 0 : 1);
+        play.stepDuration = 60 + level;
+        waiting.Add(play.Key(), play);
+    }
+    WithStore([&] { Prefs::SetString(Progress::PlayerProgressKey, ToJson(waiting)); });
+    Settings::Set(Progress::BatchBytesSetting, 4096);
+    // The first batch is refused for a retry: it goes again, whole, ten seconds later.
+    ASSERT_TRUE(SetFaults({{"returnCode", -1}, {"remaining", 1}, {"endpoints", {"/updatePlayerProgress"}}}));
+    ASSERT_TRUE(BootOnline());
+    ASSERT_TRUE(Pump([&] { return !Prefs::HasKey(Progress::PlayerProgressKey); }, 4000));
+    engine.RunFor(12, 0.25);  // past a retry interval: nothing more comes
+
+    std::vector<Row> rows = ProgressRows();
+    std::vector<Row> expected;
+    for (const auto& [key, play] : waiting)
+        expected.push_back({play.stepName, play.stepCount, play.stepDuration, play.status});
+    EXPECT_EQ(rows, expected);  // each play once, in order
+    int requests = 0;
+    for (const auto& entry : log.Entries())
+        requests += entry.text.find("Sending UpdatePlayerProgress") != std::string::npos;
+    EXPECT_GE(requests, 4) << "100 records of about 130 bytes each, in batches of 4 KiB, and one retry";
 }
 
 TEST_F(PlayerProgressTrackingTest, StepNamesGameStartAndTheProgressLevelFollowThePlays) {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/settings.h"
 #include "platform/device/att.h"
 #include "toolkit/gm/gm_report_fixture.h"
 #include "toolkit/gm/kes_gm_config.h"
@@ -99,6 +101,28 @@ TEST_F(GmReportTest, APaymentWithoutReceiptOrRefusedCallsBackFalseAndIsNotRetrie
     EXPECT_TRUE(log.Contains(LogType::Error, "Payment REJECTED! responseCode: 500"));
     PumpFor(25);
     EXPECT_TRUE(Rows("payments").empty());
+}
+
+TEST_F(GmReportTest, AStalledPaymentOrPerformanceReportEndsAsAFailedAttemptAtItsTimeOut) {
+    EXPECT_EQ(KesGm::ReportTimeoutSeconds(), 60);
+    Settings::Set("gm.reportTimeoutSeconds", 1);  // a test cannot wait a minute
+    StartServer();
+    StartGm();
+    SetFaults({{"delayMs", 30000}, {"endpoints", {"/payment", "/performance"}}});  // a stalled backend
+
+    PaymentAnswer stalled;
+    const auto start = std::chrono::steady_clock::now();
+    Reporting().Payment(false, "receipt-stalled", true, 1.0, "USD", Into(stalled));
+    KesGm::LiveTune()->ReportPerformance(6, 30, 41);
+    EXPECT_TRUE(Reporting().IsPaymentInProgress());
+    ASSERT_TRUE(Pump([&] {
+        return stalled.called && log.Contains(LogType::Error, "Performance report REJECTED! responseCode: 0");
+    }));
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.9);
+    EXPECT_FALSE(stalled.success);
+    EXPECT_FALSE(stalled.result);
+    EXPECT_FALSE(Reporting().IsPaymentInProgress());
+    EXPECT_TRUE(log.Contains(LogType::Error, "Payment REJECTED! responseCode: 0"));
 }
 
 TEST_F(GmReportTest, ThePushTokenIsRetriedEveryTenSecondsUntilAcceptedAndThenNeverSentAgain) {

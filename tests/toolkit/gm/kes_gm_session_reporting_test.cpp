@@ -12,6 +12,7 @@
 #include "support/child_process.h"
 #include "toolkit/gm/gm_report_fixture.h"
 #include "toolkit/gm/impression_data.h"
+#include "toolkit/gm/kept_aside.h"
 #include "toolkit/gm/kes_gm_reporting.h"
 
 namespace {
@@ -87,6 +88,23 @@ TEST_F(SessionImpressionsTest, ImpressionsStoredByAnEarlierRunAreContinuedNotOve
     EXPECT_EQ(stored["netA_banner"]["c"], 5);
     EXPECT_EQ(stored["netA_banner"]["r"], 2.5);
     EXPECT_EQ(stored["netB_video"]["c"], 1);
+}
+
+TEST_F(SessionImpressionsTest, UnreadableStoredImpressionsAreLoggedAndKeptAsideNotOverwritten) {
+    const std::string unreadable = R"({"impressionDataList":[{"n":"netA","f":"banner","c":"four"}]})";
+    Prefs::SetString(KesGmSessionReporting::RawImpressionDataKey, unreadable);
+    KesGmSessionReporting sessions;
+    sessions.SaveAdWatched(ImpressionData("netB", "video", 1, 0.5f));
+
+    auto stored = ImpressionsOf(Prefs::GetString(KesGmSessionReporting::RawImpressionDataKey));
+    EXPECT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored["netB_video"]["c"], 1);
+    EXPECT_TRUE(log.Contains(LogType::Error,
+                             "[KesGmSessionReporting] : The stored \"gmRawImpressionData\" "
+                             "cannot be read (key \"impressionDataList[0].c\""));
+    const std::string aside = KeptAsideKey(log, KesGmSessionReporting::RawImpressionDataKey);
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(Prefs::GetString(aside), unreadable);
 }
 
 // ---- against gm-server -------------------------------------------------------------------------
@@ -218,6 +236,24 @@ TEST_F(GmReportTest, LegacyModeSendsDurationAndAdCountsOnceAndClearsThem) {
     PumpFor(40);  // no interval in legacy mode
     EXPECT_EQ(Rows("sessions").size(), 1u);
     EXPECT_TRUE(Rows("session_data").empty());
+}
+
+TEST_F(GmReportTest, UnreadablePendingEntriesAreLoggedAndKeptAsideWhileTheStoredTimeIsStillSent) {
+    StartServer();
+    const std::string unreadable = R"({"impressionDataList":[{"k":"1_1700000000","d":"nine"}]})";
+    Prefs::SetString(KesGmSessionReporting::SentImpressionDataKey, unreadable);
+    Prefs::SetInt(KesGmSessionReporting::SessionDurationKey, 9);
+    StartGm();
+    ASSERT_TRUE(Pump([&] {
+        return Rows("session_data").size() == 1 &&
+               Prefs::GetString(KesGmSessionReporting::UpdatedSessionDataKeysKey, "?").empty();
+    }));
+    EXPECT_EQ(Rows("session_data")[0]["duration"], 9);
+    EXPECT_TRUE(log.Contains(LogType::Error, "The stored \"gmSentImpressionData\" cannot be read"));
+    const std::string aside = KeptAsideKey(log, KesGmSessionReporting::SentImpressionDataKey);
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(Prefs::GetString(aside), unreadable);
+    EXPECT_EQ(Prefs::GetString(KesGmSessionReporting::SentImpressionDataKey), "{}");
 }
 
 TEST_F(GmReportTest, SessionTimeAndImpressionsOfAKilledRunAreSentAtTheNextStartEachEntryOnce) {

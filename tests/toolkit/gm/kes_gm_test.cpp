@@ -338,6 +338,27 @@ TEST_F(GmClientTest, RemoteSettingsComeFromTheStoredCopyOfflineAndAreReplacedByA
     EXPECT_EQ(controller.IsUpdateRequired(), std::optional<bool>(false));
 }
 
+TEST_F(GmClientTest, AnAnswerWithinAStepOfTheOfflineFallbackStillGetsItsReadinessEvent) {
+    Prefs::SetString(KesGmRemoteSettings::SettingsKey, R"({"coins":3})");
+    KesRemoteSettingsProvider& provider = KesGm::RemoteSettings();
+    std::vector<bool> ready;
+    provider.Initialized.Subscribe([&](bool success) { ready.push_back(success); });
+    RemoteInt coins("coins", 1);
+
+    KesGm::StatusChanged.Raise(Status::WaitingToConnectInternet);  // the stored copy, offline
+    EXPECT_EQ(coins.Get(), 3);
+    engine.Step(0.01);  // half a physics step: its readiness is still to come
+    JsonDict parameters;
+    parameters.Set("settings", R"({"coins":12})");
+    KesGm::Initialized.Raise(parameters, KesGm::GameSettings());  // the backend answers
+    EXPECT_EQ(coins.Get(), 12);
+    engine.RunFrames(3, kFrame);
+
+    EXPECT_EQ(ready, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(provider.IsInitialized);
+    EXPECT_FALSE(log.Contains(LogType::Error, "Coroutine ALREADY exists"));
+}
+
 TEST(KesGmGameSettings, AReceivedSetMergesOverTheCurrentOne) {
     struct Case {
         const char* name;

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/settings.h"
+#include "support/temp_folder.h"
 #include "toolkit/utils/device_utility.h"
 
 TEST(DeviceUtility, ReportsTheSystemFactsAndAStableId) {
+    TempFolder data;  // the id is kept there
+    Settings::Set("data.dir", data.Path());
     EXPECT_FALSE(DeviceUtility::GetDeviceOs().empty());
     EXPECT_FALSE(DeviceUtility::GetDeviceModel().empty());
     const std::string id = DeviceUtility::GetDeviceUniqueId();

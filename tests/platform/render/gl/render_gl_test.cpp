@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,8 @@
 #include "platform/render/camera.h"
 #include "platform/render/debug_panel.h"
 #include "platform/render/render.h"
+#include "platform/render/text_layout.h"
+#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/event_system.h"
 #include "support/engine_fixture.h"
 #include "support/temp_folder.h"
@@ -120,6 +123,82 @@ TEST_F(GlRenderTest, DemoSceneShowsSkyGradientLitBodyHalfFilledBarAndText) {
         }
     EXPECT_GT(white, 300);
     EXPECT_GT(gold, 300);
+}
+
+// Bright pixels inside a screen rect.
+struct Ink {
+    int count = 0;
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+};
+
+TEST_F(GlRenderTest, AFontThatCannotBeLoadedFallsBackToDejaVuAndTheTitleStillShows) {
+    const std::string notes = folder / "notes.ttf";
+    std::ofstream(notes) << "not a font";
+    DemoScene& scene = BuildDemoScene();
+    for (const std::string& bad : {notes, folder / "missing.ttf"}) {
+        render.reset();
+        log.Clear();
+        render = std::make_unique<RenderSystem>(
+            RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true, .fontPath = bad});
+        for (int i = 0; i < 2; ++i) Frame();
+        EXPECT_EQ(log.Count(LogType::Error), 1u) << bad;
+        EXPECT_TRUE(log.Contains(LogType::Error, "'" + bad + "'")) << bad;
+        EXPECT_TRUE(log.Contains(LogType::Error, "fallback font")) << bad;
+        const PixelImage image = Shot("fallback.png");
+        const UiRect title = ScreenRect(*scene.title);
+        int white = 0;
+        for (float ty = title.min.y; ty < title.max.y; ty += 1)
+            for (float tx = title.min.x; tx < title.max.x; tx += 1) {
+                const Color c = At(image, {tx, ty});
+                white += c.r > 0.95f && c.g > 0.95f && c.b > 0.95f;
+            }
+        EXPECT_GT(white, 300) << bad;
+    }
+}
+
+TEST_F(GlRenderTest, TextBeyondLatin1IsDrawnAtTheScaledSizeAndAsWideAsItMeasures) {
+    GameObject& root = GameObject::CreateWith<RectTransform>("Canvas");
+    root.AddComponent<Canvas>();
+    root.AddComponent<CanvasScaler>({.uiScaleMode = ScaleMode::ConstantPixelSize, .scaleFactor = 0.5f});
+    GameObject& label = GameObject::CreateWith<RectTransform>("Label", &root.transform());
+    auto& rect = static_cast<RectTransform&>(label.transform());
+    rect.SetAnchorMin({0, 0.5f});
+    rect.SetAnchorMax({0, 0.5f});
+    rect.SetPivot({0, 0.5f});
+    rect.SetSizeDelta({1000, 200});
+    rect.SetAnchoredPosition({20, 0});
+    Text& text = label.AddComponent<Text>();
+    const std::string words =
+        "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xD0\x96\xD1\x83\xD0\xBA \xE2\x82\xAC\xE2\x86\x92";
+    text.SetText(words);  // Greek, Cyrillic, the euro sign and an arrow
+    text.SetFontSize(80);
+    text.SetAlignment(TextAnchor::MiddleLeft);
+    for (int i = 0; i < 2; ++i) Frame();
+    const PixelImage image = Shot("greek.png");
+
+    const UiRect area = ScreenRect(text);
+    Ink ink;
+    for (float y = area.min.y; y < area.max.y; y += 1)
+        for (float x = area.min.x; x < area.max.x; x += 1)
+            if (At(image, {x, y}).r > 0.5f) {
+                ++ink.count;
+                ink.minX = std::min(ink.minX, x), ink.maxX = std::max(ink.maxX, x);
+                ink.minY = std::min(ink.minY, y), ink.maxY = std::max(ink.maxY, y);
+            }
+    // The same text laid out off screen: its measured width on one line, its glyphs' extent.
+    auto font = FontAtlas::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_TRUE(font);
+    const float width = MeasureText(words, 40, *font);  // 80 units at half a pixel each
+    const auto glyphs =
+        LayoutText({{words, {.size = 40}}}, {width, 100}, TextAnchor::MiddleLeft, {font.get()});
+    float lo = 1e9f, hi = -1e9f;
+    for (const PlacedGlyph& g : glyphs) lo = std::min(lo, g.min.x), hi = std::max(hi, g.max.x);
+    EXPECT_GT(ink.count, 800);
+    EXPECT_NEAR(ink.minX - area.min.x, lo, 2.0f);
+    EXPECT_NEAR(ink.maxX - area.min.x, hi, 2.0f);
+    EXPECT_NEAR(hi - lo, width, 0.15f * 40);  // the side bearings at either end
+    // Capitals stand about 0.73 em tall and the descender of μ goes below: about one em.
+    EXPECT_NEAR(ink.maxY - ink.minY, 40.0f, 8.0f);
 }
 
 TEST_F(GlRenderTest, AMousePressBecomesAPointerDownOnTheTopmostTarget) {

@@ -1,0 +1,222 @@
+// The game's frame of a crowd on a field (field, characters, ragdolls, animation, tail bones,
+// physics; no render), standing and under a blast every 0.5 s, against a naive plain-Bullet
+// step of the same bodies: every bone dynamic, a box ground, Bullet's default sleeping.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "game/characters/char_controller.h"
+#include "game/field/field_controller.h"
+#include "game/scene/crowd_level.h"
+#include "game/weapons/weapon_data.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "toolkit/utils/random.h"
+
+namespace {
+
+constexpr float kFrame = 0.02f;                           // one physics step per frame
+constexpr int kFramesPerBlast = 25;                       // 0.5 s
+constexpr int kWarmUpFrames = 150;                        // the first blasts land in the warm-up
+constexpr float kForce = 1500, kRadius = 4, kUpward = 1;  // the playground's stand-in weapon
+
+uint64_t g_bulletAllocations = 0;
+void* CountedAlloc(size_t size) {
+    ++g_bulletAllocations;
+    return std::malloc(size);
+}
+void CountedFree(void* p) { std::free(p); }
+const bool g_hooked = [] {
+    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
+    return true;
+}();
+
+// Blasts walk over the crowd's starting places, a little inside each, so they push outwards.
+Vector3 BlastCenter(const std::vector<Vector3>& places, int index) {
+    const Vector3 at = places[static_cast<size_t>(index * 7) % places.size()];
+    const float out = glm::length(at);
+    return out > 1 ? at - at / out * 1.2f : at;
+}
+
+struct Crowd {
+    Engine engine;
+    CrowdLevel level;
+    std::vector<Vector3> places;
+
+    explicit Crowd(int count) {
+        Random::SetSeed(11);  // the stand-ups drawn, so every run plays the same
+        BuildGround();
+        level = BuildCrowdLevel({.characters = count, .props = 0});
+        for (const auto& person : level.characters) places.push_back(person->transform().Position());
+    }
+};
+
+WeaponData StandIn() {
+    WeaponData w;
+    w.ExplosionForce = kForce;
+    w.ExplosionRadius = kRadius;
+    w.ExplosionUpward = kUpward;
+    return w;
+}
+
+// What a frame of the game does for the crowd: the blast a weapon would hand over, then the frame.
+void GameFrame(Crowd& crowd, const WeaponData& weapon, int frame, bool blasts) {
+    if (blasts && frame % kFramesPerBlast == 0)
+        crowd.level.field->OnWeaponHit(weapon, BlastCenter(crowd.places, frame / kFramesPerBlast));
+    crowd.engine.Step(kFrame);
+}
+// The timed frames go through these, never inlined, so callgrind can count them alone
+// (--toggle-collect=*TimedGameFrame*).
+[[gnu::noinline]] void TimedGameFrame(Crowd& crowd, const WeaponData& weapon, int frame, bool blasts) {
+    GameFrame(crowd, weapon, frame, blasts);
+}
+
+void Report(benchmark::State& state, uint64_t allocations, uint64_t bulletAllocations, size_t awake) {
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
+    state.counters["bt_allocs/frame"] = static_cast<double>(bulletAllocations) / frames;
+    state.counters["bodies"] = static_cast<double>(state.range(0) * 11);
+    state.counters["awake"] = static_cast<double>(awake);
+}
+
+void RunGame(benchmark::State& state, bool blasts) {
+    Crowd crowd(static_cast<int>(state.range(0)));
+    const WeaponData weapon = StandIn();
+    int frame = 0;
+    for (; frame < kWarmUpFrames; ++frame) GameFrame(crowd, weapon, frame, blasts);
+    const uint64_t allocations = alloc_counter::Count(), bullet = g_bulletAllocations;
+    // Frames in which nobody was knocked out, apart: a knock-out happens once per character.
+    uint64_t quietAllocations = 0, quietFrames = 0;
+    for (auto _ : state) {
+        const size_t out = crowd.level.field->OutOfFieldChars().size();
+        const uint64_t before = alloc_counter::Count();
+        TimedGameFrame(crowd, weapon, frame++, blasts);
+        if (crowd.level.field->OutOfFieldChars().size() != out) continue;
+        quietAllocations += alloc_counter::Count() - before;
+        ++quietFrames;
+    }
+    Report(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet,
+           Physics::World().AwakeBodyCount());
+    state.counters["out"] = static_cast<double>(crowd.level.field->OutOfFieldChars().size());
+    state.counters["allocs/quiet_frame"] =
+        quietFrames ? static_cast<double>(quietAllocations) / static_cast<double>(quietFrames) : 0.0;
+}
+
+void BM_GameFrameStanding(benchmark::State& state) { RunGame(state, false); }
+void BM_GameFrameBlasts(benchmark::State& state) { RunGame(state, true); }
+
+// The same bones and joints in a Bullet world of its own, as a first attempt would make it.
+struct NaiveWorld {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btBoxShape groundShape{btVector3(12, 0.5f, 12)};  // a little larger than the field
+    std::unique_ptr<btRigidBody> ground;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btTypedConstraint>> joints;
+    std::vector<Vector3> places;
+
+    explicit NaiveWorld(const Crowd& crowd) : places(crowd.places) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        gDeactivationTime = 2.0f;  // Bullet's own; our world set its shorter one when it was made
+        ground = std::make_unique<btRigidBody>(
+            btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape, btVector3(0, 0, 0)));
+        ground->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+        world.addRigidBody(ground.get());
+        std::map<const btRigidBody*, btRigidBody*> copies;
+        for (const auto& person : crowd.level.characters)
+            for (Rigidbody* ours : person->gameObject().GetComponentsInChildren<Rigidbody>()) {
+                const btRigidBody& from = *ours->BulletBody();
+                btVector3 inertia(0, 0, 0);
+                from.getCollisionShape()->calculateLocalInertia(ours->Mass(), inertia);
+                btRigidBody::btRigidBodyConstructionInfo info(
+                    ours->Mass(), nullptr, const_cast<btCollisionShape*>(from.getCollisionShape()), inertia);
+                info.m_startWorldTransform = from.getWorldTransform();
+                info.m_linearDamping = from.getLinearDamping();
+                info.m_angularDamping = from.getAngularDamping();
+                info.m_friction = from.getFriction();
+                info.m_rollingFriction = from.getRollingFriction();
+                auto body = std::make_unique<btRigidBody>(info);
+                world.addRigidBody(body.get());
+                copies[&from] = body.get();
+                bodies.push_back(std::move(body));
+            }
+        for (const auto& person : crowd.level.characters)
+            for (Joint* ours : person->gameObject().GetComponentsInChildren<Joint>()) {
+                btTypedConstraint* from = ours->BulletConstraint();
+                btRigidBody& a = *copies.at(&from->getRigidBodyA());
+                btRigidBody& b = *copies.at(&from->getRigidBodyB());
+                std::unique_ptr<btTypedConstraint> copy;
+                if (auto* cone = dynamic_cast<btConeTwistConstraint*>(from)) {
+                    auto c =
+                        std::make_unique<btConeTwistConstraint>(a, b, cone->getAFrame(), cone->getBFrame());
+                    c->setLimit(cone->getSwingSpan1(), cone->getSwingSpan2(), cone->getTwistSpan());
+                    copy = std::move(c);
+                } else if (auto* hinge = dynamic_cast<btHingeConstraint*>(from)) {
+                    auto h =
+                        std::make_unique<btHingeConstraint>(a, b, hinge->getAFrame(), hinge->getBFrame());
+                    h->setLimit(hinge->getLowerLimit(), hinge->getUpperLimit());
+                    copy = std::move(h);
+                }
+                world.addConstraint(copy.get(), true);
+                joints.push_back(std::move(copy));
+            }
+    }
+    ~NaiveWorld() {
+        for (auto& j : joints) world.removeConstraint(j.get());
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+        world.removeRigidBody(ground.get());
+    }
+
+    // Every body within the radius, pushed as Rigidbody::AddExplosionForce pushes.
+    void Blast(int index) {
+        const Vector3 center = BlastCenter(places, index);
+        for (auto& body : bodies) {
+            const btVector3& o = body->getWorldTransform().getOrigin();
+            const Vector3 at{o.x(), o.y(), o.z()};
+            const float distance = glm::length(at - center);
+            if (distance >= kRadius) continue;
+            Vector3 direction = at - (center - Vectors::Up * kUpward);
+            const float length = glm::length(direction);
+            direction = length > 1e-6f ? direction / length : Vectors::Up;
+            const Vector3 f = direction * (kForce * (1.0f - distance / kRadius));
+            body->applyCentralForce(btVector3(f.x, f.y, f.z));
+            body->activate(true);
+        }
+    }
+};
+
+void NaiveStep(NaiveWorld& naive, int frame) {
+    if (frame % kFramesPerBlast == 0) naive.Blast(frame / kFramesPerBlast);
+    naive.world.stepSimulation(kFrame, 0, kFrame);
+}
+[[gnu::noinline]] void TimedNaiveStep(NaiveWorld& naive, int frame) { NaiveStep(naive, frame); }
+
+void BM_NaivePlainBulletBlasts(benchmark::State& state) {
+    Crowd crowd(static_cast<int>(state.range(0)));  // never stepped: its bodies are only copied
+    NaiveWorld naive(crowd);
+    int frame = 0;
+    for (; frame < kWarmUpFrames; ++frame) NaiveStep(naive, frame);
+    const uint64_t allocations = alloc_counter::Count(), bullet = g_bulletAllocations;
+    for (auto _ : state) TimedNaiveStep(naive, frame++);
+    size_t awake = 0;
+    for (auto& b : naive.bodies) awake += b->isActive() ? 1 : 0;
+    Report(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet, awake);
+    size_t fallen = 0;
+    for (auto& b : naive.bodies) fallen += b->getWorldTransform().getOrigin().y() < -5 ? 1 : 0;
+    state.counters["fallen"] = static_cast<double>(fallen);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GameFrameStanding)->Arg(20)->Arg(50)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrameBlasts)->Arg(20)->Arg(50)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NaivePlainBulletBlasts)->Arg(20)->Arg(50)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

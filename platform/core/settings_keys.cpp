@@ -1,0 +1,58 @@
+// The settings keys the shipped code reads, of every layer, in one list: a key missing here draws
+// an "unknown setting" warning when a file or the command line gives it. Add a key beside the
+// code that starts reading it (or declare it there with Settings::DeclareKey).
+#include "platform/core/settings.h"
+
+const std::vector<Settings::KnownKey>& Settings::ShippedKeys() {
+    static const std::vector<KnownKey> keys = {
+        // platform/device
+        {"app.platform", "the platform to behave as: linux, android, ios, windows or osx (default: linux)"},
+        {"app.version", "the application version reported to the backend (default: 1.0.0)"},
+        {"app.bundleId", "the bundle id (default: com.kestro.ragdollblast)"},
+        {"app.language", "the system language as an English name (default: from the locale)"},
+        {"app.deviceModel", "the device model (default: the DMI product name, else PC)"},
+        {"app.operatingSystem", "the operating system (default: the kernel's name and release)"},
+        {"app.deviceId", "the device id (default: the one kept in the data folder's device-id file)"},
+        {"app.openUrlCommand",
+         "a program that opens accepted https addresses (default: the system's URL opener)"},
+        {"app.machineId",
+         "the machine id new device ids derive from; empty for none (default: /etc/machine-id)"},
+        {"att.status", "the tracking status before any dialog (default: notDetermined)"},
+        {"att.answer", "the dialog's own answer: allow, deny, restricted or none (default: none)"},
+        {"att.answerDelay", "real seconds before that answer (default: 0)"},
+        {"screen.width", "window and screen width in points (default: 540)"},
+        {"screen.height", "window and screen height in points (default: 960)"},
+        {"screen.dpi", "screen dots per inch (default: 160)"},
+        {"screen.fullScreen", "a full-screen window (default: false)"},
+        {"screen.vSyncCount", "vertical blanks per frame, 0 to 4 (default: 1)"},
+        // platform/core, platform/render, platform/storage, platform/net
+        {"assets.dir", "the assets folder (default: ../share/ragdoll-blast/assets from bin/)"},
+        {"log.file", "a file every log line is appended to (default: none)"},
+        {"render.font", "the UI font, a TrueType file (default: DejaVu Sans)"},
+        {"render.boldFont", "the bold UI font (default: DejaVu Sans Bold)"},
+        {"render.fallbackFont", "the font used when the UI font cannot be loaded (default: DejaVu Sans)"},
+        {"render.fallbackBoldFont",
+         "the bold font used when the bold UI font cannot be loaded (default: DejaVu Sans Bold)"},
+        {"facebook.initFails", "the social SDK stand-in fails its initialization (default: false)"},
+        {"data.dir", "the data folder (default: $XDG_DATA_HOME/ragdoll-blast)"},
+        {"prefs.obscuredSalt", "the obscured store's salt"},
+        {"http.caFile", "a CA bundle that verifies servers (default: the system's)"},
+        {"http.maxResponseBytes", "the largest response body taken (default: 1048576)"},
+        // toolkit
+        {"log.debugMode", "the toolkit's debug lines (default: false)"},
+        {"gm.url", "the GM backend's address (default: http://127.0.0.1:8765)"},
+        {"gm.gameId", "the game's id at the GM backend"},
+        {"gm.secretKey", "the game's secret key at the GM backend"},
+        {"gm.reportTimeoutSeconds", "time-out of payment and performance reports (default: 60)"},
+        {"gm.progressBatchBytes", "the largest progress batch body sent at once (default: 65536)"},
+        {"net.forceOffline", "report no network (default: false)"},
+        {"store.googlePlayHost", "the Android store's address"},
+        {"store.appStoreHost", "the iOS store's address"},
+        // game
+        {"game.seed", "the game's random seed (default: the game picks one)"},
+        {"overlays.open", "the overlays playground opens consent, update, noInternet or loading at start"},
+        {"overlays.debugPanel", "the overlays playground shows the debug panel at start (default: false)"},
+        {"game.autoplayLevels", "levels the bot finger plays, -1 for no limit (default: 0, no bot)"},
+    };
+    return keys;
+}
