@@ -12,7 +12,8 @@ namespace WeaponTemplates {
 void Register() {
     const Template* all[] = {&MissileTemplate(),      &BladeTemplate(),  &DynamiteStickTemplate(),
                              &GrenadeTemplate(),      &BottleTemplate(), &ExplosionTemplate(),
-                             &BigExplosionTemplate(), &SparkTemplate(),  &FireTemplate()};
+                             &BigExplosionTemplate(), &SparkTemplate(),  &FireTemplate(),
+                             &BatTemplate()};
     for (const Template* t : all) {
         // The templates live for the whole process; the store only points at them.
         std::shared_ptr<Template> shared(const_cast<Template*>(t), [](Template*) {});
