@@ -1,6 +1,6 @@
 // The weapon machinery on the manual clock with a finger on the touch surface: the fire rate,
 // shots at the sky, ammunition and the return to the default weapon, the aim clamped to the
-// screen, the camera shake and its end, and the controller's level start and completion.
+// screen, the camera shake and its end, and the controller's switching.
 #include "game/weapons/weapon_base.h"
 
 #include <gtest/gtest.h>

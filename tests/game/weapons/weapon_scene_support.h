@@ -27,7 +27,9 @@ protected:
     void Awake() override { made.push_back({transform().Position(), Time::TimeSinceStart()}); }
 };
 
-class WeaponSceneFixture : public WeaponDataFixture {
+// The scene over either kind of weapon definitions: made in code, or the shipped ones.
+template <typename Base>
+class WeaponSceneOn : public Base {
 protected:
     Camera* camera = nullptr;
     CameraNoise* noise = nullptr;
@@ -35,7 +37,7 @@ protected:
     InputController* input = nullptr;
     Template recorder{"Recorded", [](GameObject& root) { root.AddComponent<MadeRecorder>(); }};
 
-    WeaponSceneFixture() {
+    WeaponSceneOn() {
         MadeRecorder::made.clear();
         const Vector2 screen{static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
         Canvas::SetScreenSize(screen);
@@ -51,7 +53,7 @@ protected:
         BuildGround();
         input = &CreateInputSurface();
     }
-    ~WeaponSceneFixture() override { MadeRecorder::made.clear(); }
+    ~WeaponSceneOn() override { MadeRecorder::made.clear(); }
 
     // Screen point of a ground point.
     Vector2 ScreenOf(Vector3 world) const {
@@ -69,4 +71,11 @@ protected:
     void Press(Vector2 at) { EventSystem::Current().QueuePointerDown(at); }
     void MoveTo(Vector2 at) { EventSystem::Current().QueuePointerMove(at); }
     void Lift(Vector2 at) { EventSystem::Current().QueuePointerUp(at); }
+    // Where a finger at `pointer` aims once the weapon's finger offset is taken off.
+    static Vector2 Aimed(Vector2 pointer) {
+        const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+        return {std::clamp(pointer.x - 0.04f * w, 0.0f, w), std::clamp(pointer.y + 0.04f * h, 0.0f, h)};
+    }
 };
+
+using WeaponSceneFixture = WeaponSceneOn<WeaponDataFixture>;
