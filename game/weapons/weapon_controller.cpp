@@ -50,3 +50,8 @@ void WeaponController::DeactivateAll(bool) {
     for (const ObjectPtr<WeaponBase>& weapon : _weapons)
         if (weapon) weapon->Deactivate();
 }
+
+void WeaponController::OnDestroy() {
+    for (const ObjectPtr<WeaponBase>& weapon : _weapons)
+        if (weapon && !weapon->transform().IsChildOf(transform())) Destroy(weapon->gameObject());
+}

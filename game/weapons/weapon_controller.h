@@ -33,6 +33,8 @@ public:
 protected:
     void Start() override;
     void OnDisable() override;
+    // The held weapon hangs under the camera: it goes with its controller, not after it.
+    void OnDestroy() override;
 
 private:
     std::vector<ObjectPtr<WeaponBase>> _weapons;

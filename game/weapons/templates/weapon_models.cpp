@@ -6,7 +6,8 @@ using namespace TemplateParts;
 
 namespace {
 
-constexpr Vector3 kHeld{0.3f, -0.28f, 0.8f};  // from the camera, in its space
+constexpr Vector3 kHeld{0.26f, -0.3f, 1.2f};  // from the camera, in its space
+constexpr float kHeldScale = 0.6f;            // small enough to leave the field in view
 constexpr Color kSteel{0.78f, 0.8f, 0.84f, 1};
 constexpr Color kDark{0.15f, 0.15f, 0.17f, 1};
 constexpr Color kWood{0.62f, 0.42f, 0.22f, 1};
@@ -71,6 +72,7 @@ Transform& BaseballBat(Transform& m) {
 WeaponModel BuildWeaponModel(WeaponKind kind, Transform& weapon) {
     GameObject& model = GameObject::Create(std::string(WeaponKindName(kind)) + "Model", &weapon);
     model.transform().SetLocalPosition(kHeld);
+    model.transform().SetLocalScale(Vectors::One * kHeldScale);
     Transform& m = model.transform();
     Transform* aim = nullptr;
     switch (kind) {

@@ -6,6 +6,7 @@
 #include "game/weapons/ui/weapon_cooldown_shower.h"
 #include "game/weapons/ui/weapon_ui_controller.h"
 #include "game/weapons/ui/weapon_ui_element.h"
+#include "game/weapons/weapon_data_loader.h"
 #include "platform/core/engine.h"
 #include "platform/core/resources.h"
 #include "platform/ui/ui.h"
@@ -103,6 +104,7 @@ const Template& WeaponButtonTemplate() {
 }
 
 WeaponBar BuildWeaponBar(Transform& canvas) {
+    WeaponDataLoader::Install();  // the sprite loader
     WeaponBar bar;
     RectTransform& view = Rect("WeaponScrollView", canvas, {0, 18}, {-24, kBarHeight});
     view.SetAnchorMin({0, 0});

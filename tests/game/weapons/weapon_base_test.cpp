@@ -241,3 +241,17 @@ TEST_F(WeaponBaseTest, ResettingHoldsTheDefaultUnderTheCameraAndPutsTheOtherAway
     Select(*AddWeapon("Stranger", Definition(9, 1, 1, 1, 1)));
     EXPECT_EQ(controller->CurrentWeapon(), defaultWeapon);
 }
+
+TEST_F(WeaponBaseTest, AControllerDestroyedWithItsLevelTakesTheHeldWeaponFromTheCameraWithIt) {
+    engine.Step(kFrame);
+    ASSERT_EQ(defaultWeapon->transform().Parent(), &camera->transform());
+    ObjectPtr<WeaponBase> held(defaultWeapon), away(bought);
+    Destroy(controller->gameObject());
+    engine.Step(kFrame);
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(away);
+    EXPECT_EQ(camera->transform().ChildCount(), 0u);
+    Press(Middle());
+    engine.RunFor(1.0, kFrame);  // nothing left to fire
+    EXPECT_TRUE(journal.empty());
+}
