@@ -137,6 +137,7 @@ void CrowdPlayground::ShowField(FieldShape shape) {
         {.shape = shape, .characters = _d.characters, .seed = _d.seed + static_cast<uint32_t>(_crowdSeed++)});
     _level.field->AllCharsOutOfField.Subscribe(this, &CrowdPlayground::OnAllOut);
     if (Weapons) Weapons->ArmLevel(_level);
+    _levelStart = Time::TimeSinceStart();
     _lastBlastTime = Time::TimeSinceStart() - _d.autoBlastSeconds + 1.0;  // the first a second from now
     ShowStatus();
 }
@@ -174,7 +175,10 @@ void CrowdPlayground::Update() {
 // it outwards; now and then one lands where it only knocks people over.
 void CrowdPlayground::AutoBlast() {
     const double now = Time::TimeSinceStart();
-    if (_d.autoBlastSeconds <= 0 || now < _quietUntil || now - _lastBlastTime < _d.autoBlastSeconds) return;
+    if (_d.autoBlastSeconds <= 0 || now < _quietUntil) return;
+    // With the weapons the finger stays down and moves on to a new target after every shot.
+    const bool retarget = Weapons && Weapons->ShotsThisLevel() != _targetedAtShot;
+    if (!retarget && now - _lastBlastTime < _d.autoBlastSeconds) return;
     std::vector<Vector3> standing;
     for (const auto& person : _level.characters)
         if (person && person->SpineBehaviour() && person->SpineBehaviour()->IsInField())
@@ -187,8 +191,9 @@ void CrowdPlayground::AutoBlast() {
     if (out > 0.5f) target -= target / out * (knockOver ? 0.0f : 1.5f);
     if (Weapons) {
         // A player's finger holds the playground's own back, as a click does the blasts.
-        if (Weapons->Firing() || Weapons->SinceLastPlayerPress() < kQuietAfterClick) return;
+        if (Weapons->PlayerFiring() || Weapons->SinceLastPlayerPress() < kQuietAfterClick) return;
         _lastBlastTime = now;
+        _targetedAtShot = Weapons->ShotsThisLevel();
         Weapons->HoldFireAt(target);
         return;
     }
@@ -197,6 +202,13 @@ void CrowdPlayground::AutoBlast() {
 
 void CrowdPlayground::OnAllOut() {
     ShowStatus();
+    std::string line = std::string("crowd: ") + ShapeName(_shape) + " field of " +
+                       std::to_string(_d.characters) + " cleared in " +
+                       std::to_string(Time::TimeSinceStart() - _levelStart) + " s";
+    if (Weapons)
+        line += " with " + std::to_string(Weapons->ShotsThisLevel()) + " shots, holding " +
+                (Weapons->HeldKind().empty() ? std::string("nothing") : Weapons->HeldKind());
+    Log::Plain(line);
     Tween::DelayedCall(kNextFieldDelay, [this] { ShowField(NextShape(_shape)); }).SetTarget(*this);
 }
 

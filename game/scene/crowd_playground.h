@@ -64,6 +64,8 @@ private:
     CrowdLevel _level;
     WeaponData _weapon;
     double _lastBlastTime = -1e9;  // scaled
+    double _levelStart = 0;        // scaled
+    int _targetedAtShot = -1;      // the weapons' shot count when the finger last took aim
     double _quietUntil = 0;        // no blasts by itself before this (after a click)
     int _blasts = 0;
     int _kills = 0;

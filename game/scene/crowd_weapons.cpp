@@ -7,21 +7,33 @@
 #include "game/input/input_controller.h"
 #include "game/input/input_surface.h"
 #include "game/screens/in_game_panel.h"
+#include "game/weapons/kinds/grenade_behaviour.h"
 #include "game/weapons/ui/weapon_cooldown_shower.h"
 #include "game/weapons/ui/weapon_ui_controller.h"
+#include "game/weapons/ui/weapon_ui_element.h"
 #include "game/weapons/weapon_controller.h"
 #include "platform/animation/camera_rig.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/settings.h"
 #include "platform/device/input.h"
 #include "platform/device/screen.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas_scaler.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
+#include "toolkit/coroutines/coroutine_controller.h"
 
 namespace {
 
 constexpr int kBarSortingOrder = 10;  // over the touch surface, so the bar takes its own taps
+
+const bool kKeysDeclared = [] {
+    Settings::DeclareKey("crowd.weapon",
+                         "the weapon kind the crowd playground hands over each level (Katana, Grenade, "
+                         "Dynamite, Molotov, BaseballBat; default: none)");
+    return true;
+}();
 
 }  // namespace
 
@@ -64,12 +76,14 @@ CrowdWeapons& CrowdWeapons::Build(InGamePanel& panel) {
 
 void CrowdWeapons::Start() {
     InputController::Pressed.Subscribe(this, &CrowdWeapons::OnPressed);
+    WeaponBase::Fired.Subscribe(this, &CrowdWeapons::OnFired);
     if (_panel) _panel->MoneyEarned.Subscribe(this, &CrowdWeapons::OnMoneyEarned);
     ShowPurse();
 }
 
 void CrowdWeapons::OnDestroy() {
     InputController::Pressed.Unsubscribe(this, &CrowdWeapons::OnPressed);
+    WeaponBase::Fired.Unsubscribe(this, &CrowdWeapons::OnFired);
     if (_panel) _panel->MoneyEarned.Unsubscribe(this, &CrowdWeapons::OnMoneyEarned);
 }
 
@@ -78,23 +92,64 @@ void CrowdWeapons::ArmLevel(const CrowdLevel& level) {
                            .camera = _camera.Get(),
                            .vCam = _vCam.Get(),
                            .groundLayer = LayerMask::Of({kGroundLayer})});
+    _shots = 0;
+    if (const std::string kind = Settings::GetString("crowd.weapon"); !kind.empty()) HandOver(kind);
     // The panel opens with each level: the bar is built again from the player data.
     if (_bar.controller) _bar.controller->Initialize();
 }
 
-void CrowdWeapons::HoldFireAt(const Vector3& ground) {
-    if (Firing() || !_camera) return;
-    // The weapons aim a little up and left of the finger; put the finger where they hit the point.
-    const Vector3 screen = _camera->WorldToScreenPoint(ground);
-    const Vector2 finger{screen.x + 0.04f * static_cast<float>(Screen::Width()),
-                         screen.y - 0.04f * static_cast<float>(Screen::Height())};
-    _botFinger = finger;
-    _botPressing = true;
-    _botReleaseAt = Time::RealtimeSinceStartup() + BotHoldSeconds;
-    EventSystem::Current().QueuePointerDown(finger);
+// One purchase's worth, without the coins; picked once the controller and the bar are up.
+void CrowdWeapons::HandOver(const std::string& kind) {
+    for (const ObjectPtr<WeaponBase>& weapon : _rig.weapons) {
+        if (!weapon || weapon->gameObject().Name() != kind) continue;
+        std::shared_ptr<const WeaponData> data = weapon->Data;
+        PlayerData& player = PlayerData::Instance();
+        if (data->Amount != PlayerData::Unlimited) {
+            player.RemoveWeapon(data->Id);
+            player.AddWeapon(data->Id, data->Amount);
+        }
+        CoroutineController::DoAfterGivenTime(0.1f, [data] { WeaponUIElement::ButtonClicked.Raise(*data); });
+        return;
+    }
+    Log::Warning("crowd.weapon: no weapon kind '" + kind + "'");
 }
 
-bool CrowdWeapons::Firing() const { return InputController::IsPressed() || _botFinger.has_value(); }
+std::string CrowdWeapons::HeldKind() const {
+    WeaponBase* held = _rig.controller ? _rig.controller->CurrentWeapon() : nullptr;
+    return held && held->gameObject().ActiveSelf() ? held->gameObject().Name() : std::string();
+}
+
+void CrowdWeapons::OnFired(WeaponBase&) { ++_shots; }
+
+void CrowdWeapons::HoldFireAt(const Vector3& ground) {
+    if (PlayerFiring() || !_camera) return;
+    // A grenade rolls on 5.2 flattened throw directions: a player learns to throw it short.
+    Vector3 aim = ground;
+    if (WeaponBase* held = _rig.controller ? _rig.controller->CurrentWeapon() : nullptr;
+        held && held->gameObject().Name() == "Grenade" && held->Model())
+        for (int i = 0; i < 6; ++i) {
+            Vector3 d = glm::normalize(aim - held->Model()->Position());
+            d.y = 0;
+            aim = ground - d * GrenadeBehaviour::RollDistance;
+        }
+    // The weapons aim a little up and left of the finger (the bat right under it); put the
+    // finger where they hit the point.
+    const Vector3 screen = _camera->WorldToScreenPoint(aim);
+    const bool underFinger = HeldKind() == "BaseballBat";
+    const Vector2 finger{screen.x + (underFinger ? 0 : 0.04f * static_cast<float>(Screen::Width())),
+                         screen.y - (underFinger ? 0 : 0.04f * static_cast<float>(Screen::Height()))};
+    // Already down: the finger slides over, as a player's would.
+    if (_botFinger) {
+        EventSystem::Current().QueuePointerMove(finger);
+    } else {
+        _botPressing = true;
+        EventSystem::Current().QueuePointerDown(finger);
+    }
+    _botFinger = finger;
+    _botReleaseAt = Time::RealtimeSinceStartup() + BotHoldSeconds;
+}
+
+bool CrowdWeapons::PlayerFiring() const { return InputController::IsPressed() && !_botFinger; }
 
 double CrowdWeapons::SinceLastPlayerPress() const { return Time::RealtimeSinceStartup() - _lastPlayerPress; }
 

@@ -1,10 +1,13 @@
 // The weapons in the crowd playground: the camera rig that shakes, the touch surface, the
 // weapon bar over it with the cooldown indicator, and a weapon rig in every level, so firing,
 // buying and cooldowns can be tried. Coins come at 5 a knock-out; C adds 100 coins and L a
-// player level. Left alone, a finger of its own holds fire on a standing character.
+// player level. Left alone, a finger of its own holds fire on a standing character. The
+// setting "crowd.weapon" (a kind: Katana, Grenade, ...) hands that weapon over with one
+// purchase's ammunition at every level, to see how fast it clears a field.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "game/scene/crowd_level.h"
 #include "game/weapons/ui/weapon_bar_builder.h"
@@ -17,25 +20,29 @@ class Camera;
 class InGamePanel;
 class Text;
 class VirtualCamera;
+class WeaponBase;
 
 class CrowdWeapons final : public Behaviour {
 public:
     static constexpr int KillReward = 5;           // coins, as the in-game panel pays them
-    static constexpr float BotHoldSeconds = 1.5f;  // how long the playground's own finger fires
+    static constexpr float BotHoldSeconds = 1.5f;  // real seconds the playground's finger stays down
 
     // Builds the rig's fixed parts in the scene; the weapons come with each level.
     static CrowdWeapons& Build(InGamePanel& panel);
 
     // A new level: its own weapon rig (the controller finds the level's field), the bar rebuilt.
     void ArmLevel(const CrowdLevel& level);
-    // Holds fire so the held weapon aims at the ground point; nothing while a finger is down.
+    // Holds fire (for BotHoldSeconds more) so the held weapon aims at the ground point; nothing
+    // while a player's finger is down.
     void HoldFireAt(const Vector3& ground);
-    // A finger is down, the playground's own or a player's.
-    bool Firing() const;
+    bool PlayerFiring() const;
     // Real seconds since a player's finger last went down.
     double SinceLastPlayerPress() const;
 
     const WeaponRig& Rig() const { return _rig; }
+    int ShotsThisLevel() const { return _shots; }
+    // The weapon held now, by kind ("Bazooka", ...); empty when none is.
+    std::string HeldKind() const;
     const WeaponBar& Bar() const { return _bar; }
     ObjectPtr<Text> Purse;  // the balance and the player level
 
@@ -54,8 +61,11 @@ private:
     double _botReleaseAt = 0;        // real seconds
     double _lastPlayerPress = -1e9;  // real seconds
     bool _botPressing = false;
+    int _shots = 0;
 
     void OnPressed(bool down);
+    void OnFired(WeaponBase& weapon);
+    void HandOver(const std::string& kind);
     void OnMoneyEarned(Vector3 position);
     void ShowPurse();
 };

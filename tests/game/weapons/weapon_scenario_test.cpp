@@ -74,7 +74,6 @@ TEST_P(WeaponScenarioTest, FiredIntoACrowdOfFiveItKnocksAtLeastOneOutOfASmallFie
     const bool out = engine.RunUntil([&] { return !level.field->OutOfFieldChars().empty(); }, 12 * 60, kStep);
     Lift(FingerFor(aim));
     EXPECT_TRUE(out) << GetParam() << " after " << shots << " shots";
-    std::cerr << GetParam() << ": out after " << shots << " shots, " << Time::TimeSinceStart() << " s\n";
     EXPECT_GT(shots, 0);
     EXPECT_EQ(level.field->Chars().size(), 5u);
 }
