@@ -98,12 +98,14 @@ void CrowdWeapons::ArmLevel(const CrowdLevel& level) {
     if (_bar.controller) _bar.controller->Initialize();
 }
 
-// One purchase's worth, without the coins; picked once the controller and the bar are up.
+// One purchase's worth, without the coins, unlocked if need be; picked once the controller and
+// the bar are up.
 void CrowdWeapons::HandOver(const std::string& kind) {
     for (const ObjectPtr<WeaponBase>& weapon : _rig.weapons) {
         if (!weapon || weapon->gameObject().Name() != kind) continue;
         std::shared_ptr<const WeaponData> data = weapon->Data;
         PlayerData& player = PlayerData::Instance();
+        if (player.PlayerLevel() < data->Level) player.SetPlayerLevel(data->Level);
         if (data->Amount != PlayerData::Unlimited) {
             player.RemoveWeapon(data->Id);
             player.AddWeapon(data->Id, data->Amount);

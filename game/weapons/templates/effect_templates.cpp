@@ -12,7 +12,7 @@ namespace {
 
 constexpr Color kFlame{1.0f, 0.78f, 0.25f, 1};
 constexpr Color kEmber{0.85f, 0.2f, 0.05f, 0};
-constexpr Color kSmoke{0.35f, 0.33f, 0.32f, 0.75f};
+constexpr Color kSmoke{0.35f, 0.33f, 0.32f, 0.5f};
 constexpr Color kSmokeGone{0.5f, 0.5f, 0.5f, 0};
 
 ParticleSystemDefinition Burst(int count, float lifetime, float speed, float size, Color from, Color to,
@@ -37,7 +37,7 @@ void BuildBlast(GameObject& root, float scale) {
     UprightEmitter(root.transform(), "Flash",
                    Burst(36, 0.55f, 7 * scale, 0.8f * scale, kFlame, kEmber, 85, 2.0f, 11));
     UprightEmitter(root.transform(), "Smoke",
-                   Burst(14, 1.4f, 2.2f * scale, 1.1f * scale, kSmoke, kSmokeGone, 70, 2.6f, 12));
+                   Burst(14, 1.4f, 2.2f * scale, 0.7f * scale, kSmoke, kSmokeGone, 70, 2.0f, 12));
     // Debris flies in a heavy arc.
     ParticleSystemDefinition debris =
         Burst(18, 0.9f, 9 * scale, 0.18f, {0.3f, 0.24f, 0.16f, 1}, {0.3f, 0.24f, 0.16f, 0}, 55, 1, 13);
@@ -80,7 +80,18 @@ const Template& SparkTemplate() {
                        Burst(12, 0.35f, 5, 0.25f, {1, 1, 0.85f, 1}, {1, 0.6f, 0.2f, 0}, 75, 0.4f, 21));
         UprightEmitter(
             root.transform(), "Dust",
-            Burst(6, 0.8f, 1.5f, 0.6f, {0.8f, 0.75f, 0.65f, 0.6f}, {0.8f, 0.75f, 0.65f, 0}, 60, 2, 22));
+            Burst(6, 0.8f, 1.5f, 0.3f, {0.8f, 0.75f, 0.65f, 0.35f}, {0.8f, 0.75f, 0.65f, 0}, 60, 2, 22));
+    });
+    return t;
+}
+
+const Template& BatHitTemplate() {
+    // Four of these every fifth of a second, also while the bat still flies by the camera:
+    // a few short sparks, no dust.
+    static const Template t(BatHit, [](GameObject& root) {
+        root.AddComponent<SelfDestruct>({.seconds = 0.5f});
+        UprightEmitter(root.transform(), "Sparks",
+                       Burst(5, 0.25f, 3, 0.1f, {1, 1, 0.85f, 1}, {1, 0.6f, 0.2f, 0}, 80, 0.5f, 23));
     });
     return t;
 }
@@ -94,11 +105,11 @@ const Template& FireTemplate() {
         uint32_t seed = 31;
         for (const Vector3& at : spots)
             UprightEmitter(root.transform(), "Flames", Flames(28, 0.75f, seed++), {at.x, at.z, 0});
-        ParticleSystemDefinition smoke = Flames(6, 1.2f, 40);
+        ParticleSystemDefinition smoke = Flames(6, 0.7f, 40);
         smoke.startColor = kSmoke;
         smoke.endColor = kSmokeGone;
         smoke.startLifetime = 2.0f;
-        smoke.endSizeFactor = 2.5f;
+        smoke.endSizeFactor = 2.0f;
         // Made pitched 90 degrees: local -z is world up.
         UprightEmitter(root.transform(), "Smoke", smoke, {0, 0, -0.6f});
     });

@@ -14,8 +14,9 @@ inline constexpr const char* Bottle = "Bottle";
 inline constexpr const char* Bat = "Bat";
 inline constexpr const char* Explosion = "Explosion";
 inline constexpr const char* BigExplosion = "BigExplosion";
-inline constexpr const char* Spark = "Spark";  // the small hit of the blade and the bat
-inline constexpr const char* Fire = "Fire";    // the molotov's spreading fire
+inline constexpr const char* Spark = "Spark";    // the blade's strike
+inline constexpr const char* BatHit = "BatHit";  // each of the bat's many small hits
+inline constexpr const char* Fire = "Fire";      // the molotov's spreading fire
 
 // Registers every template under "WeaponTemplates/<name>"; safe to call again.
 void Register();
@@ -31,6 +32,7 @@ const Template& BatTemplate();
 const Template& ExplosionTemplate();
 const Template& BigExplosionTemplate();
 const Template& SparkTemplate();
+const Template& BatHitTemplate();
 const Template& FireTemplate();
 const Template& SmallFireTemplate();
 

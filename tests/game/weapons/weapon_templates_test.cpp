@@ -27,6 +27,7 @@ TEST_F(WeaponTemplatesTest, EveryEffectEndsOnItsOwnAndTheFireOutlivesTheBlasts) 
     } effects[] = {{WeaponTemplates::ExplosionTemplate(), 2.25},
                    {WeaponTemplates::BigExplosionTemplate(), 2.25},
                    {WeaponTemplates::SparkTemplate(), 1.25},
+                   {WeaponTemplates::BatHitTemplate(), 0.75},
                    {WeaponTemplates::FireTemplate(), 13.5}};
     for (const auto& e : effects) {
         SCOPED_TRACE(e.effect.Name());
