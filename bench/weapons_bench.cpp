@@ -1,9 +1,11 @@
 // What holding fire costs a frame: a crowd of 20 on the default field under a held finger, with
 // no weapon, the default bazooka, the molotov (fires that spread) and the bat (four field hits
-// every fifth of a second), over the first fifteen seconds of play (900 frames of 1/60 s).
+// every fifth of a second), over the first fifteen seconds of play (900 frames of 1/60 s), with
+// the in-game panel shown and its cooldown indicator, as in the game.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +15,8 @@
 #include "game/field/field_controller.h"
 #include "game/input/input_surface.h"
 #include "game/scene/crowd_level.h"
+#include "game/screens/in_game_panel.h"
+#include "game/weapons/ui/weapon_bar_builder.h"
 #include "game/weapons/ui/weapon_ui_element.h"
 #include "game/weapons/weapon_base.h"
 #include "game/weapons/weapon_rig.h"
@@ -23,6 +27,8 @@
 #include "platform/render/camera.h"
 #include "platform/storage/prefs.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/ui.h"
+#include "toolkit/navigation/navigation_scene.h"
 #include "toolkit/utils/random.h"
 
 namespace {
@@ -38,6 +44,7 @@ void FrameWhileFiring(benchmark::State& state, const char* kind) {
     Settings::Set("app.deviceId", "weapons-bench");
     Random::SetSeed(5);
     auto engine = std::make_unique<Engine>();
+    Screen::SetResolution(540, 960, false);  // as the window records it
     PlayerStats::Initialize(PlayerData::Stats());
 
     GameObject& cam = GameObject::Create("Main Camera");
@@ -49,6 +56,13 @@ void FrameWhileFiring(benchmark::State& state, const char* kind) {
     VirtualCamera& vCam = rig.AddComponent<VirtualCamera>();
     rig.AddComponent<CameraNoise>();
     BuildGround();
+    // As in the game: the in-game panel is shown, so the weapon finds its cooldown indicator.
+    NavigationScene navigation = NavigationScene::Build();
+    InGamePanel& panel = navigation.AddPanel<InGamePanel>("InGamePanel");
+    navigation.panels->Open("InGamePanel");
+    GameObject& canvas = GameObject::CreateWith<RectTransform>("Canvas");
+    canvas.AddComponent<Canvas>().SetSortingOrder(10);
+    panel.CooldownShower = BuildWeaponBar(canvas.transform()).cooldown;
     CreateInputSurface();
     CrowdLevel level = BuildCrowdLevel({.characters = 20, .seed = 3});
     WeaponRig weapons;
@@ -72,9 +86,21 @@ void FrameWhileFiring(benchmark::State& state, const char* kind) {
     int shots = 0;
     WeaponBase::Fired.Subscribe([&](WeaponBase&) { ++shots; });
     const uint64_t allocsBefore = alloc_counter::Count();
-    for (auto _ : state) engine->Step(kFrame);
+    uint64_t quietAllocs = 0;  // in frames with nothing new: no shot, no landing, no effect
+    int quietFrames = 0;
+    for (auto _ : state) {
+        const uint64_t before = alloc_counter::Count();
+        const int shotsBefore = shots;
+        const size_t objectsBefore = engine->Objects().size();
+        engine->Step(kFrame);
+        if (shots == shotsBefore && engine->Objects().size() <= objectsBefore) {
+            quietAllocs += alloc_counter::Count() - before;
+            ++quietFrames;
+        }
+    }
     state.counters["allocs_per_frame"] =
         static_cast<double>(alloc_counter::Count() - allocsBefore) / static_cast<double>(kFrames);
+    state.counters["quiet_allocs"] = static_cast<double>(quietAllocs) / std::max(1, quietFrames);
     state.counters["shots"] = shots;
     state.counters["out"] = static_cast<double>(level.field->OutOfFieldChars().size());
     WeaponBase::Fired.Clear();
