@@ -7,10 +7,12 @@
 
 #include <algorithm>
 
+#include "game/screens/in_game_panel.h"
 #include "game/weapons/ui/weapon_bar_builder.h"
 #include "game/weapons/ui/weapon_ui_controller.h"
 #include "game/weapons/ui/weapon_ui_element.h"
 #include "game/weapons/weapon_controller.h"
+#include "toolkit/navigation/navigation_scene.h"
 #include "weapon_scene_support.h"
 
 namespace {
@@ -254,4 +256,37 @@ TEST_F(WeaponBaseTest, AControllerDestroyedWithItsLevelTakesTheHeldWeaponFromThe
     Press(Middle());
     engine.RunFor(1.0, kFrame);  // nothing left to fire
     EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(WeaponBaseTest, TheHeldWeaponFillsTheInGamePanelsIndicatorFromEmptyAfterAShotToFull) {
+    NavigationScene navigation = NavigationScene::Build();
+    InGamePanel& panel = navigation.AddPanel<InGamePanel>("InGamePanel");
+    navigation.panels->Open("InGamePanel");
+    GameObject& canvas = GameObject::CreateWith<RectTransform>("Canvas");
+    canvas.AddComponent<Canvas>();
+    WeaponBar bar = BuildWeaponBar(canvas.transform());
+    panel.CooldownShower = bar.cooldown;
+    engine.Step(kFrame);  // held from here; the indicator is found in this frame, filled from the next
+    engine.Step(kFrame);
+    EXPECT_FLOAT_EQ(bar.cooldown->FillAmount(), 0.5f);  // two of four frames of the period
+    Press(Middle());
+    engine.RunUntil([&] { return !defaultWeapon->shots.empty(); }, 100, kFrame);
+    EXPECT_FLOAT_EQ(bar.cooldown->FillAmount(), 1.0f);  // it filled up, then the shot came
+    engine.Step(kFrame);
+    EXPECT_FLOAT_EQ(bar.cooldown->FillAmount(), 0.25f);
+    Lift(Middle());
+    engine.RunFor(1.0, kFrame);
+    EXPECT_FLOAT_EQ(bar.cooldown->FillAmount(), 1.0f);
+    EXPECT_FALSE(bar.cooldown->transform().Find("Indicator")->gameObject().ActiveSelf());
+}
+
+TEST_F(WeaponBaseTest, AWeaponWithoutAnEntryInTheOwnedListFiresWithoutBookkeeping) {
+    player.SetOpenWeapons({{1, -1}});
+    engine.Step(kFrame);
+    Select(*boughtData);
+    Press(Middle());
+    engine.RunFor(1.0, kFrame);
+    EXPECT_EQ(bought->shots.size(), 4u);
+    EXPECT_EQ(StoredWeapons(), "1:-1");
+    EXPECT_EQ(controller->CurrentWeapon(), bought);
 }
