@@ -110,7 +110,12 @@ void CrowdWeapons::HandOver(const std::string& kind) {
             player.RemoveWeapon(data->Id);
             player.AddWeapon(data->Id, data->Amount);
         }
-        CoroutineController::DoAfterGivenTime(0.1f, [data] { WeaponUIElement::ButtonClicked.Raise(*data); });
+        CoroutineController::DoAfterGivenTime(0.1f, [self = ObjectPtr<CrowdWeapons>(this), data] {
+            WeaponUIElement::ButtonClicked.Raise(*data);
+            if (!self || !self->_bar.controller) return;
+            for (const ObjectPtr<WeaponUIElement>& element : self->_bar.controller->Elements())
+                if (element && element->Weapon()->Id == data->Id) element->ToggleSelection(true);
+        });
         return;
     }
     Log::Warning("crowd.weapon: no weapon kind '" + kind + "'");
