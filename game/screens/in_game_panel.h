@@ -2,8 +2,10 @@
 // Showing the count, the combo and the coin reward is the panel's own business.
 #pragma once
 
+#include "game/weapons/ui/weapon_cooldown_shower.h"
 #include "platform/core/event.h"
 #include "platform/core/math.h"
+#include "platform/core/object.h"
 #include "toolkit/navigation/panel_view.h"
 #include "toolkit/utils/kes_log.h"
 
@@ -18,6 +20,9 @@ public:
 
     Event<int> KillCountChanged;
     Event<Vector3> MoneyEarned;
+
+    // The weapon bar's cooldown indicator; the held weapon finds and fills it.
+    ObjectPtr<WeaponCooldownShower> CooldownShower;
 
 private:
     KesLog _log{"InGamePanel", DebugLevels::Info};
