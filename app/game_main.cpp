@@ -18,6 +18,7 @@
 #include "app/command_line.h"
 #include "app/scenes/scene_catalog.h"
 #include "app/startup_hooks.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/program_paths.h"
@@ -269,6 +270,9 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
         throw RunError(std::string(e.what()) +
                        (o.headless ? "" : "; without a display, run with --headless"));
     }
+    // Sound in a window only; M mutes it.
+    AudioSystem audio(
+        {.backend = o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer, .muteKey = KeyCode::M});
     engine.LoadScene(buildScene);
     RunStartupHooks();
     const int ran =

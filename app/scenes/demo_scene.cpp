@@ -9,6 +9,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
 #include "platform/ui/canvas_scaler.h"
+#include "platform/ui/sprites.h"
 
 namespace {
 
@@ -140,12 +141,16 @@ DemoScene& BuildDemoScene() {
     titleText.SetFontSize(96);
     titleText.SetAlignment(TextAnchor::MiddleCenter);
     titleText.SetColor(Color::White());
+    titleText.SetOutline({0.1f, 0.2f, 0.45f, 1}, 5);
+    titleText.SetShadow({0, 0, 0.2f, 0.35f}, {0, -8});
     titleText.SetRaycastTarget(false);
     scene.title = &titleText;
 
     RectTransform& button = UiChild("Play Button", canvas, {0.5f, 0}, {0, 280}, {520, 180});
     Image& buttonImage = button.gameObject().AddComponent<Image>();
     buttonImage.SetColor({0.1f, 0.45f, 0.9f, 1});
+    buttonImage.SetSprite(Sprites::Get("button"));
+    buttonImage.SetType(ImageType::Sliced);
     Button& buttonComponent = button.gameObject().AddComponent<Button>();
     buttonComponent.OnClick.Subscribe([] { ++scene.clicks; });
     scene.button = &buttonComponent;
@@ -154,6 +159,7 @@ DemoScene& BuildDemoScene() {
     labelText.SetText("PLAY");
     labelText.SetFontSize(68);
     labelText.SetAlignment(TextAnchor::MiddleCenter);
+    labelText.SetShadow({0, 0.1f, 0.35f, 0.6f}, {0, -5});
     labelText.SetRaycastTarget(false);
     scene.buttonLabel = &labelText;
     return scene;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/scenes/crowd_scene.h"
 #include "app/scenes/demo_scene.h"
 #include "game/scene/crowd_playground.h"
 #include "game/scene/game_scene.h"
@@ -35,6 +36,8 @@ const std::vector<SceneEntry>& SceneCatalog() {
          "a field with 20 characters; a click drops a blast, ragdolls fly, rest and stand up "
          "(--crowd.shape=circle|square|polygon)",
          [] { BuildCrowdPlaygroundFromSettings(); }},
+        {"figures", "40 standing figures on a field: the renderer's shadows, instancing and effects",
+         [] { BuildCrowdScene(); }},
     };
     return scenes;
 }

@@ -5,9 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "data/player_data.h"
+#include "data/stats/player_stats.h"
 #include "game/characters/char_controller.h"
 #include "game/characters/char_spine_behaviour.h"
 #include "game/field/field_controller.h"
+#include "game/scene/crowd_weapons.h"
 #include "game/screens/in_game_panel.h"
 #include "platform/animation/tween.h"
 #include "platform/core/engine.h"
@@ -30,6 +33,8 @@ const bool kKeysDeclared = [] {
                          "the crowd playground's first field: circle, square or polygon (default: circle)");
     Settings::DeclareKey("crowd.characters", "characters on the crowd playground's field (default: 20)");
     Settings::DeclareKey("crowd.seed", "the crowd playground's looks and places (default: 1)");
+    Settings::DeclareKey("crowd.weapons",
+                         "the crowd playground fires the real weapons with their bar (default: true)");
     return true;
 }();
 
@@ -131,6 +136,8 @@ void CrowdPlayground::ShowField(FieldShape shape) {
     _level = BuildCrowdLevel(
         {.shape = shape, .characters = _d.characters, .seed = _d.seed + static_cast<uint32_t>(_crowdSeed++)});
     _level.field->AllCharsOutOfField.Subscribe(this, &CrowdPlayground::OnAllOut);
+    if (Weapons) Weapons->ArmLevel(_level);
+    _levelStart = Time::TimeSinceStart();
     _lastBlastTime = Time::TimeSinceStart() - _d.autoBlastSeconds + 1.0;  // the first a second from now
     ShowStatus();
 }
@@ -168,7 +175,10 @@ void CrowdPlayground::Update() {
 // it outwards; now and then one lands where it only knocks people over.
 void CrowdPlayground::AutoBlast() {
     const double now = Time::TimeSinceStart();
-    if (_d.autoBlastSeconds <= 0 || now < _quietUntil || now - _lastBlastTime < _d.autoBlastSeconds) return;
+    if (_d.autoBlastSeconds <= 0 || now < _quietUntil) return;
+    // With the weapons the finger stays down and moves on to a new target after every shot.
+    const bool retarget = Weapons && Weapons->ShotsThisLevel() != _targetedAtShot;
+    if (!retarget && now - _lastBlastTime < _d.autoBlastSeconds) return;
     std::vector<Vector3> standing;
     for (const auto& person : _level.characters)
         if (person && person->SpineBehaviour() && person->SpineBehaviour()->IsInField())
@@ -179,11 +189,26 @@ void CrowdPlayground::AutoBlast() {
     const float out = glm::length(target);
     const bool knockOver = Random::Range(0, 3) == 0;
     if (out > 0.5f) target -= target / out * (knockOver ? 0.0f : 1.5f);
+    if (Weapons) {
+        // A player's finger holds the playground's own back, as a click does the blasts.
+        if (Weapons->PlayerFiring() || Weapons->SinceLastPlayerPress() < kQuietAfterClick) return;
+        _lastBlastTime = now;
+        _targetedAtShot = Weapons->ShotsThisLevel();
+        Weapons->HoldFireAt(target);
+        return;
+    }
     Blast(target);
 }
 
 void CrowdPlayground::OnAllOut() {
     ShowStatus();
+    std::string line = std::string("crowd: ") + ShapeName(_shape) + " field of " +
+                       std::to_string(_d.characters) + " cleared in " +
+                       std::to_string(Time::TimeSinceStart() - _levelStart) + " s";
+    if (Weapons)
+        line += " with " + std::to_string(Weapons->ShotsThisLevel()) + " shots, holding " +
+                (Weapons->HeldKind().empty() ? std::string("nothing") : Weapons->HeldKind());
+    Log::Plain(line);
     Tween::DelayedCall(kNextFieldDelay, [this] { ShowField(NextShape(_shape)); }).SetTarget(*this);
 }
 
@@ -221,11 +246,21 @@ CrowdPlayground& BuildCrowdPlayground(const CrowdPlaygroundDefinition& definitio
     surface.gameObject().AddComponent<Image>().SetColor(Color::Clear());
     auto& playground = surface.gameObject().AddComponent<CrowdPlayground>(definition);
     playground.Panel = panel;
+    if (definition.weapons) {
+        // What the game's first scene will hold: the stat store with the coins and weapons.
+        PlayerStats::Initialize(PlayerData::Stats());
+        playground.Weapons = CrowdWeapons::Build(panel);
+    }
     Label("Title", canvas, -50, 40, "<b>Crowd</b> <color=#FFD700>playground</color>",
           TextAnchor::MiddleCenter);
     playground.Status = Label("Status", canvas, -105, 28, "", TextAnchor::MiddleCenter);
-    Label("Hint", canvas, 40, 20, "click: blast    Tab: next field    R: new crowd",
-          TextAnchor::MiddleCenter);
+    if (definition.weapons)
+        Label("Hint", canvas, -145, 18,
+              "hold: fire    bar: pick, buy    C: +100 coins    L: +1 level    Tab, R: fields",
+              TextAnchor::MiddleCenter);
+    else
+        Label("Hint", canvas, 40, 20, "click: blast    Tab: next field    R: new crowd",
+              TextAnchor::MiddleCenter);
     return playground;
 }
 
@@ -240,5 +275,6 @@ CrowdPlayground& BuildCrowdPlaygroundFromSettings() {
         Log::Warning("crowd.shape: '" + shape + "' is not circle, square or polygon; showing a circle");
     d.characters = std::max(0, Settings::GetInt("crowd.characters", d.characters));
     d.seed = static_cast<uint32_t>(Settings::GetInt("crowd.seed", static_cast<int>(d.seed)));
+    d.weapons = Settings::GetBool("crowd.weapons", true);
     return BuildCrowdPlayground(d);
 }

@@ -1,7 +1,8 @@
 // The crowd playground: a field with 20 characters under a camera, where a click (or a touch)
-// drops a blast under the pointer, so ragdolls can be watched flying, resting and standing up.
-// Left alone it blasts by itself; Tab (or the last character out) moves on to the next field
-// shape, R brings a fresh crowd.
+// drops a blast under the pointer, so ragdolls can be watched flying, resting and standing up;
+// with the real weapons, a held finger fires the weapon picked on the weapon bar instead.
+// Left alone it blasts (or fires) by itself; Tab (or the last character out) moves on to the
+// next field shape, R brings a fresh crowd.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
 
+class CrowdWeapons;
 class InGamePanel;
 
 struct CrowdPlaygroundDefinition {
@@ -23,6 +25,9 @@ struct CrowdPlaygroundDefinition {
     // Seconds without a click before the playground blasts by itself; 0: never.
     float autoBlastSeconds = 2.0f;
     uint32_t seed = 1;
+    // The real weapons, their bar and the player data instead of the stand-in blasts: a held
+    // finger fires, and left alone the playground holds fire on a standing character.
+    bool weapons = false;
 };
 
 class CrowdPlayground final : public Behaviour, public IPointerDownHandler {
@@ -47,6 +52,7 @@ public:
     // Set by the scene builder: the texts it keeps up to date and the panel it listens to.
     ObjectPtr<Text> Status;
     ObjectPtr<InGamePanel> Panel;
+    ObjectPtr<CrowdWeapons> Weapons;  // with the real weapons only
 
 protected:
     void Start() override;
@@ -58,6 +64,8 @@ private:
     CrowdLevel _level;
     WeaponData _weapon;
     double _lastBlastTime = -1e9;  // scaled
+    double _levelStart = 0;        // scaled
+    int _targetedAtShot = -1;      // the weapons' shot count when the finger last took aim
     double _quietUntil = 0;        // no blasts by itself before this (after a click)
     int _blasts = 0;
     int _kills = 0;
@@ -71,5 +79,6 @@ private:
 // Camera, light, sky, ground, navigation with the in-game panel, the first field and its UI.
 CrowdPlayground& BuildCrowdPlayground(const CrowdPlaygroundDefinition& definition = {});
 // The playground the settings ask for: "crowd.shape" (circle, square or polygon),
-// "crowd.characters" and "crowd.seed", so a screenshot can pick its field.
+// "crowd.characters", "crowd.seed" and "crowd.weapons" (on unless false), so a screenshot can
+// pick its field.
 CrowdPlayground& BuildCrowdPlaygroundFromSettings();

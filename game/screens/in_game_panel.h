@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 
+#include "game/weapons/ui/weapon_cooldown_shower.h"
 #include "platform/core/event.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
@@ -50,6 +51,9 @@ public:
 
     Event<int> KillCountChanged;
     Event<Vector3> MoneyEarned;
+
+    // The weapon bar's cooldown indicator; the held weapon finds and fills it.
+    ObjectPtr<WeaponCooldownShower> CooldownShower;
 
 private:
     KesLog _log{"InGamePanel", DebugLevels::Info};

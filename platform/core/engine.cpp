@@ -413,6 +413,7 @@ GameObject& InstantiateRoot(const Template& from, Transform* parent, const std::
                             const std::optional<Quaternion>& rotation) {
     Engine& engine = Engine::Current();
     GameObject& root = engine.NewObject(from.Name());
+    if (from.MakeRoot()) root.SetTransform(from.MakeRoot()());
     root._constructing = true;
     from.Build(root);
     if (parent) root.transform().SetParent(parent, false);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -31,13 +32,23 @@ enum class FrameStage { Physics, Input, Tweens, Animation, Render };
 class Template {
 public:
     using Builder = std::function<void(GameObject& root)>;
-    Template(std::string name, Builder build) : _name(std::move(name)), _build(std::move(build)) {}
+    // Makes the root's transform when it is not a plain one (a UI element's rect transform).
+    using RootMaker = std::function<std::unique_ptr<Transform>()>;
+    Template(std::string name, Builder build, RootMaker makeRoot = {})
+        : _name(std::move(name)), _build(std::move(build)), _makeRoot(std::move(makeRoot)) {}
+    template <typename TTransform>
+    requires std::is_base_of_v<Transform, TTransform>
+    static Template WithRoot(std::string name, Builder build) {
+        return Template(std::move(name), std::move(build), [] { return std::make_unique<TTransform>(); });
+    }
     const std::string& Name() const { return _name; }
     void Build(GameObject& root) const { _build(root); }
+    const RootMaker& MakeRoot() const { return _makeRoot; }
 
 private:
     std::string _name;
     Builder _build;
+    RootMaker _makeRoot;
 };
 
 struct EngineDefinition {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/engine.h"
+#include "platform/core/instances.h"
+#include "platform/core/transform.h"
 
 Camera::Camera(const Definition& d)
     : _fieldOfView(d.fieldOfView),
@@ -11,11 +12,15 @@ Camera::Camera(const Definition& d)
       _far(d.farClipPlane),
       _pixelWidth(std::max(1, d.pixelWidth)),
       _pixelHeight(std::max(1, d.pixelHeight)),
-      _isMain(d.isMain) {}
+      _isMain(d.isMain) {
+    Instances<Camera>::Add(this);
+}
+
+Camera::~Camera() { Instances<Camera>::Remove(this); }
 
 Camera* Camera::Main() {
-    for (Camera* c : FindObjectsOfType<Camera>())
-        if (c->_isMain) return c;
+    for (Camera* c : Instances<Camera>::All())
+        if (c->_isMain && c->IsActiveAndEnabled() && !c->WillBeDestroyed()) return c;
     return nullptr;
 }
 

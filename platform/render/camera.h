@@ -19,6 +19,7 @@ class Camera final : public Behaviour {
 public:
     using Definition = CameraDefinition;
     explicit Camera(const Definition& d = {});
+    ~Camera() override;
 
     // The first active, enabled camera marked main, in creation order; null when there is none.
     static Camera* Main();

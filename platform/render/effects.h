@@ -2,16 +2,23 @@
 // sky material, particle systems and trail renderers. Simulation is here; drawing is not.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/animation/animation_curve.h"
 #include "platform/core/component.h"
+#include "platform/core/instances.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/render/mesh.h"
+
+class Collider;
+class MeshFilter;
+struct Sprite;
 
 // A material is at least a colour; named colours carry the rest (a sky's top and bottom).
 struct Material {
@@ -21,6 +28,9 @@ struct Material {
     // Draw order: lower first; from 2500 on the material is see-through (blended, drawn after
     // the solid ones).
     int renderQueue = 2000;
+    // A light from behind along the silhouette, so standing figures read against the ground; 0..1,
+    // on meshes that cast shadows.
+    float rimStrength = 0.35f;
 
     Color GetColor(std::string_view property) const;
     void SetColor(std::string_view property, const Color& c) { colors[std::string(property)] = c; }
@@ -51,29 +61,67 @@ struct RendererPart {
 struct RendererDefinition {
     std::vector<MaterialPtr> materials{};
     std::vector<RendererPart> parts{};
+    // Into the main light's shadow map; flat meshes (grounds, pads) never cast.
+    bool castShadows = true;
 };
 
+// Draws its object's mesh: the MeshFilter's, or else the collider's shape.
 class Renderer : public Behaviour {
 public:
     using Definition = RendererDefinition;
-    explicit Renderer(const Definition& d = {}) : _materials(d.materials), _parts(d.parts) {}
+    explicit Renderer(const Definition& d = {});
+    ~Renderer() override;
+
     const std::vector<MaterialPtr>& Materials() const { return _materials; }
     void SetMaterials(std::vector<MaterialPtr> materials) { _materials = std::move(materials); }
     // The first slot.
-    MaterialPtr Material() const { return _materials.empty() ? nullptr : _materials.front(); }
+    const MaterialPtr& Material() const;
     void SetMaterial(MaterialPtr material);
+    bool CastShadows() const { return _castShadows; }
+    void SetCastShadows(bool on) { _castShadows = on; }
     // Drawn besides the renderer's own mesh; a part whose bone is gone or inactive is skipped.
     const std::vector<RendererPart>& Parts() const { return _parts; }
-    void SetParts(std::vector<RendererPart> parts) { _parts = std::move(parts); }
+    void SetParts(std::vector<RendererPart> parts);
+
+    // The mesh drawn for the renderer's own object, or null. The look-up is kept while the
+    // object's components and the collider's shape stay as they are, so drawing a crowd casts
+    // nothing per frame.
+    const MeshPtr& DrawnMesh() const;
+    // The same for a part at its bone (which must be alive): its own mesh or the bone's shape.
+    const MeshPtr& PartMesh(size_t part) const;
+    // The material of a part's slot, or null.
+    const MaterialPtr& PartMaterial(size_t part) const;
 
 private:
     std::vector<MaterialPtr> _materials;
     std::vector<RendererPart> _parts;
+    bool _castShadows = true;
+    struct MeshSource {
+        size_t components = static_cast<size_t>(-1);  // the object's component count when looked up
+        ObjectPtr<MeshFilter> filter;
+        ObjectPtr<Collider> collider;
+        std::array<float, 8> shape{};  // the collider's kind, size and centre behind `mesh`
+        MeshPtr mesh;
+    };
+    mutable MeshSource _source;
+    mutable std::vector<MeshSource> _partSources;  // one per part
+    static const MeshPtr& Resolve(MeshSource& source, const GameObject& object);
 };
 
 struct ParticleBurst {
     float time = 0;  // seconds into the cycle
     int count = 10;
+};
+
+// Colours along 0..1 (a particle's life), linear between keys, held before the first and after
+// the last.
+struct GradientKey {
+    float time = 0;
+    Color color = Color::White();
+};
+struct Gradient {
+    std::vector<GradientKey> keys;  // by time
+    Color Evaluate(float t) const;
 };
 
 struct ParticleSystemDefinition {
@@ -86,6 +134,17 @@ struct ParticleSystemDefinition {
     Color startColor = Color::White();
     Color endColor = Color::White();  // colour over life ends here
     float endSizeFactor = 1.0f;       // size over life ends at startSize times this
+    // Over a particle's life (0..1), replacing the two above when set: its colour, multiplied
+    // by startColor, and its size as a factor of startSize.
+    Gradient colorOverLifetime{};
+    AnimationCurve sizeOverLifetime{};
+    // Each particle starts turned at random up to this (degrees) and spins at angularSpeed
+    // (degrees a second, either way at random): confetti.
+    float startRotationRange = 0.0f;
+    float angularSpeed = 0.0f;
+    // The picture each particle shows; none draws a soft round dot.
+    std::shared_ptr<const Sprite> sprite{};
+    bool additive = false;  // adds light (sparks, glows) instead of covering
     float gravityModifier = 0.0f;
     float rateOverTime = 10.0f;  // particles per second
     std::vector<ParticleBurst> bursts{};
@@ -100,6 +159,7 @@ struct Particle {
     float age = 0, lifetime = 1;
     Color color;
     float size = 1;
+    float rotation = 0, spin = 0;  // degrees, degrees a second
 };
 
 // Particles live in world space; the system advances in its per-frame step on scaled time.
@@ -107,6 +167,7 @@ class ParticleSystem final : public Behaviour {
 public:
     using Definition = ParticleSystemDefinition;
     explicit ParticleSystem(const Definition& d = {});
+    ~ParticleSystem() override;
 
     // With `withChildren`, particle systems below this one do the same.
     void Play(bool withChildren = true);
@@ -141,6 +202,7 @@ private:
     template <typename F>
     void ForTree(bool withChildren, F&& f);
     void Spawn();
+    void Age(Particle& p) const;
 };
 
 struct TrailRendererDefinition {
@@ -158,7 +220,11 @@ class TrailRenderer final : public Behaviour {
 public:
     using Definition = TrailRendererDefinition;
     // Room for a fast trail's points up front, so drawing one allocates nothing mid-game.
-    explicit TrailRenderer(const Definition& d = {}) : _d(d) { _points.reserve(64); }
+    explicit TrailRenderer(const Definition& d = {}) : _d(d) {
+        _points.reserve(64);
+        Instances<TrailRenderer>::Add(this);
+    }
+    ~TrailRenderer() override { Instances<TrailRenderer>::Remove(this); }
 
     const Color& StartColor() const { return _d.startColor; }
     void SetStartColor(const Color& c) { _d.startColor = c; }

@@ -12,7 +12,8 @@ struct LightDefinition {
 class Light final : public Behaviour {
 public:
     using Definition = LightDefinition;
-    explicit Light(const Definition& d = {}) : _color(d.color), _intensity(d.intensity) {}
+    explicit Light(const Definition& d = {});
+    ~Light() override;
 
     // The first active, enabled light in creation order; null when there is none.
     static Light* Main();

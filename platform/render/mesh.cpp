@@ -67,14 +67,17 @@ std::shared_ptr<Mesh> Transformed(MeshPtr source, const Quaternion& rotation, co
 }
 }  // namespace
 
-std::pair<Vector3, Vector3> Mesh::Bounds() const {
-    if (positions.empty()) return {Vectors::Zero, Vectors::Zero};
-    Vector3 lo = positions.front(), hi = positions.front();
+const std::pair<Vector3, Vector3>& Mesh::Bounds() const {
+    BoundsCache& cache = _boundsCache;
+    if (cache.version == version && version != 0) return cache.bounds;
+    Vector3 lo = positions.empty() ? Vectors::Zero : positions.front(), hi = lo;
     for (const Vector3& p : positions) {
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
     }
-    return {lo, hi};
+    cache.bounds = {lo, hi};
+    cache.version = version;
+    return cache.bounds;
 }
 
 namespace Meshes {
@@ -180,17 +183,20 @@ MeshPtr Plane(float size) {
     return m;
 }
 
+// Collider shapes are drawn by the hundred (a crowd's bones) and small on screen, so round ones
+// take fewer segments than the primitives' defaults.
 MeshPtr FromCollider(const Collider& collider) {
+    constexpr int kRoundSegments = 12;
     const Vector3 c = collider.Center();
     if (auto* box = dynamic_cast<const BoxCollider*>(&collider))
         return Transformed(Box(box->Size()), Quaternions::Identity, c);
     if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider))
-        return Transformed(Sphere(sphere->Radius()), Quaternions::Identity, c);
+        return Transformed(Sphere(sphere->Radius(), kRoundSegments + 4), Quaternions::Identity, c);
     if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) {
         Quaternion turn = Quaternions::Identity;
         if (capsule->Direction() == Axis::X) turn = Quaternions::AngleAxis(-90, Vectors::Forward);
         if (capsule->Direction() == Axis::Z) turn = Quaternions::AngleAxis(90, Vectors::Right);
-        return Transformed(Capsule(capsule->Radius(), capsule->Height()), turn, c);
+        return Transformed(Capsule(capsule->Radius(), capsule->Height(), kRoundSegments), turn, c);
     }
     if (dynamic_cast<const PlaneCollider*>(&collider)) return Plane(400.0f);
     return nullptr;

@@ -19,9 +19,21 @@ struct Mesh {
     // Grows when the mesh is rebuilt, so a backend can re-upload.
     uint64_t version = 1;
 
-    // The local bounds (min, max); zero for an empty mesh.
-    std::pair<Vector3, Vector3> Bounds() const;
+    // The local bounds (min, max); zero for an empty mesh. Kept until `version` changes.
+    const std::pair<Vector3, Vector3>& Bounds() const;
     size_t TriangleCount() const { return indices.size() / 3; }
+
+private:
+    // A copy is a mesh of its own that may be changed: it does not keep the cache.
+    struct BoundsCache {
+        uint64_t version = 0;
+        std::pair<Vector3, Vector3> bounds{};
+        BoundsCache() = default;
+        BoundsCache(const BoundsCache&) {}
+        BoundsCache& operator=(const BoundsCache&) { return *this = BoundsCache(); }
+        BoundsCache& operator=(BoundsCache&&) = default;
+    };
+    mutable BoundsCache _boundsCache;
 };
 using MeshPtr = std::shared_ptr<const Mesh>;
 

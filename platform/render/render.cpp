@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/core/instances.h"
 #include "platform/core/log.h"
 #include "platform/device/screen.h"
 #include "platform/render/camera.h"
@@ -22,7 +23,7 @@ std::unique_ptr<RenderBackend> MakeNullBackend() { return std::make_unique<NullB
 RenderSystem::RenderSystem(const RenderDefinition& definition) : _kind(definition.backend) {
     _backend = _kind == RenderBackendKind::OpenGL ? MakeGlBackend(definition) : MakeNullBackend();
     s_current = this;
-    ApplyScreenSize();
+    ApplyScreenSize(Screen::Width(), Screen::Height());
     _stage = Engine::Current().AddStage(FrameStage::Render, [this] { Draw(); });
 }
 
@@ -33,7 +34,7 @@ RenderSystem::~RenderSystem() {
 
 void RenderSystem::PollEvents() {
     _backend->PollEvents();
-    ApplyScreenSize();
+    ApplyScreenSize(Screen::Width(), Screen::Height());
 }
 
 Vector2 RenderSystem::WindowSize() const {
@@ -43,26 +44,31 @@ Vector2 RenderSystem::WindowSize() const {
 }
 
 // Canvases and cameras follow the render resolution, so UI hits and camera rays are in its pixels.
-void RenderSystem::ApplyScreenSize() {
-    const Vector2 size{static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+void RenderSystem::ApplyScreenSize(int width, int height) {
+    const Vector2 size{static_cast<float>(width), static_cast<float>(height)};
     if (size != _appliedSize) {
         Canvas::SetScreenSize(size);
         _appliedSize = size;
     }
-    for (Camera* camera : FindObjectsOfType<Camera>())
-        if (camera->PixelWidth() != Screen::Width() || camera->PixelHeight() != Screen::Height())
-            camera->SetPixelSize(Screen::Width(), Screen::Height());
+    for (Camera* camera : Instances<Camera>::All())
+        if (camera->PixelWidth() != width || camera->PixelHeight() != height)
+            camera->SetPixelSize(width, height);
 }
 
 void RenderSystem::Draw() {
-    ApplyScreenSize();
-    GatherRenderFrame(_frame, Screen::Width(), Screen::Height());
+    const int width = Screen::Width(), height = Screen::Height();
+    ApplyScreenSize(width, height);
+    GatherRenderFrame(_frame, width, height);
     _backend->Draw(_frame);
     _stats.framesDrawn++;
     _stats.meshes = _frame.meshes.size();
-    _stats.shadows = _frame.shadows.size();
+    _stats.meshBatches = _frame.batches.size();
+    _stats.shadowCasters = static_cast<size_t>(std::count_if(
+        _frame.meshes.begin(), _frame.meshes.end(), [](const MeshDraw& d) { return d.castsShadow; }));
     _stats.effectTriangles = _frame.effects.size() / 3;
     _stats.uiItems = _frame.ui.size();
+    _stats.drawCalls = _backend->DrawCalls();
+    _stats.worldDrawCalls = _backend->WorldDrawCalls();
     if (!_pendingScreenshot.empty()) {
         SaveScreenshot(_pendingScreenshot);
         _pendingScreenshot.clear();

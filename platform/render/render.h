@@ -35,7 +35,9 @@ struct RenderDefinition {
 
 struct RenderStats {
     int64_t framesDrawn = 0;
-    size_t meshes = 0, shadows = 0, effectTriangles = 0, uiItems = 0;
+    size_t meshes = 0, meshBatches = 0, shadowCasters = 0, effectTriangles = 0, uiItems = 0;
+    // GL calls that drew in the last frame (none headless): all, and the world's part.
+    size_t drawCalls = 0, worldDrawCalls = 0;
 };
 
 class RenderBackend;
@@ -80,7 +82,7 @@ private:
     Vector2 _appliedSize{0, 0};
 
     void Draw();
-    void ApplyScreenSize();
+    void ApplyScreenSize(int width, int height);
 };
 
 // A window point (points, origin top left) as a screen pixel of the render resolution

@@ -15,6 +15,9 @@ public:
     virtual bool ReadFrame(PixelImage&) const { return false; }
     // Drawable pixels; zero when there is no window.
     virtual Vector2 WindowSize() const { return {0, 0}; }
+    // Draw calls of the last frame: all of them, and the world's (shadows, meshes, effects).
+    virtual size_t DrawCalls() const { return 0; }
+    virtual size_t WorldDrawCalls() const { return 0; }
 };
 
 std::unique_ptr<RenderBackend> MakeNullBackend();

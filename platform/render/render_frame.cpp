@@ -1,58 +1,25 @@
 #include "platform/render/render_frame.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <map>
 
 #include "platform/core/engine.h"
-#include "platform/physics/physics.h"
+#include "platform/core/instances.h"
 #include "platform/render/camera.h"
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
 
 namespace {
 
-constexpr float kShadowFadeHeight = 4.0f;  // metres above the ground where a shadow is gone
-constexpr float kShadowStrength = 0.45f;
+// Meshes thinner than this (grounds, pads, decals) receive shadows but cast none.
+constexpr float kFlatHeight = 0.02f;
+// The shadow box grows in steps and its centre moves in texel-sized steps, so moving casters do
+// not make the shadow edges crawl from frame to frame.
+constexpr float kShadowExtentStep = 2.0f;
+constexpr float kShadowSnapTexels = 1024.0f;
+constexpr float kShadowMargin = 0.5f;
 
 Color Multiply(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
-// Collider meshes are shared between colliders of the same shape and size.
-MeshPtr ColliderMesh(const Collider& collider) {
-    static std::map<std::array<float, 8>, MeshPtr> cache;
-    std::array<float, 8> key{};
-    const Vector3 c = collider.Center();
-    key[0] = c.x, key[1] = c.y, key[2] = c.z;
-    if (auto* box = dynamic_cast<const BoxCollider*>(&collider))
-        key[3] = 1, key[4] = box->Size().x, key[5] = box->Size().y, key[6] = box->Size().z;
-    else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider))
-        key[3] = 2, key[4] = sphere->Radius();
-    else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider))
-        key[3] = 3, key[4] = capsule->Radius(), key[5] = capsule->Height(),
-        key[6] = static_cast<float>(capsule->Direction());
-    else if (dynamic_cast<const PlaneCollider*>(&collider))
-        key[3] = 4;
-    else
-        return nullptr;
-    auto& slot = cache[key];
-    if (!slot) slot = Meshes::FromCollider(collider);
-    return slot;
-}
-
-MeshPtr MeshOf(const GameObject& object) {
-    if (auto* filter = object.GetComponent<MeshFilter>(); filter && filter->GetMesh())
-        return filter->GetMesh();
-    if (auto* collider = object.GetComponent<Collider>()) return ColliderMesh(*collider);
-    return nullptr;
-}
-
-void AddMesh(RenderFrame& frame, const GameObject& at, MeshPtr mesh, const Material* material) {
-    if (!mesh) return;
-    frame.meshes.push_back(
-        {std::move(mesh), at.transform().LocalToWorldMatrix(), material ? material->color : Color::White(),
-         material ? material->renderQueue : 2000, at.GetComponent<Rigidbody>() != nullptr});
-}
 
 void GatherCamera(RenderFrame& frame) {
     Camera* camera = Camera::Main();
@@ -89,38 +56,138 @@ void GatherSky(RenderFrame& frame) {
     frame.skyBottom = sky->GetColor(kSkyBottomColor);
 }
 
-void AddShadow(RenderFrame& frame, const MeshDraw& draw, const std::vector<float>& groundHeights) {
-    const auto [lo, hi] = draw.mesh->Bounds();
-    Vector3 wlo{1e30f}, whi{-1e30f};
-    for (int i = 0; i < 8; ++i) {
-        const Vector3 corner{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
-        const Vector3 w = Vector3(draw.model * Vector4(corner, 1));
-        wlo = glm::min(wlo, w);
-        whi = glm::max(whi, w);
-    }
-    float ground = 0;
-    bool found = false;
-    for (float g : groundHeights)
-        if (g <= wlo.y + 0.01f && (!found || g > ground)) ground = g, found = true;
-    const float height = wlo.y - ground;
-    if (height < -0.01f) return;
-    const float strength = kShadowStrength * std::clamp(1.0f - height / kShadowFadeHeight, 0.0f, 1.0f);
-    if (strength <= 0) return;
-    const float radius = 0.6f * std::max(whi.x - wlo.x, whi.z - wlo.z);
-    frame.shadows.push_back({{(wlo.x + whi.x) * 0.5f, ground, (wlo.z + whi.z) * 0.5f}, radius, strength});
+// World-space bounds of a mesh under a model matrix: the centre moved, the half size through
+// the matrix's absolute values.
+std::pair<Vector3, Vector3> WorldBounds(const Mesh& mesh, const Matrix4x4& model) {
+    const auto& [lo, hi] = mesh.Bounds();
+    const Vector3 centre = Vector3(model * Vector4((lo + hi) * 0.5f, 1));
+    const Vector3 half = (hi - lo) * 0.5f;
+    Vector3 reach{0};
+    for (int axis = 0; axis < 3; ++axis) reach += glm::abs(Vector3(model[axis])) * half[axis];
+    return {centre - reach, centre + reach};
 }
 
-void AddQuad(RenderFrame& frame, const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d,
-             Color ca, Color cb, Color cc, Color cd) {
-    frame.effects.insert(frame.effects.end(), {{a, ca}, {b, cb}, {c, cc}, {a, ca}, {c, cc}, {d, cd}});
+// Drawn in creation order of their renderers, a renderer's own mesh before its parts.
+void AddMesh(RenderFrame& frame, const Renderer& r, const MeshPtr& mesh, const MaterialPtr& material,
+             const Transform& at, uint64_t order) {
+    if (!mesh || mesh->indices.empty()) return;
+    MeshDraw& d = frame.meshes.emplace_back();
+    d.mesh = mesh;
+    d.model = at.LocalToWorldMatrix();
+    d.color = material ? material->color : Color::White();
+    d.queue = material ? material->renderQueue : 2000;
+    const auto& [lo, hi] = mesh->Bounds();
+    d.castsShadow = r.CastShadows() && d.queue < kTransparentQueue && hi.y - lo.y >= kFlatHeight;
+    d.rim = d.castsShadow ? (material ? material->rimStrength : 0.35f) : 0.0f;
+    d.order = order;
+}
+
+void GatherMeshes(RenderFrame& frame) {
+    for (Renderer* r : Instances<Renderer>::All()) {
+        if (!r->Attached() || !r->IsActiveAndEnabled() || r->IsDestroying()) continue;
+        const uint64_t order = r->InstanceId() << 16;
+        AddMesh(frame, *r, r->DrawnMesh(), r->Material(), r->transform(), order);
+        const auto& parts = r->Parts();
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Transform* bone = parts[i].bone.Get();
+            if (!bone || !bone->gameObject().ActiveInHierarchy()) continue;
+            AddMesh(frame, *r, r->PartMesh(i), r->PartMaterial(i), *bone, order + 1 + i);
+        }
+    }
+    // Solid meshes group by mesh within their queue; see-through ones stay in creation order.
+    std::sort(frame.meshes.begin(), frame.meshes.end(), [](const MeshDraw& a, const MeshDraw& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.queue < kTransparentQueue && a.mesh != b.mesh) return a.mesh.get() < b.mesh.get();
+        if (a.queue < kTransparentQueue && a.castsShadow != b.castsShadow) return a.castsShadow;
+        return a.order < b.order;
+    });
+    for (size_t i = 0; i < frame.meshes.size(); ++i) {
+        const MeshDraw& d = frame.meshes[i];
+        const bool transparent = d.queue >= kTransparentQueue;
+        MeshBatch* last = frame.batches.empty() ? nullptr : &frame.batches.back();
+        const MeshDraw* head = last ? &frame.meshes[last->first] : nullptr;
+        if (head && last->transparent == transparent && head->mesh == d.mesh &&
+            head->castsShadow == d.castsShadow && head->queue == d.queue)
+            ++last->count;
+        else
+            frame.batches.push_back({i, 1, transparent});
+    }
+}
+
+// An orthographic box along the light around every caster, so the shadow map's texels go
+// where shadows can fall.
+void GatherShadowView(RenderFrame& frame) {
+    Vector3 lo{1e30f}, hi{-1e30f};
+    bool any = false;
+    for (const MeshDraw& d : frame.meshes) {
+        if (!d.castsShadow) continue;
+        const auto [a, b] = WorldBounds(*d.mesh, d.model);
+        lo = glm::min(lo, a), hi = glm::max(hi, b), any = true;
+    }
+    frame.shadow.enabled = any;
+    if (!any) return;
+    const Vector3 dir = frame.lightDirection;
+    const Vector3 up = std::abs(dir.y) > 0.99f ? Vector3{0, 0, 1} : Vector3{0, 1, 0};
+    const Matrix4x4 view = glm::lookAtRH(Vector3{0}, dir, up);
+    Vector3 vlo{1e30f}, vhi{-1e30f};
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 corner{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+        const Vector3 v = Vector3(view * Vector4(corner, 1));
+        vlo = glm::min(vlo, v), vhi = glm::max(vhi, v);
+    }
+    const float extent =
+        std::ceil((std::max(vhi.x - vlo.x, vhi.y - vlo.y) + 2 * kShadowMargin) / kShadowExtentStep) *
+        kShadowExtentStep;
+    const float snap = extent / kShadowSnapTexels;
+    const Vector2 centre{std::round((vlo.x + vhi.x) * 0.5f / snap) * snap,
+                         std::round((vlo.y + vhi.y) * 0.5f / snap) * snap};
+    const float half = extent * 0.5f;
+    // View space looks down -z: the near plane is the casters' nearest point to the light.
+    const Matrix4x4 projection =
+        glm::orthoRH_NO(centre.x - half, centre.x + half, centre.y - half, centre.y + half,
+                        -vhi.z - kShadowMargin, -vlo.z + kShadowMargin);
+    frame.shadow.viewProjection = projection * view;
+    frame.shadow.extent = extent;
+}
+
+void AddQuad(RenderFrame& frame, const EffectVertex& a, const EffectVertex& b, const EffectVertex& c,
+             const EffectVertex& d) {
+    for (const EffectVertex* v : {&a, &b, &c, &a, &c, &d}) frame.effects.push_back(*v);
+}
+
+// Continues the last batch when it draws alike, or opens a new one.
+void OpenBatch(RenderFrame& frame, EffectBatch::Kind kind, const std::shared_ptr<const Sprite>& sprite,
+               bool additive) {
+    if (!frame.effectBatches.empty()) {
+        const EffectBatch& last = frame.effectBatches.back();
+        if (last.kind == kind && last.sprite == sprite && last.additive == additive) return;
+    }
+    frame.effectBatches.push_back({kind, sprite, additive, frame.effects.size(), 0});
+}
+
+void CloseBatch(RenderFrame& frame) {
+    EffectBatch& b = frame.effectBatches.back();
+    b.count = frame.effects.size() - b.first;
 }
 
 void AddParticles(RenderFrame& frame, const ParticleSystem& system, const Vector3& right, const Vector3& up) {
+    if (system.Particles().empty()) return;
+    const ParticleSystemDefinition& d = system.Settings();
+    OpenBatch(frame, d.sprite ? EffectBatch::Kind::SpriteParticle : EffectBatch::Kind::SoftParticle, d.sprite,
+              d.additive);
     for (const Particle& p : system.Particles()) {
-        const Vector3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
-        AddQuad(frame, p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u,
-                p.color, p.color, p.color, p.color);
+        const float half = p.size * 0.5f;
+        Vector3 r = right * half, u = up * half;
+        if (p.rotation != 0) {
+            const float a = glm::radians(p.rotation), c = std::cos(a), s = std::sin(a);
+            const Vector3 r0 = r;
+            r = r0 * c + u * s;
+            u = u * c - r0 * s;
+        }
+        AddQuad(frame, {p.position - r - u, {-1, -1}, p.color}, {p.position + r - u, {1, -1}, p.color},
+                {p.position + r + u, {1, 1}, p.color}, {p.position - r + u, {-1, 1}, p.color});
     }
+    CloseBatch(frame);
 }
 
 // A ribbon through the points that turns its face to the camera; the head is the newest point.
@@ -128,11 +195,11 @@ void AddTrail(RenderFrame& frame, const TrailRenderer& trail) {
     const auto& points = trail.Points();
     const size_t n = points.size() + 1;  // the object's own position leads the trail
     if (n < 2) return;
+    OpenBatch(frame, EffectBatch::Kind::Ribbon, nullptr, false);
     auto pointAt = [&](size_t i) {
         return i == 0 ? trail.transform().Position() : points[points.size() - i].position;
     };
-    Vector3 prevLeft{}, prevRight{};
-    Color prevColor{};
+    EffectVertex prevLeft{}, prevRight{};
     for (size_t i = 0; i < n; ++i) {
         const Vector3 p = pointAt(i);
         const Vector3 along = pointAt(std::min(i + 1, n - 1)) - pointAt(i > 0 ? i - 1 : 0);
@@ -141,29 +208,30 @@ void AddTrail(RenderFrame& frame, const TrailRenderer& trail) {
         side = len > 1e-6f ? side / len : Vectors::Right;
         const float t = static_cast<float>(i) / static_cast<float>(n - 1);
         const Vector3 half = side * (trail.WidthAt(t) * 0.5f);
-        const Vector3 left = p - half, right = p + half;
         const Color color = trail.ColorAt(t);
-        if (i > 0) AddQuad(frame, prevLeft, prevRight, right, left, prevColor, prevColor, color, color);
-        prevLeft = left, prevRight = right, prevColor = color;
+        const EffectVertex left{p - half, {t, 0}, color}, right{p + half, {t, 1}, color};
+        if (i > 0) AddQuad(frame, prevLeft, prevRight, right, left);
+        prevLeft = left, prevRight = right;
     }
+    CloseBatch(frame);
 }
 
-// Canvas sorting order, then the path of sibling indices from the scene root.
-struct UiKey {
-    int sortingOrder;
-    std::vector<uint64_t> path;
-    bool operator<(const UiKey& o) const {
-        return sortingOrder != o.sortingOrder ? sortingOrder < o.sortingOrder : path < o.path;
-    }
-};
+void GatherEffects(RenderFrame& frame) {
+    if (!frame.hasCamera) return;
+    const Matrix4x4 cameraPose = glm::inverse(frame.view);
+    const Vector3 right = Vector3(cameraPose[0]), up = Vector3(cameraPose[1]);
+    for (ParticleSystem* ps : Instances<ParticleSystem>::All())
+        if (ps->Attached() && ps->IsActiveAndEnabled() && !ps->IsDestroying())
+            AddParticles(frame, *ps, right, up);
+    for (TrailRenderer* trail : Instances<TrailRenderer>::All())
+        if (trail->Attached() && trail->IsActiveAndEnabled() && !trail->IsDestroying())
+            AddTrail(frame, *trail);
+}
 
-UiKey KeyOf(const Graphic& g, const Canvas& canvas) {
-    UiKey key{canvas.SortingOrder(), {}};
-    const Transform* t = &g.transform();
-    for (; t->Parent(); t = t->Parent()) key.path.push_back(t->SiblingIndex());
-    key.path.push_back(t->gameObject().InstanceId());
-    std::reverse(key.path.begin(), key.path.end());
-    return key;
+Color Faded(Color c, const Color& tint, float alpha) {
+    c = Multiply(c, tint);
+    c.a *= alpha;
+    return c;
 }
 
 bool FillUiDraw(UiDraw& d, const Graphic& g) {
@@ -179,12 +247,25 @@ bool FillUiDraw(UiDraw& d, const Graphic& g) {
     d.color = g.DisplayColor();
     if (auto* image = dynamic_cast<const Image*>(&g)) {
         d.kind = UiDraw::Kind::Image;
-        d.polygon = image->FillPolygon();
+        Image::FillPoints points;
+        const size_t n = image->FillPolygon(points);
+        d.polygon.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n));
         d.sprite = image->GetSprite();
-        return !d.polygon.empty() && d.color.a > 0;
+        d.slice = image->SliceFractions();
+        d.sliceUv = {0, 0, 0, 0};
+        if (d.IsSliced()) {
+            const Vector2 size = glm::max(d.sprite->size, Vector2{1, 1});
+            const Vector4& b = d.sprite->border;
+            d.sliceUv = {b.x / size.x, b.y / size.y, b.z / size.x, b.w / size.y};
+        }
+        d.runs.clear();
+        return n > 0 && d.color.a > 0;
     }
     if (auto* text = dynamic_cast<const Text*>(&g)) {
         d.kind = UiDraw::Kind::Text;
+        d.polygon.clear();
+        d.sprite.reset();
+        d.slice = d.sliceUv = {0, 0, 0, 0};
         d.alignment = text->Alignment();
         d.pixelScale = r.Size().y > 0 ? glm::length(d.axisY) / r.Size().y : 1.0f;
         const Color base = text->GetColor(), tint = g.Tint();
@@ -195,68 +276,43 @@ bool FillUiDraw(UiDraw& d, const Graphic& g) {
             if (!(run.style.color == base)) c.a *= base.a;
             run.style.color = c;
         }
+        d.effect = text->Effect();
+        d.effect.outlineColor = Faded(d.effect.outlineColor, tint, base.a);
+        d.effect.shadowColor = Faded(d.effect.shadowColor, tint, base.a);
         return !d.runs.empty();
     }
     return false;
 }
 
-}  // namespace
-
-void RenderFrame::Clear() {
-    hasCamera = false;
-    skyTop = skyBottom = Color::Black();
-    meshes.clear();
-    shadows.clear();
-    effects.clear();
-    ui.clear();
+void GatherUi(RenderFrame& frame) {
+    size_t used = 0;
+    for (const OrderedGraphic& item : frame.scratch.graphics.Collect()) {
+        if (item.graphic->IsDestroying()) continue;
+        if (used == frame.ui.size()) frame.ui.emplace_back();
+        UiDraw& d = frame.ui[used];
+        d.sortingOrder = item.sortingOrder;
+        if (FillUiDraw(d, *item.graphic)) ++used;
+    }
+    frame.ui.resize(used);
 }
 
+}  // namespace
+
 void GatherRenderFrame(RenderFrame& frame, int width, int height) {
-    frame.Clear();
     frame.width = std::max(1, width);
     frame.height = std::max(1, height);
+    frame.hasCamera = false;
+    frame.skyTop = frame.skyBottom = Color::Black();
+    frame.shadow = {};
+    frame.meshes.clear();
+    frame.batches.clear();
+    frame.effects.clear();
+    frame.effectBatches.clear();
     GatherSky(frame);
     GatherCamera(frame);
     GatherLight(frame);
-
-    const Matrix4x4 cameraPose = glm::inverse(frame.view);
-    const Vector3 camRight = Vector3(cameraPose[0]), camUp = Vector3(cameraPose[1]);
-    std::vector<float> groundHeights;
-    std::vector<std::pair<UiKey, UiDraw>> ui;
-
-    for (Component* c : Engine::Current().AllComponents()) {
-        if (!c || !c->IsActiveAndEnabled() || c->IsDestroying()) continue;
-        if (auto* renderer = dynamic_cast<Renderer*>(c)) {
-            AddMesh(frame, renderer->gameObject(), MeshOf(renderer->gameObject()),
-                    renderer->Material().get());
-            for (const RendererPart& part : renderer->Parts()) {
-                Transform* bone = part.bone.Get();
-                if (!bone || !bone->gameObject().ActiveInHierarchy()) continue;
-                const auto& materials = renderer->Materials();
-                const size_t slot = static_cast<size_t>(std::max(0, part.materialSlot));
-                const Material* material = slot < materials.size() ? materials[slot].get() : nullptr;
-                AddMesh(frame, bone->gameObject(), part.mesh ? part.mesh : MeshOf(bone->gameObject()),
-                        material);
-            }
-        } else if (auto* plane = dynamic_cast<PlaneCollider*>(c)) {
-            groundHeights.push_back(plane->transform().Position().y);
-        } else if (auto* particles = dynamic_cast<ParticleSystem*>(c)) {
-            if (frame.hasCamera) AddParticles(frame, *particles, camRight, camUp);
-        } else if (auto* trail = dynamic_cast<TrailRenderer*>(c)) {
-            if (frame.hasCamera) AddTrail(frame, *trail);
-        } else if (auto* graphic = dynamic_cast<Graphic*>(c)) {
-            Canvas* canvas = graphic->GetCanvas();
-            if (!canvas || !canvas->IsActiveAndEnabled()) continue;
-            UiDraw d;
-            d.sortingOrder = canvas->SortingOrder();
-            if (FillUiDraw(d, *graphic)) ui.emplace_back(KeyOf(*graphic, *canvas), std::move(d));
-        }
-    }
-    std::stable_sort(frame.meshes.begin(), frame.meshes.end(),
-                     [](const MeshDraw& a, const MeshDraw& b) { return a.queue < b.queue; });
-    for (const MeshDraw& draw : frame.meshes)
-        if (draw.castsShadow) AddShadow(frame, draw, groundHeights);
-    std::stable_sort(ui.begin(), ui.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    frame.ui.reserve(ui.size());
-    for (auto& [key, d] : ui) frame.ui.push_back(std::move(d));
+    GatherMeshes(frame);
+    GatherShadowView(frame);
+    GatherEffects(frame);
+    GatherUi(frame);
 }

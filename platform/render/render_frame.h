@@ -1,6 +1,8 @@
-// What one frame draws, gathered from the scene with no graphics API: sky, lit meshes in queue
-// order, blob shadows, particle and trail triangles, and UI items in canvas order. Both render
-// backends draw from it, so the headless frame does the same gathering as the window.
+// What one frame draws, gathered from the scene with no graphics API: sky, lit meshes grouped
+// into instanced batches, the main light's shadow frustum, particle and trail triangles, and UI
+// items in canvas order. Both render backends draw from it, so the headless frame does the
+// same gathering as the window. Gathering reuses the frame's storage: a steady scene gathers
+// without allocating.
 #pragma once
 
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "platform/core/math.h"
 #include "platform/render/mesh.h"
+#include "platform/ui/draw_order.h"
 #include "platform/ui/rich_text.h"
 #include "platform/ui/ui.h"
 
@@ -22,19 +25,39 @@ struct MeshDraw {
     Matrix4x4 model{1.0f};
     Color color;
     int queue = 2000;
-    bool castsShadow = false;  // a rigid body's mesh
+    bool castsShadow = false;
+    float rim = 0;       // rim light strength, 0..1
+    uint64_t order = 0;  // creation order: the renderer's instance id, then its parts
 };
 
-// A soft dark disc on the ground under a body; strength fades with the body's height.
-struct ShadowDraw {
-    Vector3 center;
-    float radius = 0.5f;
-    float strength = 0.5f;
+// Neighbouring meshes that draw as one instanced call: the same mesh, queue and shadow casting.
+// Solid meshes are grouped by mesh within their queue; see-through ones keep their order, so
+// only neighbours group.
+struct MeshBatch {
+    size_t first = 0, count = 0;  // into RenderFrame::meshes
+    bool transparent = false;
 };
 
-struct ColorVertex {
+// The main light's view of the shadow casters: an orthographic box from the light's side.
+struct ShadowView {
+    bool enabled = false;
+    Matrix4x4 viewProjection{1.0f};  // world to the shadow map's -1..1 cube
+    float extent = 1;                // metres the map spans on a side, for the depth bias
+};
+
+struct EffectVertex {
     Vector3 position;
+    Vector2 uv;  // particles: -1..1 across the quad; trails: along 0..1 head to tail, across 0..1
     Color color;
+};
+
+// A run of effect triangles drawn alike.
+struct EffectBatch {
+    enum class Kind { SoftParticle, SpriteParticle, Ribbon };
+    Kind kind = Kind::SoftParticle;
+    std::shared_ptr<const Sprite> sprite;  // SpriteParticle's picture
+    bool additive = false;
+    size_t first = 0, count = 0;  // vertices, three per triangle
 };
 
 // A UI graphic in screen pixels: p(u, v) = origin + u * axisX + v * axisY for the rect's 0..1.
@@ -46,15 +69,20 @@ struct UiDraw {
     // Image: the shown part, a convex fan in rect-normalised coordinates; the sprite or none.
     std::vector<Vector2> polygon;
     std::shared_ptr<const Sprite> sprite;
+    // Sliced image: the border as fractions of the rect (left, bottom, right, top), and of the
+    // sprite's texture; zero for an image drawn whole.
+    Vector4 slice{0, 0, 0, 0}, sliceUv{0, 0, 0, 0};
     // Text: styled runs (colours already carry the graphic's tint and alpha), their sizes in
     // canvas units; `pixelScale` screen pixels per unit, so text is laid out and rasterised
-    // at the size it shows.
+    // at the size it shows. The effect's colours carry the tint and alpha too.
     std::vector<TextRun> runs;
     TextAnchor alignment = TextAnchor::UpperLeft;
+    TextEffect effect;
     float pixelScale = 1;
     int sortingOrder = 0;
 
     Vector2 At(Vector2 uv) const { return origin + axisX * uv.x + axisY * uv.y; }
+    bool IsSliced() const { return slice != Vector4{0, 0, 0, 0}; }
 };
 
 struct RenderFrame {
@@ -67,14 +95,19 @@ struct RenderFrame {
     Vector3 lightDirection{0, -1, 0};
     Color lightColor = Color::White();
     Color ambient = Color::Black();
+    ShadowView shadow;
 
-    std::vector<MeshDraw> meshes;  // queue order, creation order within a queue
-    std::vector<ShadowDraw> shadows;
-    std::vector<ColorVertex> effects;  // particle quads and trail ribbons, three per triangle
-    std::vector<UiDraw> ui;            // drawing order
+    std::vector<MeshDraw> meshes;  // queue order; solid ones grouped by mesh within a queue
+    std::vector<MeshBatch> batches;
+    std::vector<EffectVertex> effects;  // particle quads and trail ribbons
+    std::vector<EffectBatch> effectBatches;
+    // Drawing order. Gathering refills the same items in place, so their lists keep storage.
+    std::vector<UiDraw> ui;
 
-    // Empties the lists, keeping their storage.
-    void Clear();
+    // Reused between frames so that gathering allocates nothing once the scene is steady.
+    struct Scratch {
+        GraphicOrder graphics;
+    } scratch;
 };
 
 // Gathers the current engine's scene at the render resolution.

@@ -1,6 +1,7 @@
 // The window backend: an SDL2 window with an OpenGL 3.3 core context (entry points through
-// libepoxy). The scene is drawn into an offscreen target at the render resolution, upscaled
-// into a window-sized target where the debug panel (Dear ImGui) goes on top, then shown.
+// libepoxy). The scene is drawn (4x multisampled where the driver offers it) into an offscreen
+// target at the render resolution, upscaled into a window-sized target where the debug panel
+// (Dear ImGui) goes on top, then shown. The passes live in gl/.
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -10,9 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
-#include <unordered_map>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -22,8 +20,10 @@
 #include "platform/device/screen.h"
 #include "platform/render/debug_panel.h"
 #include "platform/render/font_atlas.h"
+#include "platform/render/gl/gl_common.h"
+#include "platform/render/gl/gl_ui.h"
+#include "platform/render/gl/gl_world.h"
 #include "platform/render/render_backend.h"
-#include "platform/render/text_layout.h"
 #include "platform/ui/event_system.h"
 
 namespace {
@@ -31,161 +31,6 @@ namespace {
 // The bundled DejaVu faces: the default fonts, and the fallback when a configured one fails.
 constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kDefaultBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
-// ---- Shaders --------------------------------------------------------------------------------
-
-constexpr const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uViewProjection;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
-out vec3 vNormal;
-void main() {
-    vNormal = uNormalMatrix * aNormal;
-    gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
-})";
-constexpr const char* kMeshFragment = R"(#version 330 core
-in vec3 vNormal;
-uniform vec4 uColor;
-uniform vec3 uLightDirection;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-out vec4 oColor;
-void main() {
-    float diffuse = max(dot(normalize(vNormal), -uLightDirection), 0.0);
-    oColor = vec4(uColor.rgb * (uAmbient + uLightColor * diffuse), uColor.a);
-})";
-
-// World-space triangles with a colour; mode 1 fades a blob out from the centre (uv -1..1).
-constexpr const char* kWorldVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uViewProjection;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = uViewProjection * vec4(aPosition, 1.0);
-})";
-constexpr const char* kWorldFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform int uMode;
-out vec4 oColor;
-void main() {
-    float a = vColor.a;
-    if (uMode == 1) a *= 1.0 - smoothstep(0.2, 1.0, length(vUv));
-    oColor = vec4(vColor.rgb, a);
-})";
-
-// Screen pixels (origin bottom left). Mode 0 solid, 1 sprite texture, 2 font coverage; 3 is
-// the sky: a vertical gradient over the whole target.
-constexpr const char* kUiVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
-})";
-constexpr const char* kUiFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform int uMode;
-uniform sampler2D uTexture;
-out vec4 oColor;
-void main() {
-    if (uMode == 1) oColor = texture(uTexture, vUv) * vColor;
-    else if (uMode == 2) oColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUv).r);
-    else oColor = vColor;
-})";
-
-GLuint Compile(GLenum type, const char* source) {
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[1024];
-        glGetShaderInfoLog(shader, sizeof info, nullptr, info);
-        throw RenderError(std::string("shader does not compile: ") + info);
-    }
-    return shader;
-}
-
-GLuint Link(const char* vertex, const char* fragment) {
-    GLuint v = Compile(GL_VERTEX_SHADER, vertex), f = Compile(GL_FRAGMENT_SHADER, fragment);
-    GLuint program = glCreateProgram();
-    glAttachShader(program, v);
-    glAttachShader(program, f);
-    glLinkProgram(program);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) throw RenderError("shader program does not link");
-    return program;
-}
-
-struct Vertex2 {
-    Vector2 position;
-    Vector2 uv;
-    Color color;
-};
-struct Vertex3 {
-    Vector3 position;
-    Vector2 uv;
-    Color color;
-};
-
-// A colour target and, for the scene, a depth buffer.
-struct Target {
-    GLuint fbo = 0, color = 0, depth = 0;
-    int width = 0, height = 0;
-
-    void Ensure(int w, int h, bool withDepth) {
-        if (fbo && w == width && h == height) return;
-        Free();
-        width = w, height = h;
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glGenTextures(1, &color);
-        glBindTexture(GL_TEXTURE_2D, color);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-        if (withDepth) {
-            glGenRenderbuffers(1, &depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, depth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        }
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            throw RenderError("offscreen target is incomplete");
-    }
-    void Free() {
-        if (depth) glDeleteRenderbuffers(1, &depth);
-        if (color) glDeleteTextures(1, &color);
-        if (fbo) glDeleteFramebuffers(1, &fbo);
-        fbo = color = depth = 0;
-    }
-};
-
-struct GpuMesh {
-    std::weak_ptr<const Mesh> source;
-    uint64_t version = 0;
-    GLuint vao = 0, vbo = 0, ibo = 0;
-    GLsizei count = 0;
-};
 
 KeyCode KeyFromSdl(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z)
@@ -259,8 +104,16 @@ class GlBackend final : public RenderBackend {
 public:
     explicit GlBackend(const RenderDefinition& d) {
         OpenWindow(d);
-        LoadFonts(d);
-        CreatePrograms();
+        try {
+            _sprites = std::make_unique<SpriteTextures>();
+            _world = std::make_unique<GlWorld>(std::max(0, Settings::GetInt("render.shadowMapSize", 1024)));
+            _ui = std::make_unique<GlUi>(
+                LoadFont(d.fontPath, "render.font", kDefaultFont, "render.fallbackFont"),
+                LoadFont(d.boldFontPath, "render.boldFont", kDefaultBoldFont, "render.fallbackBoldFont"));
+        } catch (const RenderError& e) {
+            Fail(e.what());
+        }
+        _samples = std::max(0, Settings::GetInt("render.msaa", 4));
         StartImGui();
         const Vector2 drawable = DrawableSize();
         Screen::SetResolution(static_cast<int>(drawable.x), static_cast<int>(drawable.y),
@@ -271,25 +124,15 @@ public:
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
-        for (auto& [key, m] : _meshes) FreeMesh(m);
-        for (auto& [path, tex] : _sprites) glDeleteTextures(1, &tex);
-        _regularPages.Free();
-        _boldPages.Free();
-        glDeleteTextures(1, &_whiteTexture);
-        _scene.Free();
-        _present.Free();
-        glDeleteBuffers(1, &_streamVbo);
-        glDeleteVertexArrays(1, &_vao2);
-        glDeleteVertexArrays(1, &_vao3);
-        glDeleteProgram(_meshProgram);
-        glDeleteProgram(_worldProgram);
-        glDeleteProgram(_uiProgram);
+        FreeGl();
         SDL_GL_DeleteContext(_context);
         SDL_DestroyWindow(_window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     Vector2 WindowSize() const override { return DrawableSize(); }
+    size_t DrawCalls() const override { return _drawCalls; }
+    size_t WorldDrawCalls() const override { return _worldDrawCalls; }
 
     void PollEvents() override {
         ApplyCursor();
@@ -297,16 +140,33 @@ public:
         while (SDL_PollEvent(&e)) Handle(e);
     }
 
+    // Into the multisampled target when the driver has one, resolved into the scene target.
     void Draw(const RenderFrame& frame) override {
         ApplyVSync();
         _scene.Ensure(frame.width, frame.height, true);
-        glBindFramebuffer(GL_FRAMEBUFFER, _scene.fbo);
+        GLuint target = _scene.fbo;
+        if (_samples > 1) {
+            if (_msaa.Ensure(frame.width, frame.height, true, _samples)) {
+                target = _msaa.fbo;
+            } else {
+                _samples = 0;  // the driver has none: single samples, quietly
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, frame.width, frame.height);
         glClearColor(0, 0, 0, 1);
+        glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        DrawSky(frame);
-        if (frame.hasCamera) DrawWorld(frame);
-        DrawUi(frame);
+        _drawCalls = _ui->DrawSky(frame);
+        if (frame.hasCamera) _drawCalls += _world->Draw(frame, target, frame.width, frame.height, *_sprites);
+        _worldDrawCalls = _drawCalls;
+        _drawCalls += _ui->DrawUi(frame, *_sprites);
+        if (target != _scene.fbo) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _scene.fbo);
+            glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, frame.width, frame.height,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
         Present(frame);
     }
 
@@ -331,28 +191,14 @@ public:
 private:
     SDL_Window* _window = nullptr;
     SDL_GLContext _context = nullptr;
-    GLuint _meshProgram = 0, _worldProgram = 0, _uiProgram = 0;
-    GLuint _vao2 = 0, _vao3 = 0, _streamVbo = 0;
-    GLuint _whiteTexture = 0;
-    std::unique_ptr<FontAtlas> _regular, _bold;
-    // One texture per atlas page, re-sent when the page has new glyphs.
-    struct PageTextures {
-        std::vector<GLuint> textures;
-        std::vector<uint64_t> versions;
-        void Free() {
-            if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
-            textures.clear();
-            versions.clear();
-        }
-    };
-    PageTextures _regularPages, _boldPages;
-    TextLayout _textLayout;
-    Target _scene, _present;
-    std::unordered_map<const Mesh*, GpuMesh> _meshes;
-    std::map<std::string, GLuint> _sprites;
-    std::set<std::string> _missingSprites;
+    // GL objects, freed before the context goes.
+    std::unique_ptr<SpriteTextures> _sprites;
+    std::unique_ptr<GlWorld> _world;
+    std::unique_ptr<GlUi> _ui;
+    Target _msaa, _scene, _present;
+    int _samples = 0;
+    size_t _drawCalls = 0, _worldDrawCalls = 0;
     int _swapInterval = -100;
-    int64_t _framesSincePrune = 0;
     bool _minimised = false;
     // Who holds the UI's one pointer; the owner's release is the only one that ends the press.
     enum class PointerOwner { None, Mouse, Finger };
@@ -361,6 +207,23 @@ private:
     SDL_FingerID _finger = 0;
     Vector2 _lastPointer{0, 0};  // the last sample queued, in screen pixels
     bool _cursorShown = true;
+
+    void FreeGl() {
+        _ui.reset();
+        _world.reset();
+        _sprites.reset();
+        _msaa.Free();
+        _scene.Free();
+        _present.Free();
+    }
+
+    // The font the definition or the setting names; one that cannot be loaded is logged and
+    // replaced by the fallback.
+    static std::unique_ptr<FontAtlas> LoadFont(const std::string& path, const char* setting,
+                                               const char* bundled, const char* fallbackSetting) {
+        const std::string wanted = !path.empty() ? path : Settings::GetString(setting, bundled);
+        return FontAtlas::LoadOrFallback(wanted, Settings::GetString(fallbackSetting, bundled));
+    }
 
     // ---- Set-up ---------------------------------------------------------------------------
 
@@ -386,101 +249,11 @@ private:
     }
 
     [[noreturn]] void Fail(const std::string& why) {
+        if (_context) FreeGl();
         if (_context) SDL_GL_DeleteContext(_context);
         if (_window) SDL_DestroyWindow(_window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw RenderError(why);
-    }
-
-    void LoadFonts(const RenderDefinition& d) {
-        const std::string regular =
-            !d.fontPath.empty() ? d.fontPath : Settings::GetString("render.font", kDefaultFont);
-        const std::string bold = !d.boldFontPath.empty()
-                                     ? d.boldFontPath
-                                     : Settings::GetString("render.boldFont", kDefaultBoldFont);
-        _regular =
-            FontAtlas::LoadOrFallback(regular, Settings::GetString("render.fallbackFont", kDefaultFont));
-        _bold =
-            FontAtlas::LoadOrFallback(bold, Settings::GetString("render.fallbackBoldFont", kDefaultBoldFont));
-        const uint8_t white[4] = {255, 255, 255, 255};
-        _whiteTexture = UploadRgba(1, 1, white);
-    }
-
-    // Pages made or grown since the last frame go to the GPU before the text is drawn.
-    static void SyncPages(const FontAtlas* atlas, PageTextures& gpu) {
-        if (!atlas) return;
-        const std::vector<FontAtlas::Page>& pages = atlas->Pages();
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        for (size_t i = 0; i < pages.size(); ++i) {
-            const FontAtlas::Page& page = pages[i];
-            if (i == gpu.textures.size()) {
-                GLuint tex = 0;
-                glGenTextures(1, &tex);
-                glBindTexture(GL_TEXTURE_2D, tex);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, page.width, page.height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                             page.coverage.data());
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                gpu.textures.push_back(tex);
-                gpu.versions.push_back(page.version);
-            } else if (gpu.versions[i] != page.version) {
-                glBindTexture(GL_TEXTURE_2D, gpu.textures[i]);
-                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, page.width, page.height, GL_RED, GL_UNSIGNED_BYTE,
-                                page.coverage.data());
-                gpu.versions[i] = page.version;
-            }
-        }
-    }
-
-    GLuint PageTexture(const FontAtlas* atlas, int page) const {
-        const PageTextures& gpu =
-            atlas == _bold.get() && atlas != _regular.get() ? _boldPages : _regularPages;
-        const auto i = static_cast<size_t>(page);
-        return i < gpu.textures.size() ? gpu.textures[i] : _whiteTexture;
-    }
-
-    static GLuint UploadRgba(int w, int h, const uint8_t* pixels) {
-        GLuint tex = 0;
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        return tex;
-    }
-
-    void CreatePrograms() {
-        _meshProgram = Link(kMeshVertex, kMeshFragment);
-        _worldProgram = Link(kWorldVertex, kWorldFragment);
-        _uiProgram = Link(kUiVertex, kUiFragment);
-        glGenBuffers(1, &_streamVbo);
-        glBindBuffer(GL_ARRAY_BUFFER, _streamVbo);
-        glGenVertexArrays(1, &_vao2);
-        glBindVertexArray(_vao2);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2),
-                              reinterpret_cast<void*>(offsetof(Vertex2, position)));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2),
-                              reinterpret_cast<void*>(offsetof(Vertex2, uv)));
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex2),
-                              reinterpret_cast<void*>(offsetof(Vertex2, color)));
-        glGenVertexArrays(1, &_vao3);
-        glBindVertexArray(_vao3);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex3),
-                              reinterpret_cast<void*>(offsetof(Vertex3, position)));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex3),
-                              reinterpret_cast<void*>(offsetof(Vertex3, uv)));
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex3),
-                              reinterpret_cast<void*>(offsetof(Vertex3, color)));
-        glBindVertexArray(0);
     }
 
     void StartImGui() {
@@ -659,253 +432,6 @@ private:
         Screen::SetResolution(std::max(1, static_cast<int>(std::lround(drawable.x * scale))),
                               std::max(1, static_cast<int>(std::lround(drawable.y * scale))),
                               Screen::FullScreen());
-    }
-
-    // ---- Drawing --------------------------------------------------------------------------
-
-    void StreamVertices(const void* data, size_t bytes) {
-        glBindBuffer(GL_ARRAY_BUFFER, _streamVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
-    }
-
-    void DrawSky(const RenderFrame& frame) {
-        const auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
-        const Vertex2 quad[6] = {{{0, 0}, {}, frame.skyBottom}, {{w, 0}, {}, frame.skyBottom},
-                                 {{w, h}, {}, frame.skyTop},    {{0, 0}, {}, frame.skyBottom},
-                                 {{w, h}, {}, frame.skyTop},    {{0, h}, {}, frame.skyTop}};
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        UseUi(frame, 0, _whiteTexture);
-        StreamVertices(quad, sizeof quad);
-        glBindVertexArray(_vao2);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-    }
-
-    GpuMesh& Upload(const MeshPtr& mesh) {
-        GpuMesh& m = _meshes[mesh.get()];
-        if (m.vao && m.version == mesh->version && !m.source.expired()) return m;
-        FreeMesh(m);
-        m.source = mesh;
-        m.version = mesh->version;
-        std::vector<float> interleaved;
-        interleaved.reserve(mesh->positions.size() * 6);
-        for (size_t i = 0; i < mesh->positions.size(); ++i) {
-            const Vector3& p = mesh->positions[i];
-            const Vector3 n = i < mesh->normals.size() ? mesh->normals[i] : Vectors::Up;
-            interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
-        }
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
-                     interleaved.data(), GL_STATIC_DRAW);
-        glGenBuffers(1, &m.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)), mesh->indices.data(),
-                     GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                              reinterpret_cast<void*>(3 * sizeof(float)));
-        glBindVertexArray(0);
-        m.count = static_cast<GLsizei>(mesh->indices.size());
-        return m;
-    }
-
-    static void FreeMesh(GpuMesh& m) {
-        if (m.ibo) glDeleteBuffers(1, &m.ibo);
-        if (m.vbo) glDeleteBuffers(1, &m.vbo);
-        if (m.vao) glDeleteVertexArrays(1, &m.vao);
-        m.vao = m.vbo = m.ibo = 0;
-    }
-
-    // Meshes nobody holds any more leave the GPU now and then.
-    void PruneMeshes() {
-        if (++_framesSincePrune < 300) return;
-        _framesSincePrune = 0;
-        for (auto it = _meshes.begin(); it != _meshes.end();) {
-            if (it->second.source.expired()) {
-                FreeMesh(it->second);
-                it = _meshes.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-
-    void DrawMeshes(const RenderFrame& frame, const Matrix4x4& viewProjection, bool transparent) {
-        glUseProgram(_meshProgram);
-        glUniformMatrix4fv(glGetUniformLocation(_meshProgram, "uViewProjection"), 1, GL_FALSE,
-                           &viewProjection[0][0]);
-        glUniform3f(glGetUniformLocation(_meshProgram, "uLightDirection"), frame.lightDirection.x,
-                    frame.lightDirection.y, frame.lightDirection.z);
-        glUniform3f(glGetUniformLocation(_meshProgram, "uLightColor"), frame.lightColor.r, frame.lightColor.g,
-                    frame.lightColor.b);
-        glUniform3f(glGetUniformLocation(_meshProgram, "uAmbient"), frame.ambient.r, frame.ambient.g,
-                    frame.ambient.b);
-        const GLint model = glGetUniformLocation(_meshProgram, "uModel");
-        const GLint normal = glGetUniformLocation(_meshProgram, "uNormalMatrix");
-        const GLint color = glGetUniformLocation(_meshProgram, "uColor");
-        for (const MeshDraw& draw : frame.meshes) {
-            if ((draw.queue >= kTransparentQueue) != transparent || draw.mesh->indices.empty()) continue;
-            GpuMesh& m = Upload(draw.mesh);
-            const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(draw.model)));
-            glUniformMatrix4fv(model, 1, GL_FALSE, &draw.model[0][0]);
-            glUniformMatrix3fv(normal, 1, GL_FALSE, &normalMatrix[0][0]);
-            glUniform4f(color, draw.color.r, draw.color.g, draw.color.b, draw.color.a);
-            glBindVertexArray(m.vao);
-            glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
-        }
-    }
-
-    void DrawWorldTriangles(const std::vector<Vertex3>& vertices, const Matrix4x4& viewProjection, int mode) {
-        if (vertices.empty()) return;
-        glUseProgram(_worldProgram);
-        glUniformMatrix4fv(glGetUniformLocation(_worldProgram, "uViewProjection"), 1, GL_FALSE,
-                           &viewProjection[0][0]);
-        glUniform1i(glGetUniformLocation(_worldProgram, "uMode"), mode);
-        StreamVertices(vertices.data(), vertices.size() * sizeof(Vertex3));
-        glBindVertexArray(_vao3);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-    }
-
-    void DrawWorld(const RenderFrame& frame) {
-        const Matrix4x4 viewProjection = frame.projection * frame.view;
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        DrawMeshes(frame, viewProjection, false);
-
-        // Blended passes read depth but do not write it.
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        std::vector<Vertex3> vertices;
-        for (const ShadowDraw& s : frame.shadows) {
-            const Vector3 c = s.center + Vector3{0, 0.01f, 0};
-            const Color k{0, 0, 0, s.strength};
-            const float r = s.radius;
-            const Vertex3 a{c + Vector3{-r, 0, -r}, {-1, -1}, k}, b{c + Vector3{r, 0, -r}, {1, -1}, k},
-                d{c + Vector3{r, 0, r}, {1, 1}, k}, e{c + Vector3{-r, 0, r}, {-1, 1}, k};
-            vertices.insert(vertices.end(), {a, b, d, a, d, e});
-        }
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-1, -1);
-        DrawWorldTriangles(vertices, viewProjection, 1);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-
-        DrawMeshes(frame, viewProjection, true);
-        vertices.clear();
-        vertices.reserve(frame.effects.size());
-        for (const ColorVertex& v : frame.effects) vertices.push_back({v.position, {0, 0}, v.color});
-        DrawWorldTriangles(vertices, viewProjection, 0);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_DEPTH_TEST);
-        PruneMeshes();
-    }
-
-    void UseUi(const RenderFrame& frame, int mode, GLuint texture) {
-        glUseProgram(_uiProgram);
-        glUniform2f(glGetUniformLocation(_uiProgram, "uScreen"), static_cast<float>(frame.width),
-                    static_cast<float>(frame.height));
-        glUniform1i(glGetUniformLocation(_uiProgram, "uMode"), mode);
-        glUniform1i(glGetUniformLocation(_uiProgram, "uTexture"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture);
-    }
-
-    GLuint SpriteTexture(const Sprite& sprite) {
-        if (auto it = _sprites.find(sprite.texturePath); it != _sprites.end()) return it->second;
-        if (_missingSprites.contains(sprite.texturePath)) return 0;
-        const std::optional<PixelImage> image = ReadPng(sprite.texturePath);
-        if (!image) {
-            Log::Error("Render: sprite '" + sprite.name + "' has no readable texture " + sprite.texturePath);
-            _missingSprites.insert(sprite.texturePath);
-            return 0;
-        }
-        return _sprites[sprite.texturePath] = UploadRgba(image->width, image->height, image->rgba.data());
-    }
-
-    // A run of triangles with one texture: a sprite or white (texture set), or a font page
-    // (font set), whose texture may only exist once the frame's glyphs are rasterised.
-    struct Batch {
-        int mode;
-        GLuint texture;
-        const FontAtlas* font;
-        int page;
-        size_t first, count;
-    };
-    std::vector<Vertex2> _uiVertices;
-    std::vector<Batch> _uiBatches;
-
-    void AddBatch(int mode, GLuint texture, const FontAtlas* font, int page, size_t first, size_t count) {
-        if (count == 0) return;
-        Batch* last = _uiBatches.empty() ? nullptr : &_uiBatches.back();
-        if (last && last->mode == mode && last->texture == texture && last->font == font &&
-            last->page == page && last->first + last->count == first)
-            last->count += count;
-        else
-            _uiBatches.push_back({mode, texture, font, page, first, count});
-    }
-
-    void AddImage(const UiDraw& d) {
-        GLuint texture = d.sprite ? SpriteTexture(*d.sprite) : 0;
-        const size_t first = _uiVertices.size();
-        const auto vertex = [&](Vector2 uv) { return Vertex2{d.At(uv), {uv.x, 1 - uv.y}, d.color}; };
-        for (size_t i = 1; i + 1 < d.polygon.size(); ++i)
-            _uiVertices.insert(_uiVertices.end(),
-                               {vertex(d.polygon[0]), vertex(d.polygon[i]), vertex(d.polygon[i + 1])});
-        AddBatch(texture ? 1 : 0, texture ? texture : _whiteTexture, nullptr, 0, first,
-                 _uiVertices.size() - first);
-    }
-
-    // Laid out in the rect's screen pixels with the font sizes scaled to pixels, so glyphs are
-    // rasterised at the size they show.
-    void AddText(const UiDraw& d) {
-        if (!_regular) return;
-        const Vector2 size{glm::length(d.axisX), glm::length(d.axisY)};
-        if (size.x <= 0 || size.y <= 0) return;
-        const TextFonts fonts{_regular.get(), _bold.get()};
-        for (const PlacedGlyph& g : _textLayout.Layout(d.runs, size, d.alignment, fonts, d.pixelScale)) {
-            const auto at = [&](float x, float y) { return d.At({x / size.x, y / size.y}); };
-            const float lift = (g.max.y - g.min.y) * g.slant;
-            const Vertex2 a{at(g.min.x, g.min.y), {g.uvMin.x, g.uvMax.y}, g.color};
-            const Vertex2 b{at(g.max.x, g.min.y), {g.uvMax.x, g.uvMax.y}, g.color};
-            const Vertex2 c{at(g.max.x + lift, g.max.y), {g.uvMax.x, g.uvMin.y}, g.color};
-            const Vertex2 e{at(g.min.x + lift, g.max.y), {g.uvMin.x, g.uvMin.y}, g.color};
-            const size_t first = _uiVertices.size();
-            _uiVertices.insert(_uiVertices.end(), {a, b, c, a, c, e});
-            AddBatch(2, 0, g.font, g.page, first, 6);
-        }
-    }
-
-    void DrawUi(const RenderFrame& frame) {
-        _uiVertices.clear();
-        _uiBatches.clear();
-        for (const UiDraw& d : frame.ui) {
-            if (d.kind == UiDraw::Kind::Image)
-                AddImage(d);
-            else
-                AddText(d);
-        }
-        if (_uiVertices.empty()) return;
-        SyncPages(_regular.get(), _regularPages);
-        if (_bold.get() != _regular.get()) SyncPages(_bold.get(), _boldPages);
-        glDisable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        StreamVertices(_uiVertices.data(), _uiVertices.size() * sizeof(Vertex2));
-        glBindVertexArray(_vao2);
-        for (const Batch& b : _uiBatches) {
-            UseUi(frame, b.mode, b.font ? PageTexture(b.font, b.page) : b.texture);
-            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
-        }
-        glDisable(GL_BLEND);
     }
 
     // Upscales the scene into the window-sized target, adds the debug panel, shows it.

@@ -8,26 +8,6 @@
 
 namespace {
 
-// Drawing order of a graphic: canvas sorting order, then the path of sibling indices from the
-// scene root (a parent before its children, earlier siblings before later ones).
-struct DrawKey {
-    int sortingOrder;
-    std::vector<uint64_t> path;
-    bool operator<(const DrawKey& o) const {
-        if (sortingOrder != o.sortingOrder) return sortingOrder < o.sortingOrder;
-        return path < o.path;
-    }
-};
-
-DrawKey KeyOf(const Graphic& g, const Canvas& canvas) {
-    DrawKey key{canvas.SortingOrder(), {}};
-    const Transform* t = &g.transform();
-    for (; t->Parent(); t = t->Parent()) key.path.push_back(t->SiblingIndex());
-    key.path.push_back(t->gameObject().InstanceId());  // roots in creation order
-    std::reverse(key.path.begin(), key.path.end());
-    return key;
-}
-
 // Components of the first object from `from` upwards that handles the event.
 template <typename Handler>
 GameObject* HandlerObject(GameObject* from) {
@@ -88,18 +68,13 @@ void EventSystem::Process() {
 }
 
 std::vector<Graphic*> EventSystem::RaycastAll(Vector2 point) const {
-    std::vector<std::pair<DrawKey, Graphic*>> hits;
-    for (Component* c : Engine::Current().AllComponents()) {
-        auto* g = dynamic_cast<Graphic*>(c);
-        if (!g || !g->RaycastTarget() || !g->IsActiveAndEnabled() || g->WillBeDestroyed()) continue;
-        Canvas* canvas = g->GetCanvas();
-        RectTransform* rect = g->Rect();
-        if (!canvas || !canvas->IsActiveAndEnabled() || !rect || !rect->ContainsScreenPoint(point)) continue;
-        hits.emplace_back(KeyOf(*g, *canvas), g);
-    }
-    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return b.first < a.first; });
     std::vector<Graphic*> out;
-    for (auto& h : hits) out.push_back(h.second);
+    const std::vector<OrderedGraphic>& graphics = _order.Collect();
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+        Graphic* g = it->graphic;
+        if (!g->RaycastTarget() || g->WillBeDestroyed()) continue;
+        if (RectTransform* rect = g->Rect(); rect && rect->ContainsScreenPoint(point)) out.push_back(g);
+    }
     return out;
 }
 

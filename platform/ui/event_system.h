@@ -10,6 +10,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/ui/draw_order.h"
 
 class Graphic;
 
@@ -87,6 +88,7 @@ private:
         Vector2 position;
     };
     std::deque<Sample> _queue;
+    mutable GraphicOrder _order;
     PointerEventData _pointer;
     Vector2 _position{0, 0};
     float _dragThreshold = 10;

@@ -6,9 +6,14 @@
 #include "platform/animation/tween.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/core/instances.h"
 #include "platform/ui/canvas_scaler.h"
 
 // ---- Canvas --------------------------------------------------------------------------------
+
+Canvas::Canvas() { Instances<Canvas>::Add(this); }
+
+Canvas::~Canvas() { Instances<Canvas>::Remove(this); }
 
 void Canvas::Awake() { FitScreen(); }
 
@@ -40,8 +45,8 @@ void Canvas::FitScreen() {
 void Canvas::SetScreenSize(Vector2 size) {
     s_screenSize = size;
     if (!Engine::Exists()) return;
-    for (Component* c : Engine::Current().AllComponents())
-        if (auto* canvas = dynamic_cast<Canvas*>(c)) canvas->FitScreen();
+    for (Canvas* canvas : Instances<Canvas>::All())
+        if (canvas->Attached()) canvas->FitScreen();
 }
 
 // ---- RectTransform -------------------------------------------------------------------------
@@ -188,36 +193,67 @@ float OriginAngle(FillOrigin origin) {
 }
 }  // namespace
 
-std::vector<Vector2> Image::FillPolygon() const {
+size_t Image::FillPolygon(FillPoints& out) const {
+    size_t n = 0;
+    const auto add = [&](Vector2 p) { out[n++] = p; };
+    const auto quad = [&](Vector2 lo, Vector2 hi) {
+        add(lo), add({hi.x, lo.y}), add(hi), add({lo.x, hi.y});
+        return n;
+    };
     const float f = _type == ImageType::Filled ? _fillAmount : 1.0f;
-    if (f <= 0) return {};
-    if (_type == ImageType::Simple || f >= 1) return {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    if (f <= 0) return 0;
+    if (_type != ImageType::Filled || f >= 1) return quad({0, 0}, {1, 1});
     switch (_fillMethod) {
         case FillMethod::Horizontal:
-            if (_fillOrigin == FillOrigin::Right) return {{1 - f, 0}, {1, 0}, {1, 1}, {1 - f, 1}};
-            return {{0, 0}, {f, 0}, {f, 1}, {0, 1}};
+            if (_fillOrigin == FillOrigin::Right) return quad({1 - f, 0}, {1, 1});
+            return quad({0, 0}, {f, 1});
         case FillMethod::Vertical:
-            if (_fillOrigin == FillOrigin::Top) return {{0, 1 - f}, {1, 1 - f}, {1, 1}, {0, 1}};
-            return {{0, 0}, {1, 0}, {1, f}, {0, f}};
+            if (_fillOrigin == FillOrigin::Top) return quad({0, 1 - f}, {1, 1});
+            return quad({0, 0}, {1, f});
         case FillMethod::Radial360: {
-            // Centre, the start edge point, every corner swept past, the end edge point.
+            // Centre, the start edge point, every corner swept past (in sweep order), the end
+            // edge point: at most 7 points.
             const float start = OriginAngle(_fillOrigin);
-            const float sweep = 360.0f * f * (_fillClockwise ? 1.0f : -1.0f);
-            std::vector<Vector2> poly{{0.5f, 0.5f}, SquareEdge(start)};
+            const float sweep = 360.0f * f;
+            const float sign = _fillClockwise ? 1.0f : -1.0f;
+            add({0.5f, 0.5f});
+            add(SquareEdge(start));
+            float along[4];
+            size_t corners = 0;
             for (float corner = 45; corner < 360; corner += 90) {
-                float along = std::fmod(corner - start + 720.0f, 360.0f);
-                if (!_fillClockwise) along = 360.0f - along;
-                if (along > 0 && along < std::abs(sweep)) poly.push_back({along, 0});
+                float a = std::fmod(corner - start + 720.0f, 360.0f);
+                if (!_fillClockwise) a = 360.0f - a;
+                if (a > 0 && a < sweep) along[corners++] = a;
             }
-            // Corners sorted by how far along the sweep they are, then mapped to points.
-            std::sort(poly.begin() + 2, poly.end(), [](Vector2 a, Vector2 b) { return a.x < b.x; });
-            for (size_t i = 2; i < poly.size(); ++i)
-                poly[i] = SquareEdge(start + (_fillClockwise ? poly[i].x : -poly[i].x));
-            poly.push_back(SquareEdge(start + sweep));
-            return poly;
+            // At most four corners: an insertion sort (std::sort's unrolled form trips a
+            // bounds warning in g++ 12 on so small an array).
+            for (size_t i = 1; i < corners; ++i)
+                for (size_t j = i; j > 0 && along[j] < along[j - 1]; --j) std::swap(along[j], along[j - 1]);
+            for (size_t i = 0; i < corners; ++i) add(SquareEdge(start + sign * along[i]));
+            add(SquareEdge(start + sign * sweep));
+            return n;
         }
     }
-    return {};
+    return 0;
+}
+
+std::vector<Vector2> Image::FillPolygon() const {
+    FillPoints points;
+    const size_t n = FillPolygon(points);
+    return {points.begin(), points.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+Vector4 Image::SliceFractions() const {
+    if (_type != ImageType::Sliced || !_sprite || !_sprite->HasBorder()) return {0, 0, 0, 0};
+    const RectTransform* rect = Rect();
+    if (!rect) return {0, 0, 0, 0};
+    const Vector2 size = rect->Rect().Size();
+    if (size.x <= 0 || size.y <= 0) return {0, 0, 0, 0};
+    const Vector4& b = _sprite->border;
+    // Opposite borders that do not fit shrink together, keeping their proportion.
+    const float sx = std::min(1.0f, size.x / std::max(b.x + b.z, 1e-6f));
+    const float sy = std::min(1.0f, size.y / std::max(b.y + b.w, 1e-6f));
+    return {b.x * sx / size.x, b.y * sy / size.y, b.z * sx / size.x, b.w * sy / size.y};
 }
 
 // ---- Text ----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // pixels divided by the canvas's scale factor (see canvas_scaler.h).
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ class Tween;
 // inside another canvas is laid out by its rect like any element.
 class Canvas : public Behaviour {
 public:
+    Canvas();
+    ~Canvas() override;
+
     int SortingOrder() const { return _sortingOrder; }
     void SetSortingOrder(int order) { _sortingOrder = order; }
 
@@ -115,10 +119,17 @@ private:
 struct Sprite {
     std::string name;
     std::string texturePath;
-    Vector2 size{0, 0};
+    Vector2 size{0, 0};  // pixels
+    // Left, bottom, right, top, in the texture's pixels: the frame a sliced image keeps at its
+    // size (one canvas unit a pixel) while the middle stretches.
+    Vector4 border{0, 0, 0, 0};
+
+    bool HasBorder() const { return border != Vector4{0, 0, 0, 0}; }
 };
 
-enum class ImageType { Simple, Filled };
+// Simple stretches the sprite over the rect; Sliced keeps the sprite's border unscaled (9-slice
+// panels and buttons); Filled shows a part (bars, gauges).
+enum class ImageType { Simple, Sliced, Filled };
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 // Horizontal: Left, Right; vertical: Bottom, Top; radial: where the sweep starts.
 enum class FillOrigin { Left, Right, Bottom, Top };
@@ -138,9 +149,15 @@ public:
     float FillAmount() const { return _fillAmount; }
     void SetFillAmount(float amount);  // clamped to 0..1
 
-    // The shown part of the image as a polygon in rect-normalised coordinates (0..1 each axis);
-    // empty when nothing is shown.
+    // The shown part of the image as a convex polygon in rect-normalised coordinates (0..1 each
+    // axis); none when nothing is shown.
+    static constexpr size_t kMaxFillPoints = 8;
+    using FillPoints = std::array<Vector2, kMaxFillPoints>;
+    size_t FillPolygon(FillPoints& out) const;
     std::vector<Vector2> FillPolygon() const;
+    // The sprite's border as fractions of the rect (left, bottom, right, top), shrunk evenly
+    // where the rect is smaller than the border; zero unless sliced with a bordered sprite.
+    Vector4 SliceFractions() const;
 
 private:
     std::shared_ptr<const Sprite> _sprite;
@@ -163,8 +180,27 @@ enum class TextAnchor {
     LowerRight,
 };
 
+// An outline around the glyphs and a drop shadow under them, in canvas units; a zero width or
+// offset draws none. Their colours fade with the text.
+struct TextEffect {
+    Color outlineColor = Color::Black();
+    float outlineWidth = 0;
+    Color shadowColor{0, 0, 0, 0.5f};
+    Vector2 shadowOffset{0, 0};  // right and down are positive x and negative y
+
+    bool HasOutline() const { return outlineWidth > 0 && outlineColor.a > 0; }
+    bool HasShadow() const { return shadowOffset != Vector2{0, 0} && shadowColor.a > 0; }
+};
+
 class Text : public Graphic {
 public:
+    const TextEffect& Effect() const { return _effect; }
+    void SetEffect(const TextEffect& effect) { _effect = effect; }
+    void SetOutline(Color color, float width) { _effect.outlineColor = color, _effect.outlineWidth = width; }
+    void SetShadow(Color color, Vector2 offset) {
+        _effect.shadowColor = color, _effect.shadowOffset = offset;
+    }
+
     const std::string& GetText() const { return _text; }
     void SetText(std::string text);
     // In canvas units, like the rect: the text grows with the canvas's scale.
@@ -181,6 +217,7 @@ public:
 
 private:
     std::string _text;
+    TextEffect _effect;
     float _fontSize = 14;
     TextAnchor _alignment = TextAnchor::UpperLeft;
     bool _richText = true;

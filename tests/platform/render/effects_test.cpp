@@ -119,3 +119,71 @@ TEST_F(EngineTest, TailBonesSurviveADestroyedBone) {
     engine.Step(kFrame);
     EXPECT_EQ(animator.ChainLength(), 1u);
 }
+
+TEST_F(EngineTest, ParticlesTakeColourAndSizeOverLifeFromCurvesOrFromTheirEnds) {
+    struct Case {
+        const char* name;
+        ParticleSystemDefinition definition;
+        Color atHalf;
+        float sizeAtHalf;
+    };
+    const Case cases[] = {
+        {"start and end",
+         {.startLifetime = 1,
+          .startSize = 2,
+          .startColor = {1, 1, 1, 1},
+          .endColor = {0, 0, 1, 0},
+          .endSizeFactor = 0.5f},
+         {0.5f, 0.5f, 1, 0.5f},
+         1.5f},
+        {"gradient and curve",
+         {.startLifetime = 1,
+          .startSize = 2,
+          .startColor = {1, 1, 1, 0.5f},
+          .colorOverLifetime = {{{0, Color::White()}, {0.25f, Color::Red()}, {1, Color::Red().WithAlpha(0)}}},
+          .sizeOverLifetime = AnimationCurve::Linear(0, 1, 1, 3)},
+         {1, 0, 0, 0.5f * 2.0f / 3.0f},
+         4.0f},
+    };
+    for (const Case& c : cases) {
+        auto& ps = GameObject::Create(c.name).AddComponent<ParticleSystem>(c.definition);
+        ps.Emit(1);
+        ps.Simulate(0.5f);
+        ASSERT_EQ(ps.ParticleCount(), 1u) << c.name;
+        const Particle& p = ps.Particles().front();
+        EXPECT_NEAR(p.color.r, c.atHalf.r, 1e-5f) << c.name;
+        EXPECT_NEAR(p.color.g, c.atHalf.g, 1e-5f) << c.name;
+        EXPECT_NEAR(p.color.b, c.atHalf.b, 1e-5f) << c.name;
+        EXPECT_NEAR(p.color.a, c.atHalf.a, 1e-5f) << c.name;
+        EXPECT_NEAR(p.size, c.sizeAtHalf, 1e-5f) << c.name;
+        // Fading on to the end of its life.
+        float alpha = p.color.a;
+        for (int i = 0; i < 4; ++i) {
+            ps.Simulate(0.1f);
+            EXPECT_LT(ps.Particles().front().color.a, alpha) << c.name;
+            alpha = ps.Particles().front().color.a;
+        }
+    }
+}
+
+TEST_F(EngineTest, SpinningParticlesTurnAtTheirSpeedEitherWay) {
+    auto& ps = GameObject::Create("Confetti")
+                   .AddComponent<ParticleSystem>(
+                       {.startLifetime = 5, .startRotationRange = 90, .angularSpeed = 180, .seed = 7});
+    ps.Emit(20);
+    std::vector<float> before;
+    for (const Particle& p : ps.Particles()) {
+        EXPECT_GE(p.rotation, 0);
+        EXPECT_LE(p.rotation, 90);
+        before.push_back(p.rotation);
+    }
+    ps.Simulate(0.5f);
+    int clockwise = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const float turned = ps.Particles()[i].rotation - before[i];
+        EXPECT_NEAR(std::abs(turned), 90.0f, 1e-3f);
+        clockwise += turned < 0;
+    }
+    EXPECT_GT(clockwise, 0);
+    EXPECT_LT(clockwise, 20);
+}

@@ -1,0 +1,65 @@
+#include "platform/ui/draw_order.h"
+
+#include <algorithm>
+
+#include "platform/core/game_object.h"
+#include "platform/core/instances.h"
+#include "platform/ui/ui.h"
+
+namespace {
+size_t Depth(const Transform* t) {
+    size_t depth = 0;
+    for (; t->Parent(); t = t->Parent()) ++depth;
+    return depth;
+}
+}  // namespace
+
+bool HierarchyBefore(const Transform& a, const Transform& b) {
+    const Transform *x = &a, *y = &b;
+    size_t dx = Depth(x), dy = Depth(y);
+    // An ancestor comes before what is under it.
+    while (dx > dy) x = x->Parent(), --dx;
+    while (dy > dx) y = y->Parent(), --dy;
+    if (x == y) return Depth(&a) < Depth(&b);
+    while (x->Parent() != y->Parent()) x = x->Parent(), y = y->Parent();
+    if (!x->Parent()) return x->gameObject().InstanceId() < y->gameObject().InstanceId();
+    return x->SiblingIndex() < y->SiblingIndex();
+}
+
+const std::vector<OrderedGraphic>& GraphicOrder::Collect() {
+    _graphics.clear();
+    _roots.clear();
+    for (Canvas* canvas : Instances<Canvas>::All()) {
+        if (!canvas->Attached() || !canvas->gameObject().ActiveInHierarchy()) continue;
+        const Transform* parent = canvas->transform().Parent();
+        if (!parent || !parent->gameObject().GetComponentInParent<Canvas>())
+            _roots.push_back(&canvas->transform());
+    }
+    std::sort(_roots.begin(), _roots.end(),
+              [](Transform* a, Transform* b) { return HierarchyBefore(*a, *b); });
+
+    // Depth first, children in sibling order; the nearest canvas goes down with each node.
+    uint32_t sequence = 0;
+    for (Transform* root : _roots) {
+        _stack.clear();
+        _stack.emplace_back(root, nullptr);
+        while (!_stack.empty()) {
+            auto [t, canvas] = _stack.back();
+            _stack.pop_back();
+            GameObject& go = t->gameObject();
+            if (!go.ActiveInHierarchy()) continue;
+            for (const auto& c : go.Components())
+                if (auto* own = dynamic_cast<Canvas*>(c.get())) canvas = own;
+            if (canvas && canvas->IsActiveAndEnabled())
+                for (const auto& c : go.Components())
+                    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->Enabled())
+                        _graphics.push_back({g, canvas, canvas->SortingOrder(), sequence++});
+            const auto& children = t->Children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it) _stack.emplace_back(*it, canvas);
+        }
+    }
+    std::sort(_graphics.begin(), _graphics.end(), [](const OrderedGraphic& a, const OrderedGraphic& b) {
+        return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.sequence < b.sequence;
+    });
+    return _graphics;
+}

@@ -1,0 +1,34 @@
+// The order UI graphics are drawn and hit in: their canvas's sorting order, then hierarchy
+// order (a parent before its children, earlier siblings first, scene roots in creation order).
+// Shared by the renderer's gathering and the event system's ray casts.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class Canvas;
+class Graphic;
+class Transform;
+
+struct OrderedGraphic {
+    Graphic* graphic;
+    Canvas* canvas;  // the nearest one at or above the graphic
+    int sortingOrder;
+    uint32_t sequence;  // hierarchy order
+};
+
+// Keeps its lists between calls, so collecting a steady UI allocates nothing.
+class GraphicOrder {
+public:
+    // Enabled graphics on active objects under active, enabled canvases, bottom first.
+    const std::vector<OrderedGraphic>& Collect();
+
+private:
+    std::vector<OrderedGraphic> _graphics;
+    std::vector<Transform*> _roots;  // the topmost canvases' transforms
+    std::vector<std::pair<Transform*, Canvas*>> _stack;
+};
+
+// Whether `a` comes before `b` in hierarchy order.
+bool HierarchyBefore(const Transform& a, const Transform& b);

@@ -1,0 +1,158 @@
+// The weapon bar in the crowd playground, drawn through SDL's offscreen video driver: buttons
+// locked with their badge, for sale with their price, owned, and used up back to their price,
+// with the highlight where the held weapon is. WEAPON_SCREENSHOTS=DIR keeps the frames.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "data/player_data.h"
+#include "game/scene/crowd_playground.h"
+#include "game/scene/crowd_weapons.h"
+#include "game/weapons/ui/weapon_ui_controller.h"
+#include "game/weapons/ui/weapon_ui_element.h"
+#include "game/weapons/weapon_base.h"
+#include "game/weapons/weapon_controller.h"
+#include "platform/core/settings.h"
+#include "platform/render/camera.h"
+#include "platform/render/png.h"
+#include "platform/render/render.h"
+#include "platform/storage/prefs.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui.h"
+#include "support/engine_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class WeaponBarGlTest : public EngineTest {
+protected:
+    TempFolder data;
+    std::unique_ptr<RenderSystem> render;
+
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        Settings::Load(GAME_CONFIG_DIR "/game.json");
+        Settings::Set("data.dir", data.Path());
+        Settings::Set("app.deviceId", "device-weapon-bar");
+        try {
+            render = std::make_unique<RenderSystem>(
+                RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
+        } catch (const RenderError& e) {
+            GTEST_SKIP() << "no offscreen OpenGL context: " << e.what();
+        }
+    }
+    void TearDown() override {
+        render.reset();
+        Prefs::Close();
+        Settings::Reset();
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            render->PollEvents();
+            engine.Step(1.0 / 60);
+        }
+    }
+    PixelImage Shot(const std::string& name) {
+        Frames(1);
+        PixelImage image;
+        EXPECT_TRUE(render->ReadFrame(image));
+        if (const char* dir = std::getenv("WEAPON_SCREENSHOTS"))
+            WritePng(std::string(dir) + "/" + name + ".png", image);
+        return image;
+    }
+    // Pixels of a kind over a UI element's rect; with `topBand`, over its top that many units.
+    template <typename Kind>
+    static int CountOver(const PixelImage& image, const Transform& element, Kind kind, float topBand = 0) {
+        const auto& rect = dynamic_cast<const RectTransform&>(element);
+        UiRect r = rect.Rect();
+        if (topBand > 0) r.min.y = r.max.y - topBand;
+        const Vector3 lo = rect.TransformPoint({r.min, 0}), hi = rect.TransformPoint({r.max, 0});
+        const float sx = static_cast<float>(image.width) / Canvas::ScreenSize().x;
+        const float sy = static_cast<float>(image.height) / Canvas::ScreenSize().y;
+        int n = 0;
+        for (float y = lo.y; y < hi.y; y += 1)
+            for (float x = lo.x; x < hi.x; x += 1)
+                if (kind(image.At(static_cast<int>(x * sx), image.height - 1 - static_cast<int>(y * sy))))
+                    ++n;
+        return n;
+    }
+    static void Tap(const Transform& element) {
+        const auto& rect = dynamic_cast<const RectTransform&>(element);
+        const Vector3 middle = rect.TransformPoint({rect.Rect().Center(), 0});
+        EventSystem::Current().QueuePointerDown({middle.x, middle.y});
+        EventSystem::Current().QueuePointerUp({middle.x, middle.y});
+    }
+};
+
+bool Near(Color c, Color want, float tolerance = 0.08f) {
+    return std::abs(c.r - want.r) < tolerance && std::abs(c.g - want.g) < tolerance &&
+           std::abs(c.b - want.b) < tolerance;
+}
+bool Highlight(Color c) { return Near(c, {1.0f, 0.82f, 0.15f, 1}); }
+bool BuyGreen(Color c) { return Near(c, {0.2f, 0.68f, 0.3f, 1}); }
+bool Badge(Color c) { return Near(c, {0.32f, 0.1f, 0.14f, 1}, 0.06f); }
+
+}  // namespace
+
+TEST_F(WeaponBarGlTest, ButtonsShowLockedForSaleOwnedAndUsedUpWithTheHighlightOnTheHeldWeapon) {
+    CrowdPlayground& playground =
+        BuildCrowdPlayground({.characters = 8, .autoBlastSeconds = 0, .weapons = true});
+    PlayerData& player = PlayerData::Instance();
+    player.SetPlayerLevel(5);
+    player.SetCurrencyAmount(260);
+    player.SetOpenWeapons({{1, -1}, {3, 1}});
+    Frames(20);
+    const auto& buttons = playground.Weapons->Bar().controller->Elements();
+    ASSERT_EQ(buttons.size(), 6u);
+    const auto part = [&](size_t i, const char* path) -> const Transform& {
+        return *buttons[i]->transform().Find(path);
+    };
+    // 0 bazooka (default), 1 katana (for sale), 2 grenade (owned, 1 shot), 3 dynamite (for sale),
+    // 4 molotov and 5 bat (locked). The highlight is the frame showing above the slot.
+    const auto highlighted = [&](const PixelImage& image, size_t i) {
+        return CountOver(image, part(i, "Selection"), Highlight, 5) > 40;
+    };
+    // Bright icon pixels: the greyed copy over an icon not owned dims them.
+    const auto bright = [&](const PixelImage& image, size_t i) {
+        return CountOver(image, part(i, "Icon"), [](Color c) { return std::max({c.r, c.g, c.b}) > 0.6f; });
+    };
+    const PixelImage first = Shot("bar-start");
+    EXPECT_TRUE(highlighted(first, 0));
+    EXPECT_FALSE(highlighted(first, 1));
+    EXPECT_GT(CountOver(first, part(1, "BuyButton"), BuyGreen), 300);
+    EXPECT_GT(CountOver(first, part(3, "BuyButton"), BuyGreen), 300);
+    EXPECT_EQ(CountOver(first, part(2, "Slot"), BuyGreen), 0);
+    EXPECT_GT(CountOver(first, part(4, "LockBadge"), Badge), 300);
+    EXPECT_EQ(CountOver(first, part(1, "LockBadge"), Badge), 0);
+
+    Tap(part(1, "BuyButton"));  // 260 coins buy the 150-coin katana
+    Frames(10);
+    EXPECT_EQ(player.CurrencyAmount(), 110);
+    const PixelImage bought = Shot("bar-bought");
+    EXPECT_TRUE(highlighted(bought, 1));
+    EXPECT_FALSE(highlighted(bought, 0));
+    EXPECT_EQ(CountOver(bought, part(1, "Slot"), BuyGreen), 0);
+    EXPECT_GT(bright(bought, 1), 2 * bright(first, 1) + 50);  // the katana's icon lit once owned
+
+    Tap(part(2, "Slot"));  // the grenade's last shot
+    Frames(10);
+    const Vector3 ground = Camera::Main()->WorldToScreenPoint({0, 0, 0});
+    EventSystem::Current().QueuePointerDown({ground.x, ground.y});
+    ASSERT_TRUE(engine.RunUntil([&] { return player.OpenWeapons().size() == 2; }, 120));
+    EventSystem::Current().QueuePointerUp({ground.x, ground.y});
+    Frames(10);
+    const PixelImage usedUp = Shot("bar-used-up");
+    EXPECT_GT(CountOver(usedUp, part(2, "BuyButton"), BuyGreen), 300);
+    EXPECT_LT(2 * bright(usedUp, 2) + 50, bright(first, 2));  // and the grenade's greyed again
+    EXPECT_TRUE(highlighted(usedUp, 0));
+    EXPECT_FALSE(highlighted(usedUp, 2));
+    EXPECT_EQ(playground.Weapons->Rig().controller->CurrentWeapon(),
+              playground.Weapons->Rig().weapons[0].Get());
+    Frames(100);
+    Shot("crowd-after-grenade");
+}
