@@ -5,8 +5,11 @@
 #include <utility>
 
 #include "game/flow/level_behaviour.h"
+#include "game/weapons/weapon_rig.h"
+#include "platform/animation/camera_rig.h"
 #include "platform/core/json.h"
 #include "platform/core/resources.h"
+#include "platform/render/camera.h"
 #include "platform/render/render_frame.h"
 
 namespace {
@@ -44,6 +47,12 @@ std::shared_ptr<LevelAsset> LevelAssets::FromDefinition(const std::string& path,
     asset->levelTemplate = Template(rootName, [sky, layout](GameObject& root) {
         root.AddComponent<LevelBehaviour>({.skybox = sky});
         BuildLevel(layout, &root);
+        // The weapons come with the level: their controller finds this field before its first
+        // frame. They start at the main camera's pose and shake the scene's virtual camera.
+        BuildWeaponRig({.parent = &root.transform(),
+                        .camera = Camera::Main(),
+                        .vCam = FindObjectOfType<VirtualCamera>(),
+                        .groundLayer = LayerMask::Of({kGroundLayer})});
     });
     return asset;
 }

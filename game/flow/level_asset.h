@@ -1,6 +1,6 @@
 // A level as the resource store holds it: read from "Levels/Level_<name>.json" and checked once,
 // with the template that builds it (the level behaviour and its sky at the root, the field,
-// characters and props below).
+// characters, props and the weapons below).
 #pragma once
 
 #include <memory>

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "data/player_data.h"
+#include "data/stat_keys.h"
+#include "data/stats/player_stats.h"
 #include "game/characters/char_controller.h"
 #include "game/characters/char_spine_behaviour.h"
 #include "game/field/field_controller.h"
@@ -13,9 +15,12 @@
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_behaviour.h"
 #include "game/input/input_controller.h"
-#include "game/scene/stand_in_weapon.h"
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
+#include "game/weapons/kinds/baseball_bat_behaviour.h"
+#include "game/weapons/ui/weapon_ui_controller.h"
+#include "game/weapons/ui/weapon_ui_element.h"
+#include "game/weapons/weapon_controller.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/net/http.h"
@@ -44,28 +49,49 @@ bool Usable(const Button* button) { return button && button->IsActiveAndEnabled(
 
 }  // namespace
 
+// The weapons aim up and to the left of the finger by their finger offset, the bat right under
+// it.
 Vector2 BotFinger::FingerFor(Vector2 aim) {
-    const Vector2 screen = Canvas::ScreenSize();
-    return {aim.x + StandInWeapon::FingerOffset.x * screen.x,
-            aim.y - StandInWeapon::FingerOffset.y * screen.y};
+    WeaponController* weapons = FindObjectOfType<WeaponController>();
+    WeaponBase* held = weapons ? weapons->CurrentWeapon() : nullptr;
+    if (!held || dynamic_cast<BaseballBatBehaviour*>(held)) return aim;
+    return {aim.x + held->FingerOffset().x, aim.y - held->FingerOffset().y};
 }
 
 std::string BotFinger::Line(const LevelReport& r) {
+    const std::string spent = r.spent > 0 ? fmt::format(", {} spent", r.spent) : std::string();
     return fmt::format(
-        "level {} ({}): {} of {} characters out, {:+} coins (balance {}), {:.1f} s of game time", r.level,
-        r.name, r.charactersOut, r.characters, r.coins, r.balance, r.seconds);
+        "level {} ({}): {} of {} characters out, +{} coins{} (balance {}), {:.1f} s of game time", r.level,
+        r.name, r.charactersOut, r.characters, r.coins, spent, r.balance, r.seconds);
 }
 
 void BotFinger::Start() {
     InGameController::GameStarted.Subscribe(this, &BotFinger::OnGameStarted);
     InGameController::GameEnded.Subscribe(this, &BotFinger::OnGameEnded);
     LevelBehaviour::Completed.Subscribe(this, &BotFinger::OnLevelCompleted);
+    WeaponBase::Fired.Subscribe(this, &BotFinger::OnFired);
+    if (PlayerStats::HasStat(StatKeys::CurrencyAmount)) {
+        PlayerData::Stats().At(StatKeys::CurrencyAmount).Changed.Subscribe(this, &BotFinger::OnCoinsChanged);
+        _balance = PlayerData::Instance().CurrencyAmount();
+    }
+}
+
+void BotFinger::OnCoinsChanged() {
+    const int balance = PlayerData::Instance().CurrencyAmount();
+    if (balance > _balance) _current.coins += balance - _balance;
+    if (balance < _balance) _current.spent += _balance - balance;
+    _balance = balance;
 }
 
 void BotFinger::OnDestroy() {
     InGameController::GameStarted.Unsubscribe(this, &BotFinger::OnGameStarted);
     InGameController::GameEnded.Unsubscribe(this, &BotFinger::OnGameEnded);
     LevelBehaviour::Completed.Unsubscribe(this, &BotFinger::OnLevelCompleted);
+    WeaponBase::Fired.Unsubscribe(this, &BotFinger::OnFired);
+    if (PlayerStats::HasStat(StatKeys::CurrencyAmount))
+        PlayerData::Stats()
+            .At(StatKeys::CurrencyAmount)
+            .Changed.Unsubscribe(this, &BotFinger::OnCoinsChanged);
 }
 
 void BotFinger::OnGameStarted() {
@@ -75,11 +101,14 @@ void BotFinger::OnGameStarted() {
     _current.level = PlayerData::Instance().PlayerLevel();
     if (InGameController* game = InGameController::Instance())
         _current.name = game->LevelNameFor(_current.level);
-    _current.balance = PlayerData::Instance().CurrencyAmount();
+    _balance = PlayerData::Instance().CurrencyAmount();
     _target = nullptr;
     _gameOverSince = -1;
     _pressedButton = false;
+    _shopped = !_d.buyWeapons;
 }
+
+void BotFinger::OnFired(WeaponBase&) { _shotSinceTarget = true; }
 
 void BotFinger::OnLevelCompleted(bool isSuccess) {
     _playing = false;
@@ -94,9 +123,7 @@ void BotFinger::OnLevelCompleted(bool isSuccess) {
 void BotFinger::OnGameEnded(bool success) {
     _current.success = success;
     _current.seconds = Time::TimeSinceStart() - _startTime;
-    const int balance = PlayerData::Instance().CurrencyAmount();
-    _current.coins = balance - _current.balance;
-    _current.balance = balance;
+    _current.balance = PlayerData::Instance().CurrencyAmount();
     _reports.push_back(_current);
     if (_d.printLevels) {
         std::printf("%s\n", Line(_current).c_str());
@@ -132,6 +159,7 @@ void BotFinger::Update() {
         Lift();
         return;
     }
+    if (!_shopped && !_down && Shop()) return;
     if (FieldController* field = FindObjectOfType<FieldController>()) Aim(*field);
 }
 
@@ -143,8 +171,9 @@ void BotFinger::Aim(FieldController& field) {
     if (!camera || !input) return;
     const double now = Time::TimeSinceStart();
     CharController* target = _target.Get();
-    const bool stale = now - _targetSince >= _d.retargetSeconds;
+    const bool stale = _shotSinceTarget || now - _targetSince >= _d.retargetSeconds;
     if (!target || !target->SpineBehaviour() || !target->SpineBehaviour()->IsInField() || stale) {
+        _shotSinceTarget = false;
         std::vector<CharController*> standing;
         for (const auto& person : field.Chars())
             if (person && person->SpineBehaviour() && person->SpineBehaviour()->IsInField() &&
@@ -176,6 +205,31 @@ void BotFinger::Aim(FieldController& field) {
         events.QueuePointerMove(finger);
     }
     _finger = finger;
+}
+
+// The bar is built a physics step after the panel opens; until then there is nothing to buy.
+bool BotFinger::Shop() {
+    WeaponUIController* bar = FindObjectOfType<WeaponUIController>();
+    if (!bar || bar->Elements().empty()) return false;
+    _shopped = true;
+    const int coins = PlayerData::Instance().CurrencyAmount();
+    Button* best = nullptr;
+    int bestCost = -1;
+    for (const auto& element : bar->Elements()) {
+        if (!element || !element->Weapon()) continue;
+        Transform* buy = element->transform().Find("BuyButton");
+        Button* button = buy ? buy->gameObject().GetComponent<Button>() : nullptr;
+        const int cost = element->Weapon()->Cost;
+        if (Usable(button) && cost < coins && cost > bestCost) {
+            best = button;
+            bestCost = cost;
+        }
+    }
+    if (!best) return false;
+    const Vector2 at = Centre(*best);
+    EventSystem::Current().QueuePointerDown(at);
+    EventSystem::Current().QueuePointerUp(at);
+    return true;
 }
 
 void BotFinger::Lift() {

@@ -6,6 +6,7 @@
 #include "game/flow/game_content_types.h"
 #include "game/screens/screen_frame.h"
 #include "game/screens/ui_sprites.h"
+#include "game/weapons/ui/weapon_ui_controller.h"
 #include "platform/animation/tween.h"
 #include "platform/ui/canvas_scaler.h"
 
@@ -43,10 +44,14 @@ RectTransform& Rect(const char* name, Transform& parent, const Place& p) {
 
 Place Stretch() { return {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}}; }
 
+// A sprite of null is a plain rectangle (full-screen backgrounds).
 Image& Box(const char* name, Transform& parent, const Place& p, Color color,
-           const char* sprite = UiSprites::Panel, bool takesTouches = false) {
+           const char* sprite = UiSprites::Panel, bool takesTouches = false, bool tinted = true) {
     Image& image = Rect(name, parent, p).gameObject().AddComponent<Image>();
-    UiSprites::Apply(image, sprite, color);
+    if (sprite)
+        UiSprites::Apply(image, sprite, color, tinted);
+    else
+        image.SetColor(color);
     image.SetRaycastTarget(takesTouches);
     return image;
 }
@@ -78,7 +83,7 @@ void Glow(Transform& parent, const Place& p, Color color) {
 
 // A coin drawn as a gold diamond until the coin sprite is there.
 Image& Coin(const char* name, Transform& parent, const Place& p) {
-    Image& coin = Box(name, parent, p, kCoin, UiSprites::Coin);
+    Image& coin = Box(name, parent, p, kCoin, UiSprites::Coin, false, false);
     if (!UiSprites::Find(UiSprites::Coin)) coin.transform().SetLocalEulerAngles({0, 0, 45});
     return coin;
 }
@@ -137,7 +142,7 @@ CoinCounter BuildCoinCounter(int sortingOrder) {
                                .size = {340, 112}});
     counter.bar = &bar.gameObject();
     RectTransform& container = Rect("Container", bar, Stretch());
-    Box("Pill", container, Stretch(), kPill);
+    Box("Pill", container, Stretch(), kPill, UiSprites::Pill);
     counter.icon = &static_cast<RectTransform&>(
         Coin("Icon", container,
              {.anchorMin = {0, 0.5f}, .anchorMax = {0, 0.5f}, .position = {62, 0}, .size = {66, 66}})
@@ -169,7 +174,7 @@ void BuildLoadingPanel(NavigationScene& navigation, GamePanels& out) {
     out.loading = &navigation.AddPanel<LoadingPanel>(
         GameContentTypes::LoadingPanel, [&out](GameObject& root, LoadingPanel&) {
             RectTransform& frame = Frame(root);
-            Box("Background", frame, Stretch(), kNight, UiSprites::Panel, true);
+            Box("Background", frame, Stretch(), kNight, nullptr, true);
             Box("Glow", frame, {.anchorMin = {0.5f, 0.62f}, .anchorMax = {0.5f, 0.62f}, .size = {900, 520}},
                 Color{0.25f, 0.35f, 0.7f, 0.35f}, UiSprites::Glow);
             Label("Title", frame, {.anchorMin = {0, 0.66f}, .anchorMax = {1, 0.66f}, .size = {0, 200}},
@@ -195,69 +200,57 @@ void BuildLoadingPanel(NavigationScene& navigation, GamePanels& out) {
 }
 
 void BuildInGamePanel(NavigationScene& navigation, GamePanels& out) {
-    out.inGame = &navigation.AddPanel<InGamePanel>(GameContentTypes::InGamePanel, [&out](GameObject& root,
-                                                                                         InGamePanel& view) {
-        RectTransform& frame = Frame(root);
-        out.levelText = &Label("LevelText", frame,
-                               {.anchorMin = {0.5f, 1},
-                                .anchorMax = {0.5f, 1},
-                                .pivot = {0.5f, 1},
-                                .position = {0, -kSafeTop},
-                                .size = {480, 112}},
-                               "LEVEL 1", 70);
-        RectTransform& kills = Rect("Kills", frame,
-                                    {.anchorMin = {0, 1},
-                                     .anchorMax = {0, 1},
-                                     .pivot = {0, 1},
-                                     .position = {kSafeSide, -kSafeTop},
-                                     .size = {240, 112}});
-        Box("Pill", kills, Stretch(), kPill);
-        Label("Caption", kills, {.anchorMin = {0, 0}, .anchorMax = {0.5f, 1}, .size = {0, 0}}, "OUT", 36,
-              Color{1, 0.55f, 0.45f, 1});
-        out.killCount = &Label("KillCount", kills,
-                               {.anchorMin = {0.45f, 0}, .anchorMax = {1, 1}, .size = {0, 0}}, "0", 62);
+    out.inGame = &navigation.AddPanel<InGamePanel>(
+        GameContentTypes::InGamePanel, [&out](GameObject& root, InGamePanel& view) {
+            RectTransform& frame = Frame(root);
+            out.levelText = &Label("LevelText", frame,
+                                   {.anchorMin = {0.5f, 1},
+                                    .anchorMax = {0.5f, 1},
+                                    .pivot = {0.5f, 1},
+                                    .position = {0, -kSafeTop},
+                                    .size = {480, 112}},
+                                   "LEVEL 1", 70);
+            RectTransform& kills = Rect("Kills", frame,
+                                        {.anchorMin = {0, 1},
+                                         .anchorMax = {0, 1},
+                                         .pivot = {0, 1},
+                                         .position = {kSafeSide, -kSafeTop},
+                                         .size = {240, 112}});
+            Box("Pill", kills, Stretch(), kPill, UiSprites::Pill);
+            Label("Caption", kills, {.anchorMin = {0, 0}, .anchorMax = {0.5f, 1}, .size = {0, 0}}, "OUT", 36,
+                  Color{1, 0.55f, 0.45f, 1});
+            out.killCount = &Label("KillCount", kills,
+                                   {.anchorMin = {0.45f, 0}, .anchorMax = {1, 1}, .size = {0, 0}}, "0", 62);
 
-        RectTransform& combo =
-            Rect("Combo", frame, {.anchorMin = {0, 0.74f}, .anchorMax = {1, 0.74f}, .size = {0, 140}});
-        Text& comboText = Label("ComboText", combo, Stretch(), "x0 COMBO!", 96, kGold);
-        out.combo = &combo.gameObject().AddComponent<ComboController>(
-            ComboController::Definition{.text = &comboText});
+            RectTransform& combo =
+                Rect("Combo", frame, {.anchorMin = {0, 0.74f}, .anchorMax = {1, 0.74f}, .size = {0, 140}});
+            Text& comboText = Label("ComboText", combo, Stretch(), "x0 COMBO!", 96, kGold);
+            out.combo = &combo.gameObject().AddComponent<ComboController>(
+                ComboController::Definition{.text = &comboText});
 
-        Image& scroll = Box("WeaponScrollView", frame,
-                            {.anchorMin = {0, 0},
-                             .anchorMax = {1, 0},
-                             .pivot = {0.5f, 0},
-                             .position = {0, kSafeBottom},
-                             .size = {-2 * kSafeSide, 250}},
-                            kPill, UiSprites::Panel, true);
-        out.weaponScrollView = &scroll.gameObject();
-        out.weaponBar = &Rect("WeaponBar", scroll.transform(),
-                              {.anchorMin = {0, 0}, .anchorMax = {0, 1}, .pivot = {0, 0.5f}, .size = {0, 0}});
-        out.weaponScroll = &scroll.gameObject().AddComponent<ScrollRect>();
-        out.weaponScroll->SetContent(out.weaponBar);
-        out.cooldownSlot = &Rect("CooldownSlot", frame,
-                                 {.anchorMin = {0.5f, 0},
-                                  .anchorMax = {0.5f, 0},
-                                  .pivot = {0.5f, 0},
-                                  .position = {0, kSafeBottom + 270},
-                                  .size = {140, 140}});
+            // The weapon bar is laid out for a 540 x 960 screen: its frame counts two units as one.
+            GameObject& barFrame = GameObject::CreateWith<RectTransform>("WeaponBarFrame", &frame);
+            barFrame.AddComponent<ScreenFrame>(ScreenFrame::Definition{.scale = 2});
+            out.weaponBar = BuildWeaponBar(barFrame.transform());
 
-        out.killCoins =
-            &CoinBurst("KillCoins", frame, {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .size = {0, 0}},
-                       kKillCoins, 56, *out.coins.icon);
-        view.SetSceneReferences({.levelText = out.levelText,
-                                 .killCount = out.killCount,
-                                 .weaponScrollView = out.weaponScrollView,
-                                 .movingCoinAnimator = out.killCoins,
-                                 .comboController = out.combo});
-    });
+            out.killCoins =
+                &CoinBurst("KillCoins", frame, {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .size = {0, 0}},
+                           kKillCoins, 56, *out.coins.icon);
+            view.SetSceneReferences({.levelText = out.levelText,
+                                     .killCount = out.killCount,
+                                     .weaponUIController = out.weaponBar.controller.Get(),
+                                     .weaponScrollView = out.weaponBar.scrollView.Get(),
+                                     .cooldownShower = out.weaponBar.cooldown.Get(),
+                                     .movingCoinAnimator = out.killCoins,
+                                     .comboController = out.combo});
+        });
 }
 
 void BuildGameOverPanel(NavigationScene& navigation, GamePanels& out) {
     out.gameOver = &navigation.AddPanel<
         GameOverPanel>(GameContentTypes::GameOverPanel, [&out](GameObject& root, GameOverPanel& view) {
         RectTransform& frame = Frame(root);
-        Box("Dim", frame, Stretch(), Color{0.02f, 0.03f, 0.08f, 0.6f}, UiSprites::Panel, true);
+        Box("Dim", frame, Stretch(), Color{0.02f, 0.03f, 0.08f, 0.6f}, nullptr, true);
         Image& card =
             Box("Card", frame, {.anchorMin = {0.5f, 0.52f}, .anchorMax = {0.5f, 0.52f}, .size = {860, 820}},
                 kCard);

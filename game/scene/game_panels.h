@@ -11,6 +11,7 @@
 #include "game/screens/loading_panel.h"
 #include "game/screens/loading_progress_bar.h"
 #include "game/screens/moving_coin_animator.h"
+#include "game/weapons/ui/weapon_bar_builder.h"
 #include "platform/ui/ui.h"
 #include "toolkit/navigation/navigation_scene.h"
 
@@ -34,10 +35,7 @@ struct GamePanels {
     Text* killCount = nullptr;
     ComboController* combo = nullptr;
     MovingCoinAnimator* killCoins = nullptr;
-    GameObject* weaponScrollView = nullptr;
-    ScrollRect* weaponScroll = nullptr;
-    RectTransform* weaponBar = nullptr;     // the scroll area's content
-    RectTransform* cooldownSlot = nullptr;  // above the bar, where the cooldown indicator sits
+    WeaponBar weaponBar;  // its scroll area, buttons and the cooldown indicator
     GameOverPanel* gameOver = nullptr;
     Text* scoreText = nullptr;
     MovingCoinAnimator* scoreCoins = nullptr;

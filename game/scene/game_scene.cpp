@@ -6,7 +6,6 @@
 #include "game/flow/level_asset.h"
 #include "game/input/input_surface.h"
 #include "game/scene/crowd_level.h"
-#include "game/scene/stand_in_weapon.h"
 #include "game/screens/common_overlay_views.h"
 #include "game/tutorials/tutorial_views.h"
 #include "platform/core/settings.h"
@@ -144,7 +143,6 @@ GameScene BuildGameScene(const GameSceneDefinition& definition) {
     CommonOverlayViews::Add(scene.navigation);
 
     scene.input = &CreateInputSurface({.sortingOrder = kInputOrder});
-    scene.input->gameObject().AddComponent<StandInWeapon>();
     scene.tutorials = CreateTutorialLayer({.sortingOrder = kTutorialOrder}).controller;
     scene.crossfade = &BuildCrossfade();
     scene.confetti = &BuildConfetti();

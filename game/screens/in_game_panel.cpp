@@ -7,17 +7,21 @@
 #include "data/stats/player_stats.h"
 #include "game/screens/combo_controller.h"
 #include "game/screens/moving_coin_animator.h"
+#include "game/weapons/ui/weapon_ui_controller.h"
 #include "platform/core/game_object.h"
 
 void InGamePanel::SetSceneReferences(const Definition& d) {
     _levelText = d.levelText;
     _killCount = d.killCount;
+    _weaponUIController = d.weaponUIController;
     _weaponScrollView = d.weaponScrollView;
+    CooldownShower = d.cooldownShower;
     _movingCoinAnimator = d.movingCoinAnimator;
     _comboController = d.comboController;
 }
 
 void InGamePanel::Open(std::shared_ptr<PanelParams> params) {
+    if (WeaponUIController* bar = _weaponUIController.Get()) bar->Initialize();
     SettleRewards();
     InitializeElements();
     PanelView::Open(std::move(params));

@@ -19,11 +19,14 @@
 
 class ComboController;
 class MovingCoinAnimator;
+class WeaponUIController;
 
 struct InGamePanelDefinition {
     Text* levelText = nullptr;
     Text* killCount = nullptr;
-    GameObject* weaponScrollView = nullptr;  // shown on opening
+    WeaponUIController* weaponUIController = nullptr;  // rebuilt on opening
+    GameObject* weaponScrollView = nullptr;            // shown on opening
+    WeaponCooldownShower* cooldownShower = nullptr;
     MovingCoinAnimator* movingCoinAnimator = nullptr;
     ComboController* comboController = nullptr;
 };
@@ -59,6 +62,7 @@ private:
     KesLog _log{"InGamePanel", DebugLevels::Info};
     ObjectPtr<Text> _levelText;
     ObjectPtr<Text> _killCount;
+    ObjectPtr<WeaponUIController> _weaponUIController;
     ObjectPtr<GameObject> _weaponScrollView;
     ObjectPtr<MovingCoinAnimator> _movingCoinAnimator;
     ObjectPtr<ComboController> _comboController;

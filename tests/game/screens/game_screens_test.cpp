@@ -69,7 +69,7 @@ TEST_F(GameScreensTest, OpeningShowsTheLevelAndNoKills) {
     Nav::Panel()->Open(GameContentTypes::InGamePanel);
     EXPECT_EQ(scene.panels.levelText->GetText(), "LEVEL 12");
     EXPECT_EQ(scene.panels.killCount->GetText(), "0");
-    EXPECT_TRUE(scene.panels.weaponScrollView->ActiveSelf());
+    EXPECT_TRUE(scene.panels.weaponBar.scrollView->ActiveSelf());
     EXPECT_FALSE(scene.panels.combo->ComboCount());
 }
 
