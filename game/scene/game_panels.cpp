@@ -259,7 +259,7 @@ void BuildGameOverPanel(NavigationScene& navigation, GamePanels& out) {
         RectTransform& victory = Rect("VictoryContainer", c, Stretch());
         Box("Ribbon", victory, {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .size = {760, 170}}, kGold);
         Label("Title", victory, {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .size = {760, 170}},
-              "<b>LEVEL COMPLETE!</b>", 80, kInk);
+              "<b>LEVEL COMPLETE!</b>", 68, kInk);
         Glow(victory, {.anchorMin = {0.5f, 0.56f}, .anchorMax = {0.5f, 0.56f}, .size = {620, 300}},
              Color{1, 0.85f, 0.35f, 0.35f});
         out.claimButton = &LabelledButton(
@@ -271,7 +271,7 @@ void BuildGameOverPanel(NavigationScene& navigation, GamePanels& out) {
         Box("Ribbon", defeat, {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .size = {760, 170}},
             Color{0.55f, 0.58f, 0.66f, 1});
         Label("Title", defeat, {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .size = {760, 170}},
-              "<b>LEVEL FAILED</b>", 80, Color::White());
+              "<b>LEVEL FAILED</b>", 68, Color::White());
         out.retryButton = &LabelledButton(
             "RetryButton", defeat,
             {.anchorMin = {0.5f, 0}, .anchorMax = {0.5f, 0}, .position = {0, 150}, .size = {480, 150}},

@@ -12,6 +12,9 @@
 #include "game/flow/level_behaviour.h"
 #include "game/screens/game_over_panel.h"
 #include "game/support/game_fixture.h"
+#include "game/weapons/ui/weapon_ui_controller.h"
+#include "game/weapons/ui/weapon_ui_element.h"
+#include "game/weapons/weapon_controller.h"
 #include "platform/device/input.h"
 #include "platform/storage/obscured_prefs.h"
 #include "platform/storage/prefs.h"
@@ -195,4 +198,30 @@ TEST_F(GameLoopTest, ADamagedStoreStillStartsTheGameOnDefaults) {
     ASSERT_TRUE(WaitForPlay());
     EXPECT_EQ(PlayerData::Instance().PlayerLevel(), 1);
     EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), 0);
+}
+
+TEST_F(GameLoopTest, EachLevelHoldsTheDefaultWeaponWhileItPlaysAndPutsEveryWeaponAwayWhenComplete) {
+    Boot();
+    ASSERT_TRUE(WaitForPlay());
+    Run(0.6);
+    WeaponController* weapons = FindObjectOfType<WeaponController>();
+    ASSERT_NE(weapons, nullptr) << "the level brings its weapons";
+    ASSERT_NE(weapons->CurrentWeapon(), nullptr);
+    EXPECT_EQ(weapons->CurrentWeapon(), weapons->Weapons().front().Get());
+    EXPECT_TRUE(weapons->CurrentWeapon()->gameObject().ActiveSelf());
+    EXPECT_EQ(scene.panels.inGame->CooldownShower, scene.panels.weaponBar.cooldown);
+    const auto& buttons = scene.panels.weaponBar.controller->Elements();
+    ASSERT_FALSE(buttons.empty()) << "the bar is built for the level";
+
+    // Another weapon picked, then the level ends: nothing is held on the game-over panel.
+    WeaponUIElement::ButtonClicked.Raise(*weapons->Weapons()[1]->Data);
+    EXPECT_EQ(weapons->CurrentWeapon(), weapons->Weapons()[1].Get());
+    PutEveryoneOut();
+    ASSERT_TRUE(RunUntil([] { return FindObjectOfType<GameOverPanel>() != nullptr; }));
+    for (const auto& weapon : weapons->Weapons()) EXPECT_FALSE(weapon->gameObject().ActiveSelf());
+    for (const auto& button : buttons) {
+        ASSERT_TRUE(button);
+        for (Button* b : button->gameObject().GetComponentsInChildren<Button>(true))
+            EXPECT_FALSE(b->Interactable());
+    }
 }

@@ -67,8 +67,8 @@ protected:
         Resources::Register<TextAsset>(kList, std::make_shared<TextAsset>(TextAsset{kList, list}));
     }
 
-    void Boot(GameSceneDefinition definition = {}) {
-        if (definition.levelList == GameSceneDefinition{}.levelList) definition.levelList = kList;
+    // The registered test levels unless the definition names another list.
+    void Boot(GameSceneDefinition definition = {.levelList = kList}) {
         if (!definition.seed) definition.seed = 7;
         engine.LoadScene([&] { scene = BuildGameScene(definition); });
     }
