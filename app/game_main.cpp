@@ -169,6 +169,9 @@ void WaitForNetwork() {
 int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shotFrame) {
     const bool autoplay = o.autoplayLevels != 0;
     const int frames = o.frames.value_or(autoplay ? kMaxFrames : kHeadlessFrames);
+    // No window reports a size here: the settings' size is recorded once, as a window's is, so
+    // the frames do not read the settings.
+    Screen::SetResolution(Screen::Width(), Screen::Height(), Screen::FullScreen());
     const int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
     const auto started = std::chrono::steady_clock::now();
     int ran = 0;

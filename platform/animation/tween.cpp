@@ -372,6 +372,17 @@ public:
         return n;
     }
 
+    // Asked every frame by objects that wait for their tweens: no list of matches is made.
+    bool HasTarget(const Object& target) const {
+        for (uint32_t slot : _active) {
+            const Record& r = _records[slot];
+            if (r.state == State::Live && r.parent == kNoParent &&
+                (r.target == &target || r.targetOwner == &target))
+                return true;
+        }
+        return false;
+    }
+
     void KillAll(bool complete) {
         const std::vector<uint32_t> slots = _active;
         for (uint32_t slot : slots)
@@ -657,9 +668,7 @@ int Tween::Kill(const Object& target, bool complete) {
 
 int Tween::Complete(const Object& target) { return Kill(target, true); }
 
-bool Tween::IsTweening(const Object& target) {
-    return TweenWorld::Get().ForTarget(target, [](uint32_t) {}) > 0;
-}
+bool Tween::IsTweening(const Object& target) { return TweenWorld::Get().HasTarget(target); }
 
 void Tween::KillAll(bool complete) { TweenWorld::Get().KillAll(complete); }
 

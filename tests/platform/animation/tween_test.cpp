@@ -193,7 +193,10 @@ TEST_F(TweenTest, KillByTargetReachesTweensOfTheObjectAndItsComponents) {
     word.transform().DOScale(2.0f, 1.0f);
     word.transform().DOMove({1, 1, 1}, 1.0f);
     other.DOScale(2.0f, 1.0f);
+    EXPECT_TRUE(Tween::IsTweening(word)) << "a game object is tweening while one of its components is";
+    EXPECT_TRUE(Tween::IsTweening(word.transform()));
     EXPECT_EQ(Tween::Kill(word), 2);
+    EXPECT_FALSE(Tween::IsTweening(word));
     EXPECT_FALSE(Tween::IsTweening(word.transform()));
     EXPECT_TRUE(Tween::IsTweening(other));
 }
