@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/flow/game_content_types.h"
+#include "game/screens/pop_on_enable.h"
 #include "game/screens/screen_frame.h"
 #include "game/screens/ui_sprites.h"
 #include "game/weapons/ui/weapon_ui_controller.h"
@@ -225,8 +226,16 @@ void BuildInGamePanel(NavigationScene& navigation, GamePanels& out) {
             RectTransform& combo =
                 Rect("Combo", frame, {.anchorMin = {0, 0.74f}, .anchorMax = {1, 0.74f}, .size = {0, 140}});
             Text& comboText = Label("ComboText", combo, Stretch(), "x0 COMBO!", 96, kGold);
+            comboText.gameObject().AddComponent<PopOnEnable>();
             out.combo = &combo.gameObject().AddComponent<ComboController>(
                 ComboController::Definition{.text = &comboText});
+
+            // A praise word, for the scene to shoot; nothing in the game's flow does.
+            RectTransform& words = Rect("SuccessWords", frame,
+                                        {.anchorMin = {0, 0.64f}, .anchorMax = {1, 0.64f}, .size = {0, 120}});
+            Text& word = Label("Word", words, Stretch(), "", 84, Color::White());
+            out.successWords = &words.gameObject().AddComponent<SuccessWordsElement>(
+                SuccessWordsElement::Definition{.successWord = &word});
 
             // The weapon bar is laid out for a 540 x 960 screen: its frame counts two units as one.
             GameObject& barFrame = GameObject::CreateWith<RectTransform>("WeaponBarFrame", &frame);

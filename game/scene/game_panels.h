@@ -11,6 +11,7 @@
 #include "game/screens/loading_panel.h"
 #include "game/screens/loading_progress_bar.h"
 #include "game/screens/moving_coin_animator.h"
+#include "game/screens/success_words_element.h"
 #include "game/weapons/ui/weapon_bar_builder.h"
 #include "platform/ui/ui.h"
 #include "toolkit/navigation/navigation_scene.h"
@@ -34,6 +35,7 @@ struct GamePanels {
     Text* levelText = nullptr;
     Text* killCount = nullptr;
     ComboController* combo = nullptr;
+    SuccessWordsElement* successWords = nullptr;
     MovingCoinAnimator* killCoins = nullptr;
     WeaponBar weaponBar;  // its scroll area, buttons and the cooldown indicator
     GameOverPanel* gameOver = nullptr;

@@ -77,7 +77,10 @@ CrossfadeBehaviour& BuildCrossfade() {
     rect.SetAnchorMax({1, 1});
     rect.SetSizeDelta({0, 0});
     rect.SetAnchoredPosition({0, 0});
-    cover.AddComponent<Image>().SetColor({0.06f, 0.07f, 0.12f, 1});  // covers and takes the touches
+    // The level plays while the cover clears over it, so touches go through.
+    Image& image = cover.AddComponent<Image>();
+    image.SetColor({0.06f, 0.07f, 0.12f, 1});
+    image.SetRaycastTarget(false);
     return cover.AddComponent<CrossfadeBehaviour>(
         CrossfadeBehaviour::Definition{.crossfadeIn = 0.15f, .crossfadeOut = 0.35f});
 }
