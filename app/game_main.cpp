@@ -27,6 +27,7 @@
 #include "platform/device/app.h"
 #include "platform/device/frame_pacer.h"
 #include "platform/device/screen.h"
+#include "platform/net/http.h"
 #include "platform/render/render.h"
 #include "toolkit/utils/kes_log.h"
 
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 constexpr int kHeadlessFrames = 600;
 constexpr int kWindowScreenshotFrame = 60;  // a window run without --frames shoots at this frame
 constexpr int kMaxFrames = 1'000'000'000;
+constexpr double kNetworkWaitSeconds = 30;  // headless: the longest a frame waits for answers
 
 struct Options {
     bool headless = false;
@@ -96,7 +98,9 @@ void AddOptions(CLI::App& app, Options& o) {
             "", ""));
     app.add_option("--frames", o.frames,
                    WithDefault("frames to run, 0 to " + std::to_string(kMaxFrames),
-                               std::to_string(kHeadlessFrames) + " headless; a window runs until closed"))
+                               std::to_string(kHeadlessFrames) +
+                                   " headless, or until the bot has played with --autoplay; a window runs "
+                                   "until closed"))
         ->type_name("N")
         ->check(WholeNumber(0, kMaxFrames));
     auto* screenshot =
@@ -149,20 +153,36 @@ void AddOptions(CLI::App& app, Options& o) {
     app.footer(SceneList() + "\n" + kSettingsHelp);
 }
 
+// Headless runs repeat exactly: a frame starts only once the requests sent so far have been
+// answered, however long the network takes in real time.
+void WaitForNetwork() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(kNetworkWaitSeconds);
+    while (Http::InFlight() > 0 && std::chrono::steady_clock::now() < limit) {
+        Http::WaitForActivity(50);
+        Http::Poll();
+    }
+}
+
 // Headless: the manual clock at the target frame rate (60 when unset), a progress line per
-// second of game time. The screenshot, when asked, is taken after its frame is drawn.
+// second of game time (the bot prints its own lines instead). The screenshot, when asked, is
+// taken after its frame is drawn.
 int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shotFrame) {
-    const int frames = o.frames.value_or(kHeadlessFrames);
+    const bool autoplay = o.autoplayLevels != 0;
+    const int frames = o.frames.value_or(autoplay ? kMaxFrames : kHeadlessFrames);
+    // No window reports a size here: the settings' size is recorded once, as a window's is, so
+    // the frames do not read the settings.
+    Screen::SetResolution(Screen::Width(), Screen::Height(), Screen::FullScreen());
     const int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
     const auto started = std::chrono::steady_clock::now();
     int ran = 0;
     for (int i = 1; i <= frames && !engine.QuitRequested(); ++i) {
+        WaitForNetwork();
         render.PollEvents();
         engine.Step(1.0 / fps);
         ran = i;
         if (i == shotFrame && !render.SaveScreenshot(o.screenshot))
             throw RunError("the screenshot could not be written to " + o.screenshot);
-        if (i % fps == 0) {
+        if (!autoplay && i % fps == 0) {
             const double real =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             std::printf("frame %d, %.1f s of game time, %.0f frames per real second\n", i,
@@ -216,9 +236,9 @@ void CheckScreenshot(const Options& o, int shotFrame) {
     if (!shotFrame) return;
     if (std::string problem = ScreenshotPathProblem(o.screenshot); !problem.empty())
         throw RunError("cannot write the screenshot " + o.screenshot + ": " + problem);
-    const std::optional<int> last = o.frames     ? o.frames
-                                    : o.headless ? std::optional(kHeadlessFrames)
-                                                 : std::nullopt;
+    const std::optional<int> last = o.frames                              ? o.frames
+                                    : o.headless && o.autoplayLevels == 0 ? std::optional(kHeadlessFrames)
+                                                                          : std::nullopt;
     if (last && shotFrame > *last)
         throw RunError("the screenshot frame " + std::to_string(shotFrame) + " comes after the last frame (" +
                        std::to_string(*last) + "), so it would never be taken");
@@ -258,7 +278,6 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
         {.backend = o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer, .muteKey = KeyCode::M});
     engine.LoadScene(buildScene);
     RunStartupHooks();
-    if (o.autoplayLevels != 0) Log::Plain("autoplay: this scene has nothing to play yet; it runs on its own");
     const int ran =
         o.headless ? RunHeadless(engine, *render, o, shotFrame) : RunWindow(engine, *render, o, shotFrame);
     std::printf("ran %lld frames, %.2f s of game time\n", static_cast<long long>(Time::FrameCount()),

@@ -14,6 +14,7 @@
 #include "game/field/field_controller.h"
 #include "game/scene/crowd_level.h"
 #include "game/weapons/weapon_data.h"
+#include "naive_world.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "toolkit/utils/random.h"
@@ -110,105 +111,23 @@ void RunGame(benchmark::State& state, bool blasts) {
 void BM_GameFrameStanding(benchmark::State& state) { RunGame(state, false); }
 void BM_GameFrameBlasts(benchmark::State& state) { RunGame(state, true); }
 
-// The same bones and joints in a Bullet world of its own, as a first attempt would make it.
-struct NaiveWorld {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    btBoxShape groundShape{btVector3(12, 0.5f, 12)};  // a little larger than the field
-    std::unique_ptr<btRigidBody> ground;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    std::vector<std::unique_ptr<btTypedConstraint>> joints;
-    std::vector<Vector3> places;
-
-    explicit NaiveWorld(const Crowd& crowd) : places(crowd.places) {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        gDeactivationTime = 2.0f;  // Bullet's own; our world set its shorter one when it was made
-        ground = std::make_unique<btRigidBody>(
-            btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape, btVector3(0, 0, 0)));
-        ground->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
-        world.addRigidBody(ground.get());
-        std::map<const btRigidBody*, btRigidBody*> copies;
-        for (const auto& person : crowd.level.characters)
-            for (Rigidbody* ours : person->gameObject().GetComponentsInChildren<Rigidbody>()) {
-                const btRigidBody& from = *ours->BulletBody();
-                btVector3 inertia(0, 0, 0);
-                from.getCollisionShape()->calculateLocalInertia(ours->Mass(), inertia);
-                btRigidBody::btRigidBodyConstructionInfo info(
-                    ours->Mass(), nullptr, const_cast<btCollisionShape*>(from.getCollisionShape()), inertia);
-                info.m_startWorldTransform = from.getWorldTransform();
-                info.m_linearDamping = from.getLinearDamping();
-                info.m_angularDamping = from.getAngularDamping();
-                info.m_friction = from.getFriction();
-                info.m_rollingFriction = from.getRollingFriction();
-                auto body = std::make_unique<btRigidBody>(info);
-                world.addRigidBody(body.get());
-                copies[&from] = body.get();
-                bodies.push_back(std::move(body));
-            }
-        for (const auto& person : crowd.level.characters)
-            for (Joint* ours : person->gameObject().GetComponentsInChildren<Joint>()) {
-                btTypedConstraint* from = ours->BulletConstraint();
-                btRigidBody& a = *copies.at(&from->getRigidBodyA());
-                btRigidBody& b = *copies.at(&from->getRigidBodyB());
-                std::unique_ptr<btTypedConstraint> copy;
-                if (auto* cone = dynamic_cast<btConeTwistConstraint*>(from)) {
-                    auto c =
-                        std::make_unique<btConeTwistConstraint>(a, b, cone->getAFrame(), cone->getBFrame());
-                    c->setLimit(cone->getSwingSpan1(), cone->getSwingSpan2(), cone->getTwistSpan());
-                    copy = std::move(c);
-                } else if (auto* hinge = dynamic_cast<btHingeConstraint*>(from)) {
-                    auto h =
-                        std::make_unique<btHingeConstraint>(a, b, hinge->getAFrame(), hinge->getBFrame());
-                    h->setLimit(hinge->getLowerLimit(), hinge->getUpperLimit());
-                    copy = std::move(h);
-                }
-                world.addConstraint(copy.get(), true);
-                joints.push_back(std::move(copy));
-            }
-    }
-    ~NaiveWorld() {
-        for (auto& j : joints) world.removeConstraint(j.get());
-        for (auto& b : bodies) world.removeRigidBody(b.get());
-        world.removeRigidBody(ground.get());
-    }
-
-    // Every body within the radius, pushed as Rigidbody::AddExplosionForce pushes.
-    void Blast(int index) {
-        const Vector3 center = BlastCenter(places, index);
-        for (auto& body : bodies) {
-            const btVector3& o = body->getWorldTransform().getOrigin();
-            const Vector3 at{o.x(), o.y(), o.z()};
-            const float distance = glm::length(at - center);
-            if (distance >= kRadius) continue;
-            Vector3 direction = at - (center - Vectors::Up * kUpward);
-            const float length = glm::length(direction);
-            direction = length > 1e-6f ? direction / length : Vectors::Up;
-            const Vector3 f = direction * (kForce * (1.0f - distance / kRadius));
-            body->applyCentralForce(btVector3(f.x, f.y, f.z));
-            body->activate(true);
-        }
-    }
-};
-
-void NaiveStep(NaiveWorld& naive, int frame) {
-    if (frame % kFramesPerBlast == 0) naive.Blast(frame / kFramesPerBlast);
+void NaiveStep(NaiveWorld& naive, const std::vector<Vector3>& places, int frame) {
+    if (frame % kFramesPerBlast == 0)
+        naive.Blast(BlastCenter(places, frame / kFramesPerBlast), kForce, kRadius, kUpward);
     naive.world.stepSimulation(kFrame, 0, kFrame);
 }
-[[gnu::noinline]] void TimedNaiveStep(NaiveWorld& naive, int frame) { NaiveStep(naive, frame); }
+[[gnu::noinline]] void TimedNaiveStep(NaiveWorld& naive, const std::vector<Vector3>& places, int frame) {
+    NaiveStep(naive, places, frame);
+}
 
 void BM_NaivePlainBulletBlasts(benchmark::State& state) {
     Crowd crowd(static_cast<int>(state.range(0)));  // never stepped: its bodies are only copied
-    NaiveWorld naive(crowd);
+    NaiveWorld naive(crowd.level.characters);
     int frame = 0;
-    for (; frame < kWarmUpFrames; ++frame) NaiveStep(naive, frame);
+    for (; frame < kWarmUpFrames; ++frame) NaiveStep(naive, crowd.places, frame);
     const uint64_t allocations = alloc_counter::Count(), bullet = g_bulletAllocations;
-    for (auto _ : state) TimedNaiveStep(naive, frame++);
-    size_t awake = 0;
-    for (auto& b : naive.bodies) awake += b->isActive() ? 1 : 0;
-    Report(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet, awake);
+    for (auto _ : state) TimedNaiveStep(naive, crowd.places, frame++);
+    Report(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet, naive.Awake());
     size_t fallen = 0;
     for (auto& b : naive.bodies) fallen += b->getWorldTransform().getOrigin().y() < -5 ? 1 : 0;
     state.counters["fallen"] = static_cast<double>(fallen);

@@ -1,13 +1,29 @@
 #include "app/scenes/scene_catalog.h"
 
+#include <cstdio>
+
 #include "app/scenes/crowd_scene.h"
 #include "app/scenes/demo_scene.h"
 #include "game/scene/crowd_playground.h"
+#include "game/scene/game_scene.h"
 #include "game/scene/input_playground.h"
 #include "game/scene/overlays_playground.h"
 
 const std::vector<SceneEntry>& SceneCatalog() {
     static const std::vector<SceneEntry> scenes = {
+        {"game",
+         "the game: level after level of a crowd to blast off its field (--autoplay lets a bot play, "
+         "--seed repeats a run)",
+         [] {
+             const GameScene scene = BuildGameSceneFromSettings();
+             if (scene.bot) {
+                 const int levels = scene.bot->Levels();
+                 std::printf("autoplay: %s, seed %u\n",
+                             levels < 0 ? "no level limit" : (std::to_string(levels) + " levels").c_str(),
+                             scene.seed);
+                 std::fflush(stdout);
+             }
+         }},
         {"demo", "bodies on a ground and a canvas with a bar, a gauge, a title and a button",
          [] { BuildDemoScene(); }},
         {"input",

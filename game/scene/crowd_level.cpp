@@ -7,7 +7,6 @@
 #include <string>
 
 #include "game/characters/char_controller.h"
-#include "game/characters/character_template.h"
 #include "game/field/field_controller.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
@@ -17,6 +16,7 @@
 namespace {
 
 constexpr float kTau = 2 * std::numbers::pi_v<float>;
+constexpr float kRimWidth = 0.25f;
 
 MaterialPtr Paint(std::string name, Color color) {
     auto m = std::make_shared<Material>();
@@ -31,34 +31,43 @@ std::vector<Vector2> Flat(const std::vector<Vector3>& corners, float scale = 1) 
     return out;
 }
 
+// The polygon's corners pushed out from its centre by `width`, for the rim under the floor.
+std::vector<Vector2> Widened(const std::vector<Vector3>& corners, float width) {
+    Vector2 centre{0, 0};
+    for (const Vector3& c : corners) centre += Vector2{c.x, c.z};
+    centre /= static_cast<float>(std::max<size_t>(1, corners.size()));
+    std::vector<Vector2> out;
+    for (const Vector3& c : corners) {
+        const Vector2 p{c.x, c.z};
+        const float d = glm::length(p - centre);
+        out.push_back(d > 1e-4f ? p + (p - centre) / d * width : p);
+    }
+    return out;
+}
+
 // The floor of the field, a rim under it, in colours that read against the ground.
-void PaintFloor(Transform& level, FieldShape shape, float radius, const std::vector<Vector3>& corners) {
+void PaintFloor(Transform& level, const LevelLayout& layout) {
     auto floor = [&](const char* name, MeshPtr mesh, Color color, float y) {
         GameObject& go = GameObject::Create(name, &level);
         go.transform().SetLocalPosition({0, y, 0});
         go.AddComponent<MeshFilter>({.mesh = std::move(mesh)});
         go.AddComponent<Renderer>({.materials = {Paint(name, color)}});
     };
-    const Color top{0.47f, 0.74f, 0.36f, 1}, rim{0.95f, 0.95f, 0.92f, 1};
-    const float r = radius;
-    switch (shape) {
+    const float r = layout.radius, w = kRimWidth;
+    switch (layout.shape) {
         case FieldShape::Circle:
-            floor("Rim", Meshes::Disc(r + 0.25f, 72), rim, 0.004f);
-            floor("Floor", Meshes::Disc(r, 72), top, 0.008f);
+            floor("Rim", Meshes::Disc(r + w, 72), layout.rimColor, 0.004f);
+            floor("Floor", Meshes::Disc(r, 72), layout.floorColor, 0.008f);
             break;
         case FieldShape::Square:
             floor("Rim",
-                  Meshes::Prism({{-r - 0.25f, -r - 0.25f},
-                                 {r + 0.25f, -r - 0.25f},
-                                 {r + 0.25f, r + 0.25f},
-                                 {-r - 0.25f, r + 0.25f}},
-                                0.004f),
-                  rim, 0);
-            floor("Floor", Meshes::Prism({{-r, -r}, {r, -r}, {r, r}, {-r, r}}, 0.008f), top, 0);
+                  Meshes::Prism({{-r - w, -r - w}, {r + w, -r - w}, {r + w, r + w}, {-r - w, r + w}}, 0.004f),
+                  layout.rimColor, 0);
+            floor("Floor", Meshes::Prism({{-r, -r}, {r, -r}, {r, r}, {-r, r}}, 0.008f), layout.floorColor, 0);
             break;
         case FieldShape::NGon:
-            floor("Rim", Meshes::Prism(Flat(corners, 1 + 0.25f / r), 0.004f), rim, 0);
-            floor("Floor", Meshes::Prism(Flat(corners), 0.008f), top, 0);
+            floor("Rim", Meshes::Prism(Widened(layout.corners, w), 0.004f), layout.rimColor, 0);
+            floor("Floor", Meshes::Prism(Flat(layout.corners), 0.008f), layout.floorColor, 0);
             break;
     }
 }
@@ -66,6 +75,23 @@ void PaintFloor(Transform& level, FieldShape shape, float radius, const std::vec
 float InnerReach(FieldShape shape, float radius) {
     // The hexagon's edges are nearer the centre than its corners.
     return shape == FieldShape::NGon ? radius * 0.8f : radius;
+}
+
+GameObject& BuildProp(Transform& level, const PropPlacement& p, int index) {
+    const bool barrel = p.kind == PropKind::Barrel;
+    GameObject& prop = GameObject::Create((barrel ? "Barrel" : "Crate") + std::to_string(index), &level);
+    prop.transform().SetPosition(p.position);
+    prop.transform().SetEulerAngles({0, p.yaw, 0});
+    if (barrel) {
+        const float radius = 0.5f * std::max(p.size.x, p.size.z);
+        prop.AddComponent<CapsuleCollider>({.radius = radius, .height = std::max(p.size.y, 2 * radius)});
+        prop.AddComponent<MeshFilter>({.mesh = Meshes::Cylinder(radius, p.size.y, 20)});
+    } else {
+        prop.AddComponent<BoxCollider>({.size = p.size});
+    }
+    prop.AddComponent<Rigidbody>({.mass = p.mass});
+    prop.AddComponent<Renderer>({.materials = {Paint(barrel ? "Barrel" : "Crate", p.color)}});
+    return prop;
 }
 
 }  // namespace
@@ -93,57 +119,66 @@ std::vector<Vector3> CrowdPlaces(int count, float reach) {
     return places;
 }
 
-CrowdLevel BuildCrowdLevel(const CrowdLevelDefinition& d) {
-    CrowdLevel level;
-    GameObject& root = GameObject::Create("Level");
-    level.root = root;
-
-    const std::vector<Vector3> hexagon = CrowdHexagon(d.radius);
-    std::vector<Transform*> corners;
-    if (d.shape == FieldShape::NGon)
-        for (size_t i = 0; i < hexagon.size(); ++i) {
-            GameObject& corner = GameObject::Create("Corner" + std::to_string(i), &root.transform());
-            corner.transform().SetLocalPosition(hexagon[i]);
-            corners.push_back(&corner.transform());
-        }
-    PaintFloor(root.transform(), d.shape, d.radius, hexagon);
-
+LevelLayout CrowdLayout(const CrowdLevelDefinition& d) {
+    LevelLayout layout;
+    layout.shape = d.shape;
+    layout.radius = d.radius;
+    if (d.shape == FieldShape::NGon) layout.corners = CrowdHexagon(d.radius);
     const std::vector<Vector3> places =
         CrowdPlaces(d.characters + d.props, InnerReach(d.shape, d.radius) * 0.72f);
-    std::vector<GameObject*> props;
     for (int i = 0; i < d.props; ++i) {
         // Every few places a crate, so crates stand among the crowd.
-        const Vector3 at = places[static_cast<size_t>(d.characters + i)] * 0.55f + Vector3{0, 0.4f, 0};
-        GameObject& crate = GameObject::Create("Crate" + std::to_string(i), &root.transform());
-        crate.transform().SetPosition(at);
-        crate.transform().SetEulerAngles({0, 25.0f * static_cast<float>(i), 0});
-        crate.AddComponent<BoxCollider>({.size = {0.8f, 0.8f, 0.8f}});
-        crate.AddComponent<Rigidbody>({.mass = 3.0f});
-        crate.AddComponent<Renderer>({.materials = {Paint("Crate", {0.72f, 0.5f, 0.28f, 1})}});
-        props.push_back(&crate);
-        level.props.emplace_back(crate);
+        PropPlacement crate;
+        crate.position = places[static_cast<size_t>(d.characters + i)] * 0.55f + Vector3{0, 0.4f, 0};
+        crate.yaw = 25.0f * static_cast<float>(i);
+        layout.props.push_back(crate);
+    }
+    for (int i = 0; i < d.characters; ++i) {
+        const float yaw =
+            180.0f + 35.0f * std::sin(static_cast<float>(i) * 2.3f + static_cast<float>(d.seed));
+        layout.characters.push_back(
+            {places[static_cast<size_t>(i)], yaw, CharacterTemplate::CrowdLook(i, d.seed)});
+    }
+    return layout;
+}
+
+CrowdLevel BuildLevel(const LevelLayout& layout, GameObject* rootObject) {
+    CrowdLevel level;
+    GameObject& root = rootObject ? *rootObject : GameObject::Create("Level");
+    level.root = root;
+
+    std::vector<Transform*> corners;
+    if (layout.shape == FieldShape::NGon)
+        for (size_t i = 0; i < layout.corners.size(); ++i) {
+            GameObject& corner = GameObject::Create("Corner" + std::to_string(i), &root.transform());
+            corner.transform().SetLocalPosition(layout.corners[i]);
+            corners.push_back(&corner.transform());
+        }
+    PaintFloor(root.transform(), layout);
+
+    std::vector<GameObject*> props;
+    for (size_t i = 0; i < layout.props.size(); ++i) {
+        GameObject& prop = BuildProp(root.transform(), layout.props[i], static_cast<int>(i));
+        props.push_back(&prop);
+        level.props.emplace_back(prop);
     }
 
     auto& field = root.AddComponent<FieldController>(
-        {.fieldShape = d.shape, .fieldRadius = d.radius, .nGonCorners = corners, .props = props});
+        {.fieldShape = layout.shape, .fieldRadius = layout.radius, .nGonCorners = corners, .props = props});
     level.field = field;
 
-    for (int i = 0; i < d.characters; ++i) {
-        const Vector3 at = places[static_cast<size_t>(i)];
-        const float yaw =
-            180.0f + 35.0f * std::sin(static_cast<float>(i) * 2.3f + static_cast<float>(d.seed));
-        auto& person =
-            Instantiate<CharController>(CharacterTemplate::Make(CharacterTemplate::CrowdLook(i, d.seed)), at,
-                                        Quaternions::Euler(0, yaw, 0), &root.transform());
+    for (const CrowdMember& member : layout.characters) {
+        auto& person = Instantiate<CharController>(CharacterTemplate::Make(member.look), member.position,
+                                                   Quaternions::Euler(0, member.yaw, 0), &root.transform());
         level.characters.emplace_back(person);
     }
     return level;
 }
 
-GameObject& BuildGround() {
+GameObject& BuildGround(Color color) {
     GameObject& ground = GameObject::Create("Ground");
     ground.SetLayer(kGroundLayer);
     ground.AddComponent<PlaneCollider>();
-    ground.AddComponent<Renderer>({.materials = {Paint("Ground", {0.36f, 0.56f, 0.74f, 1})}});
+    ground.AddComponent<Renderer>({.materials = {Paint("Ground", color)}});
     return ground;
 }

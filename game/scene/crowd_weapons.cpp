@@ -77,14 +77,12 @@ CrowdWeapons& CrowdWeapons::Build(InGamePanel& panel) {
 void CrowdWeapons::Start() {
     InputController::Pressed.Subscribe(this, &CrowdWeapons::OnPressed);
     WeaponBase::Fired.Subscribe(this, &CrowdWeapons::OnFired);
-    if (_panel) _panel->MoneyEarned.Subscribe(this, &CrowdWeapons::OnMoneyEarned);
     ShowPurse();
 }
 
 void CrowdWeapons::OnDestroy() {
     InputController::Pressed.Unsubscribe(this, &CrowdWeapons::OnPressed);
     WeaponBase::Fired.Unsubscribe(this, &CrowdWeapons::OnFired);
-    if (_panel) _panel->MoneyEarned.Unsubscribe(this, &CrowdWeapons::OnMoneyEarned);
 }
 
 void CrowdWeapons::ArmLevel(const CrowdLevel& level) {
@@ -181,11 +179,6 @@ void CrowdWeapons::OnPressed(bool down) {
         return;
     }
     _lastPlayerPress = Time::RealtimeSinceStartup();
-}
-
-void CrowdWeapons::OnMoneyEarned(Vector3) {
-    PlayerData& player = PlayerData::Instance();
-    player.SetCurrencyAmount(player.CurrencyAmount() + KillReward);
 }
 
 void CrowdWeapons::ShowPurse() {

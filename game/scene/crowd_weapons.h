@@ -1,7 +1,8 @@
 // The weapons in the crowd playground: the camera rig that shakes, the touch surface, the
 // weapon bar over it with the cooldown indicator, and a weapon rig in every level, so firing,
-// buying and cooldowns can be tried. Coins come at 5 a knock-out; C adds 100 coins and L a
-// player level. Left alone, a finger of its own holds fire on a standing character. The
+// buying and cooldowns can be tried. The in-game panel pays 5 coins a knock-out; C adds 100
+// coins and L a player level. Left alone, a finger of its own holds fire on a standing
+// character. The
 // setting "crowd.weapon" (a kind: Katana, Grenade, ...) hands that weapon over with one
 // purchase's ammunition at every level, to see how fast it clears a field.
 #pragma once
@@ -24,7 +25,6 @@ class WeaponBase;
 
 class CrowdWeapons final : public Behaviour {
 public:
-    static constexpr int KillReward = 5;           // coins, as the in-game panel pays them
     static constexpr float BotHoldSeconds = 1.5f;  // real seconds the playground's finger stays down
 
     // Builds the rig's fixed parts in the scene; the weapons come with each level.
@@ -66,6 +66,5 @@ private:
     void OnPressed(bool down);
     void OnFired(WeaponBase& weapon);
     void HandOver(const std::string& kind);
-    void OnMoneyEarned(Vector3 position);
     void ShowPurse();
 };

@@ -1,6 +1,7 @@
 #include "game/weapons/weapon_controller.h"
 
 #include "game/field/field_controller.h"
+#include "game/flow/level_behaviour.h"
 #include "game/weapons/ui/weapon_ui_element.h"
 #include "platform/core/engine.h"
 
@@ -20,11 +21,15 @@ void WeaponController::Start() {
             weapon.Deactivate();
         }
     }
+    LevelBehaviour::Started.Subscribe(this, &WeaponController::ResetWeaponToDefault);
     WeaponUIElement::ButtonClicked.Subscribe(this, &WeaponController::SelectWeapon);
+    LevelBehaviour::Completed.Subscribe(this, &WeaponController::DeactivateAll);
 }
 
 void WeaponController::OnDisable() {
+    LevelBehaviour::Started.Unsubscribe(this, &WeaponController::ResetWeaponToDefault);
     WeaponUIElement::ButtonClicked.Unsubscribe(this, &WeaponController::SelectWeapon);
+    LevelBehaviour::Completed.Unsubscribe(this, &WeaponController::DeactivateAll);
 }
 
 void WeaponController::ResetWeaponToDefault() {

@@ -28,9 +28,11 @@ Quaternion CameraNoise::RotationOffset() const {
 }
 
 void CameraBrain::LateUpdate() {
+    // Walked in place: a list of them every frame would allocate every frame.
     VirtualCamera* best = nullptr;
-    for (VirtualCamera* v : FindObjectsOfType<VirtualCamera>())
-        if (!best || v->Priority() > best->Priority()) best = v;
+    for (Component* c : Engine::Current().AllComponents())
+        if (auto* v = dynamic_cast<VirtualCamera*>(c); v && c->IsActiveAndEnabled() && !c->WillBeDestroyed())
+            if (!best || v->Priority() > best->Priority()) best = v;
     _active = best;
     if (!best) return;
     Vector3 position = best->transform().Position();

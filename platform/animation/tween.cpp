@@ -294,7 +294,12 @@ public:
             if (r.onStart) r.onStart();
         }
         const float total = r.Total();
-        const float t = std::min(to - r.delay, total);
+        // The end is where the update (or a sequence) clamps to, delay + total; taking the delay
+        // off again in floats can land a hair short of total (0.06 + 0.2 - 0.06 < 0.2), and such
+        // a tween would never complete. Within a float's rounding of the end is the end.
+        const float end = r.delay + total;
+        const bool atEnd = to >= end - std::max(end, 1.0f) * 4 * std::numeric_limits<float>::epsilon();
+        const float t = atEnd ? total : std::min(to - r.delay, total);
         const float tFrom = std::clamp(from - r.delay, 0.0f, total);
         if (!forward && r.completed) r.completed = false;
         if (r.kind == Kind::Sequence)
@@ -365,6 +370,17 @@ public:
                 ++n;
             }
         return n;
+    }
+
+    // Asked every frame by objects that wait for their tweens: no list of matches is made.
+    bool HasTarget(const Object& target) const {
+        for (uint32_t slot : _active) {
+            const Record& r = _records[slot];
+            if (r.state == State::Live && r.parent == kNoParent &&
+                (r.target == &target || r.targetOwner == &target))
+                return true;
+        }
+        return false;
     }
 
     void KillAll(bool complete) {
@@ -652,9 +668,7 @@ int Tween::Kill(const Object& target, bool complete) {
 
 int Tween::Complete(const Object& target) { return Kill(target, true); }
 
-bool Tween::IsTweening(const Object& target) {
-    return TweenWorld::Get().ForTarget(target, [](uint32_t) {}) > 0;
-}
+bool Tween::IsTweening(const Object& target) { return TweenWorld::Get().HasTarget(target); }
 
 void Tween::KillAll(bool complete) { TweenWorld::Get().KillAll(complete); }
 

@@ -17,7 +17,11 @@ namespace {
 const std::string kGame = GAME_BINARY;
 
 // Headless runs need neither a display nor GL; the few that draw get SDL's offscreen driver.
+// Each run keeps its stats in a data folder of its own (the game opens its store at boot, and
+// two players on one folder refuse each other), unless the test names one.
 ProgramRun Game(std::vector<std::string> args, std::map<std::string, std::optional<std::string>> env = {}) {
+    TempFolder data;
+    if (!env.contains("GAME_DATA_DIR")) env["GAME_DATA_DIR"] = data.Path();
     return RunProgram(kGame, args, env);
 }
 
@@ -37,7 +41,8 @@ TEST(GameCommandLine, HelpExitsZeroWithALinePerOptionItsDefaultAndTheScenes) {
         EXPECT_TRUE(HasLine(run.out, std::string("^  ") + option + " .*\\(default: [^)]+\\)$")) << option;
     for (const char* option : {"--help", "--version", "--set", "--list-settings"})
         EXPECT_TRUE(HasLine(run.out, std::string("^  (-h,)?") + option + " ")) << option;
-    EXPECT_TRUE(HasLine(run.out, "^  demo +\\S")) << "the scene catalog is listed";
+    EXPECT_TRUE(HasLine(run.out, "^  game +\\S")) << "the scene catalog is listed, the game first";
+    EXPECT_TRUE(HasLine(run.out, "^  demo +\\S"));
     EXPECT_TRUE(HasLine(run.out, "--section\\.key=VALUE"));
 }
 
@@ -71,7 +76,7 @@ TEST(GameCommandLine, ABadValueNamesTheOptionAndTheAcceptedRangeAndRunsNothing) 
          "--screenshot-frame: expected a whole number from 1 to 1000000000, got \"0\""},
         {{"--autoplay=lots"}, "--autoplay: expected a level count from 0 to 1000000 (or none for no limit)"},
         {{"--log-level=loud"}, "--log-level: loud not in {debug,info,log,warning,error}"},
-        {{"--scene=nowhere"}, "--scene: nowhere not in {demo"},
+        {{"--scene=nowhere"}, "--scene: nowhere not in {game,demo"},
         {{"--screenshot-frame=5"}, "--screenshot-frame requires --screenshot"},
         {{"--no-such-option"}, "The following argument was not expected: --no-such-option"},
         {{"--set", "novalue"}, "command line: --set expects key=value"},
@@ -206,4 +211,36 @@ TEST(GameCommandLine, AHeadlessScreenshotWritesThePngAtItsFrame) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 540);
     EXPECT_EQ(image->height, 960);
+}
+
+TEST(GameCommandLine, ABadLevelListOrLevelFileStopsTheStartWithTheFileAndTheField) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "assets/Levels");
+    const std::string good =
+        R"({"fieldShape": "Circle", "fieldRadius": 5, "sky": {"top": "#000000", "bottom": "#FFFFFF"},
+            "characters": [{"position": [0, 0]}]})";
+    struct Case {
+        std::string list, level, error;
+    };
+    const Case cases[] = {
+        {R"({"levels": []})", good, "Levels/LevelList.json: the level list has no entries"},
+        {R"({"levels": ["One", "Two"]})", good,
+         "Levels/LevelList.json: entry 2 \"Two\" has no usable level template"},
+        {R"({"levels": ["One"]})", R"({"fieldShape": "Circle", "fieldRadius": 5})",
+         "Levels/Level_One.json: field \"sky\": is missing"},
+        {R"({"levels": ["One"]})", "not json at all", "Levels/Level_One.json: not JSON"},
+        {R"({"levels": ["One"]})",
+         R"({"fieldShape": "NGon", "nGonCorners": [[0, 1], [1, 0]], "sky": {"top": "#000000", "bottom": "#FFFFFF"},
+             "characters": [{"position": [0, 0]}]})",
+         "field \"nGonCorners\": an NGon field needs at least 3 corners"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder / "assets/Levels/LevelList.json") << c.list;
+        std::ofstream(folder / "assets/Levels/Level_One.json") << c.level;
+        const ProgramRun run = Game({"--headless", "--frames=5", "--data=" + (folder / "data"),
+                                     "--assets.dir=" + (folder / "assets")});
+        EXPECT_EQ(run.exitCode, 1) << c.error;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("ran "), std::string::npos) << "nothing played";
+    }
 }

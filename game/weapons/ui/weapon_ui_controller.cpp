@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/flow/level_behaviour.h"
 #include "game/weapons/ui/weapon_ui_element.h"
 #include "game/weapons/weapon_controller.h"
 #include "game/weapons/weapon_data_loader.h"
@@ -66,9 +67,11 @@ void WeaponUIController::LayOut() {
 void WeaponUIController::Listen(bool on) {
     WeaponController::SelectedWeaponReset.Unsubscribe(this, &WeaponUIController::OnWeaponReset);
     WeaponUIElement::ButtonClicked.Unsubscribe(this, &WeaponUIController::OnButtonClicked);
+    LevelBehaviour::Completed.Unsubscribe(this, &WeaponUIController::OnLevelCompleted);
     if (!on) return;
     WeaponController::SelectedWeaponReset.Subscribe(this, &WeaponUIController::OnWeaponReset);
     WeaponUIElement::ButtonClicked.Subscribe(this, &WeaponUIController::OnButtonClicked);
+    LevelBehaviour::Completed.Subscribe(this, &WeaponUIController::OnLevelCompleted);
 }
 
 void WeaponUIController::OnLevelCompleted(bool) {

@@ -124,6 +124,21 @@ TEST_F(TweenTest, DefaultEaseIsOutQuadAndStartValueIsReadAfterTheDelay) {
     EXPECT_EQ(t.LocalPosition().x, 1.0f);
 }
 
+// 0.06 + 0.2 - 0.06 is a hair below 0.2 in floats: the end must still be the end.
+TEST_F(TweenTest, DelayedTweensCompleteWhateverTheirDelayAddsUpTo) {
+    std::vector<float> delays;
+    for (int i = 1; i <= 12; ++i) delays.push_back(static_cast<float>(i) * 0.02f);
+    delays.insert(delays.end(), {0.05f, 0.15f, 0.35f, 0.7f, 1.1f});
+    int completed = 0;
+    for (float delay : delays) {
+        Thing().DOLocalMove({1, 2, 0}, 0.2f).SetDelay(delay).OnComplete([&] { ++completed; });
+        Thing().DOScale(2.0f, 0.3f).SetDelay(delay).OnComplete([&] { ++completed; });
+    }
+    engine.RunFor(3, 0.01);
+    EXPECT_EQ(completed, static_cast<int>(2 * delays.size()));
+    EXPECT_EQ(Tween::ActiveCount(), 0);
+}
+
 TEST_F(TweenTest, YoyoLoopsEndWhereTheirLastLoopDoes) {
     Transform& even = Thing("even");
     Transform& odd = Thing("odd");
@@ -178,7 +193,10 @@ TEST_F(TweenTest, KillByTargetReachesTweensOfTheObjectAndItsComponents) {
     word.transform().DOScale(2.0f, 1.0f);
     word.transform().DOMove({1, 1, 1}, 1.0f);
     other.DOScale(2.0f, 1.0f);
+    EXPECT_TRUE(Tween::IsTweening(word)) << "a game object is tweening while one of its components is";
+    EXPECT_TRUE(Tween::IsTweening(word.transform()));
     EXPECT_EQ(Tween::Kill(word), 2);
+    EXPECT_FALSE(Tween::IsTweening(word));
     EXPECT_FALSE(Tween::IsTweening(word.transform()));
     EXPECT_TRUE(Tween::IsTweening(other));
 }

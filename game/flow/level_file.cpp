@@ -1,0 +1,217 @@
+#include "game/flow/level_file.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "game/field/field_validation.h"
+#include "platform/core/json.h"
+
+namespace {
+
+class Reader {
+public:
+    explicit Reader(const std::string& file) : _file(file) {}
+
+    [[noreturn]] void Fail(const std::string& field, const std::string& why) const {
+        throw LevelFileError(_file + ": field \"" + field + "\": " + why);
+    }
+
+    const JsonValue& Required(const JsonDict& dict, const std::string& path, const char* key) const {
+        const JsonValue* value = dict.Find(key);
+        if (!value || value->IsNull()) Fail(Join(path, key), "is missing");
+        return *value;
+    }
+    const JsonValue* Optional(const JsonDict& dict, const char* key) const {
+        const JsonValue* value = dict.Find(key);
+        return value && !value->IsNull() ? value : nullptr;
+    }
+
+    const JsonDict& Dict(const JsonValue& v, const std::string& field) const {
+        if (!v.IsDict()) Fail(field, "expected an object");
+        return *v.TryDict();
+    }
+    const JsonList& List(const JsonValue& v, const std::string& field) const {
+        if (!v.IsList()) Fail(field, "expected a list");
+        return *v.TryList();
+    }
+    float Number(const JsonValue& v, const std::string& field) const {
+        const std::optional<double> d = v.TryDouble();
+        if (!d || !std::isfinite(*d)) Fail(field, "expected a number");
+        return static_cast<float>(*d);
+    }
+    const std::string& String(const JsonValue& v, const std::string& field) const {
+        const std::string* s = v.TryString();
+        if (!s) Fail(field, "expected a string");
+        return *s;
+    }
+    Color Colour(const JsonValue& v, const std::string& field) const {
+        const std::string& text = String(v, field);
+        unsigned value = 0;
+        const char* begin = text.data() + 1;
+        const char* end = text.data() + text.size();
+        if (text.size() != 7 || text[0] != '#' || std::from_chars(begin, end, value, 16).ptr != end)
+            Fail(field, "expected a colour \"#RRGGBB\", got \"" + text + "\"");
+        return {static_cast<float>((value >> 16) & 0xFF) / 255.0f,
+                static_cast<float>((value >> 8) & 0xFF) / 255.0f, static_cast<float>(value & 0xFF) / 255.0f,
+                1};
+    }
+    // [x, z] on the ground.
+    Vector3 GroundPoint(const JsonValue& v, const std::string& field) const {
+        const JsonList& list = List(v, field);
+        if (list.size() != 2) Fail(field, "expected [x, z]");
+        return {Number(list[0], field + "[0]"), 0, Number(list[1], field + "[1]")};
+    }
+    Vector3 Size(const JsonValue& v, const std::string& field) const {
+        const JsonList& list = List(v, field);
+        if (list.size() != 3) Fail(field, "expected [width, height, depth]");
+        Vector3 size{Number(list[0], field + "[0]"), Number(list[1], field + "[1]"),
+                     Number(list[2], field + "[2]")};
+        if (!(size.x > 0 && size.y > 0 && size.z > 0)) Fail(field, "every side must be above 0");
+        return size;
+    }
+
+    static std::string Join(const std::string& path, const char* key) {
+        return path.empty() ? std::string(key) : path + "." + key;
+    }
+    static std::string Index(const char* list, size_t i) {
+        return std::string(list) + "[" + std::to_string(i) + "]";
+    }
+
+private:
+    const std::string& _file;
+};
+
+FieldShape ReadShape(const Reader& r, const JsonValue& v) {
+    const std::string& name = r.String(v, "fieldShape");
+    if (name == "Circle") return FieldShape::Circle;
+    if (name == "Square") return FieldShape::Square;
+    if (name == "NGon") return FieldShape::NGon;
+    r.Fail("fieldShape", "unknown shape \"" + name + "\" (Circle, Square or NGon)");
+}
+
+void ReadField(const Reader& r, const JsonDict& root, LevelLayout& layout) {
+    layout.shape = ReadShape(r, r.Required(root, "", "fieldShape"));
+    if (layout.shape == FieldShape::NGon) {
+        const JsonList& corners = r.List(r.Required(root, "", "nGonCorners"), "nGonCorners");
+        for (size_t i = 0; i < corners.size(); ++i)
+            layout.corners.push_back(r.GroundPoint(corners[i], Reader::Index("nGonCorners", i)));
+        float reach = 0;
+        for (const Vector3& c : layout.corners) reach = std::max(reach, glm::length(c));
+        layout.radius = reach;
+    } else {
+        layout.radius = r.Number(r.Required(root, "", "fieldRadius"), "fieldRadius");
+    }
+}
+
+CharacterLook ReadLook(const Reader& r, const JsonDict& d, const std::string& path) {
+    CharacterLook look;
+    struct Slot {
+        const char* key;
+        Color* color;
+    };
+    for (const Slot& s :
+         {Slot{"skin", &look.skin}, Slot{"shirt", &look.shirt}, Slot{"trousers", &look.trousers},
+          Slot{"hair", &look.hair}, Slot{"scarf", &look.scarf}})
+        if (const JsonValue* v = r.Optional(d, s.key)) *s.color = r.Colour(*v, Reader::Join(path, s.key));
+    if (const JsonValue* v = r.Optional(d, "size")) {
+        look.size = r.Number(*v, Reader::Join(path, "size"));
+        if (!(look.size >= 0.5f && look.size <= 2.0f))
+            r.Fail(Reader::Join(path, "size"), "expected 0.5 to 2");
+    }
+    return look;
+}
+
+void ReadCharacters(const Reader& r, const JsonDict& root, LevelLayout& layout) {
+    const JsonList& list = r.List(r.Required(root, "", "characters"), "characters");
+    if (list.empty()) r.Fail("characters", "a level needs at least one character");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string path = Reader::Index("characters", i);
+        const JsonDict& d = r.Dict(list[i], path);
+        CrowdMember member;
+        member.position = r.GroundPoint(r.Required(d, path, "position"), path + ".position");
+        if (!FieldContains(layout, member.position))
+            r.Fail(path + ".position", "the character stands outside its field");
+        if (const JsonValue* v = r.Optional(d, "yaw")) member.yaw = r.Number(*v, path + ".yaw");
+        member.look = ReadLook(r, d, path);
+        layout.characters.push_back(member);
+    }
+}
+
+void ReadProps(const Reader& r, const JsonDict& root, LevelLayout& layout) {
+    const JsonValue* props = r.Optional(root, "props");
+    if (!props) return;
+    const JsonList& list = r.List(*props, "props");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string path = Reader::Index("props", i);
+        const JsonDict& d = r.Dict(list[i], path);
+        PropPlacement p;
+        if (const JsonValue* v = r.Optional(d, "kind")) {
+            const std::string& kind = r.String(*v, path + ".kind");
+            if (kind == "barrel")
+                p.kind = PropKind::Barrel;
+            else if (kind != "crate")
+                r.Fail(path + ".kind", "unknown prop \"" + kind + "\" (crate or barrel)");
+        }
+        if (const JsonValue* v = r.Optional(d, "size")) p.size = r.Size(*v, path + ".size");
+        const Vector3 at = r.GroundPoint(r.Required(d, path, "position"), path + ".position");
+        p.position = at + Vector3{0, p.size.y * 0.5f, 0};
+        if (const JsonValue* v = r.Optional(d, "yaw")) p.yaw = r.Number(*v, path + ".yaw");
+        if (const JsonValue* v = r.Optional(d, "color")) p.color = r.Colour(*v, path + ".color");
+        if (const JsonValue* v = r.Optional(d, "mass")) {
+            p.mass = r.Number(*v, path + ".mass");
+            if (!(p.mass > 0)) r.Fail(path + ".mass", "must be above 0");
+        }
+        layout.props.push_back(p);
+    }
+}
+
+}  // namespace
+
+bool FieldContains(const LevelLayout& layout, const Vector3& p) {
+    switch (layout.shape) {
+        case FieldShape::Circle:
+            return p.x * p.x + p.z * p.z < layout.radius * layout.radius;
+        case FieldShape::Square:
+            return std::abs(p.x) < layout.radius && std::abs(p.z) < layout.radius;
+        case FieldShape::NGon: {
+            // Inside a convex polygon: on the same side of every edge, whichever the winding.
+            const size_t n = layout.corners.size();
+            int side = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const Vector3& a = layout.corners[i];
+                const Vector3& b = layout.corners[(i + 1) % n];
+                const float cross = (b.x - a.x) * (p.z - a.z) - (b.z - a.z) * (p.x - a.x);
+                const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+                if (s == 0 || (side != 0 && s != side)) return false;
+                side = s;
+            }
+            return n >= 3;
+        }
+    }
+    return false;
+}
+
+LevelDefinition ReadLevelFile(std::string_view text, const std::string& file) {
+    const Reader r(file);
+    std::string error;
+    const std::optional<JsonValue> json = ReadJson(text, &error);
+    if (!json) throw LevelFileError(file + ": not JSON (" + error + ")");
+    if (!json->IsDict()) throw LevelFileError(file + ": expected a JSON object at the top");
+    const JsonDict& root = *json->TryDict();
+
+    LevelDefinition level;
+    ReadField(r, root, level.layout);
+    try {
+        ValidateLevelField(file, {level.layout.shape, level.layout.radius, level.layout.corners});
+    } catch (const LevelFieldError& e) {
+        throw LevelFileError(e.what());
+    }
+    const JsonDict& sky = r.Dict(r.Required(root, "", "sky"), "sky");
+    level.skyTop = r.Colour(r.Required(sky, "sky", "top"), "sky.top");
+    level.skyBottom = r.Colour(r.Required(sky, "sky", "bottom"), "sky.bottom");
+    if (const JsonValue* v = r.Optional(root, "floorColor"))
+        level.layout.floorColor = r.Colour(*v, "floorColor");
+    ReadCharacters(r, root, level.layout);
+    ReadProps(r, root, level.layout);
+    return level;
+}

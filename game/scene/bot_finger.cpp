@@ -1,0 +1,259 @@
+#include "game/scene/bot_finger.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "data/player_data.h"
+#include "data/stat_keys.h"
+#include "data/stats/player_stats.h"
+#include "game/characters/char_controller.h"
+#include "game/characters/char_spine_behaviour.h"
+#include "game/field/field_controller.h"
+#include "game/flow/crossfade_behaviour.h"
+#include "game/flow/in_game_controller.h"
+#include "game/flow/level_behaviour.h"
+#include "game/input/input_controller.h"
+#include "game/screens/game_over_panel.h"
+#include "game/screens/in_game_panel.h"
+#include "game/weapons/kinds/baseball_bat_behaviour.h"
+#include "game/weapons/ui/weapon_ui_controller.h"
+#include "game/weapons/ui/weapon_ui_element.h"
+#include "game/weapons/weapon_controller.h"
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
+#include "platform/net/http.h"
+#include "platform/render/camera.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui.h"
+#include "toolkit/navigation/nav.h"
+#include "toolkit/navigation/panel_manager.h"
+#include "toolkit/utils/random.h"
+
+namespace {
+
+constexpr float kInward = 1.4f;  // a blast this far inside its target pushes it outwards
+// Before the program ends, reports of the last level get this long to start, and at most the
+// longer time to be answered (real seconds).
+constexpr double kQuitSettleSeconds = 1;
+constexpr double kQuitWaitSeconds = 5;
+
+Vector2 Centre(const Button& button) {
+    const auto& rect = static_cast<const RectTransform&>(button.transform());
+    const Vector3 centre = rect.TransformPoint({rect.Rect().Center(), 0});
+    return {centre.x, centre.y};
+}
+
+bool Usable(const Button* button) { return button && button->IsActiveAndEnabled() && button->Interactable(); }
+
+}  // namespace
+
+// The weapons aim up and to the left of the finger by their finger offset, the bat right under
+// it.
+Vector2 BotFinger::FingerFor(Vector2 aim) {
+    WeaponController* weapons = FindObjectOfType<WeaponController>();
+    WeaponBase* held = weapons ? weapons->CurrentWeapon() : nullptr;
+    if (!held || dynamic_cast<BaseballBatBehaviour*>(held)) return aim;
+    return {aim.x + held->FingerOffset().x, aim.y - held->FingerOffset().y};
+}
+
+std::string BotFinger::Line(const LevelReport& r) {
+    const std::string spent = r.spent > 0 ? fmt::format(", {} spent", r.spent) : std::string();
+    return fmt::format(
+        "level {} ({}): {} of {} characters out, +{} coins{} (balance {}), {:.1f} s of game time", r.level,
+        r.name, r.charactersOut, r.characters, r.coins, spent, r.balance, r.seconds);
+}
+
+void BotFinger::Start() {
+    InGameController::GameStarted.Subscribe(this, &BotFinger::OnGameStarted);
+    InGameController::GameEnded.Subscribe(this, &BotFinger::OnGameEnded);
+    LevelBehaviour::Completed.Subscribe(this, &BotFinger::OnLevelCompleted);
+    WeaponBase::Fired.Subscribe(this, &BotFinger::OnFired);
+    if (PlayerStats::HasStat(StatKeys::CurrencyAmount)) {
+        PlayerData::Stats().At(StatKeys::CurrencyAmount).Changed.Subscribe(this, &BotFinger::OnCoinsChanged);
+        _balance = PlayerData::Instance().CurrencyAmount();
+    }
+}
+
+void BotFinger::OnCoinsChanged() {
+    const int balance = PlayerData::Instance().CurrencyAmount();
+    if (balance > _balance) _current.coins += balance - _balance;
+    if (balance < _balance) _current.spent += _balance - balance;
+    _balance = balance;
+}
+
+void BotFinger::OnDestroy() {
+    InGameController::GameStarted.Unsubscribe(this, &BotFinger::OnGameStarted);
+    InGameController::GameEnded.Unsubscribe(this, &BotFinger::OnGameEnded);
+    LevelBehaviour::Completed.Unsubscribe(this, &BotFinger::OnLevelCompleted);
+    WeaponBase::Fired.Unsubscribe(this, &BotFinger::OnFired);
+    if (PlayerStats::HasStat(StatKeys::CurrencyAmount))
+        PlayerData::Stats()
+            .At(StatKeys::CurrencyAmount)
+            .Changed.Unsubscribe(this, &BotFinger::OnCoinsChanged);
+}
+
+void BotFinger::OnGameStarted() {
+    _playing = true;
+    _startTime = Time::TimeSinceStart();
+    _current = {};
+    _current.level = PlayerData::Instance().PlayerLevel();
+    if (InGameController* game = InGameController::Instance())
+        _current.name = game->LevelNameFor(_current.level);
+    _balance = PlayerData::Instance().CurrencyAmount();
+    _target = nullptr;
+    _gameOverSince = -1;
+    _pressedButton = false;
+    _shopped = !_d.buyWeapons;
+}
+
+void BotFinger::OnFired(WeaponBase&) { _shotSinceTarget = true; }
+
+void BotFinger::OnLevelCompleted(bool isSuccess) {
+    _playing = false;
+    _current.success = isSuccess;
+    if (FieldController* field = FindObjectOfType<FieldController>()) {
+        _current.characters = static_cast<int>(field->Chars().size());
+        _current.charactersOut = static_cast<int>(field->OutOfFieldChars().size());
+    }
+    Lift();
+}
+
+void BotFinger::OnGameEnded(bool success) {
+    _current.success = success;
+    _current.seconds = Time::TimeSinceStart() - _startTime;
+    _current.balance = PlayerData::Instance().CurrencyAmount();
+    _reports.push_back(_current);
+    if (_d.printLevels) {
+        std::printf("%s\n", Line(_current).c_str());
+        std::fflush(stdout);
+    }
+    if (LevelPlayed.HasListeners()) LevelPlayed.Raise(_current);
+    if (_d.levels >= 0 && static_cast<int>(_reports.size()) >= _d.levels && _d.quitWhenDone) {
+        _quitPending = true;
+        _quitAsked = Time::RealtimeSinceStartup();
+    }
+}
+
+void BotFinger::Update() {
+    if (_quitPending) {
+        QuitWhenQuiet();
+        return;
+    }
+    PanelManager* panels = Nav::Panel();
+    PanelView* panel = panels ? panels->ActivePanelView() : nullptr;
+    if (dynamic_cast<GameOverPanel*>(panel)) {
+        Lift();
+        if (_gameOverSince < 0) _gameOverSince = Time::RealtimeSinceStartup();
+        if (!_pressedButton && Time::RealtimeSinceStartup() - _gameOverSince >= _d.pressDelay)
+            PressGameOverButton();
+        return;
+    }
+    if (!_playing || !dynamic_cast<InGamePanel*>(panel)) return;
+    // The cover takes touches while it shows; a press that did not reach the touch surface is
+    // lifted and made again.
+    if (CrossfadeBehaviour* cover = CrossfadeBehaviour::Instance(); cover && cover->gameObject().ActiveSelf())
+        return;
+    if (_down && !InputController::IsPressed()) {
+        Lift();
+        return;
+    }
+    if (!_shopped && !_down && Shop()) return;
+    if (FieldController* field = FindObjectOfType<FieldController>()) Aim(*field);
+}
+
+// A character still standing in the field, aimed at a little inside it; the finger sits where
+// the weapon's aim lands there, and moves on to another character now and then.
+void BotFinger::Aim(FieldController& field) {
+    Camera* camera = Camera::Main();
+    InputController* input = InputController::Instance();
+    if (!camera || !input) return;
+    const double now = Time::TimeSinceStart();
+    CharController* target = _target.Get();
+    const bool stale = _shotSinceTarget || now - _targetSince >= _d.retargetSeconds;
+    if (!target || !target->SpineBehaviour() || !target->SpineBehaviour()->IsInField() || stale) {
+        _shotSinceTarget = false;
+        std::vector<CharController*> standing;
+        for (const auto& person : field.Chars())
+            if (person && person->SpineBehaviour() && person->SpineBehaviour()->IsInField() &&
+                person->CharSpine)
+                standing.push_back(person.Get());
+        if (standing.empty()) {
+            Lift();
+            return;
+        }
+        target = standing[static_cast<size_t>(Random::Range(0, static_cast<int>(standing.size())))];
+        _target = target;
+        _targetSince = now;
+    }
+    Vector3 at = target->CharSpine->Position();
+    at.y = 0;
+    if (const float out = glm::length(at); out > kInward) at -= at / out * kInward;
+    const Vector3 aim = camera->WorldToScreenPoint(at);
+    const Vector2 screen = Canvas::ScreenSize();
+    Vector2 finger = glm::clamp(FingerFor({aim.x, aim.y}), Vector2{1, 1}, screen - Vector2{1, 1});
+    // Parts of the panel over the field (the weapon bar) take the touch themselves: the finger
+    // goes up until the touch surface is under it.
+    Image* surface = input->RaycastCatcher();
+    while (finger.y < screen.y * 0.9f && EventSystem::Current().Raycast(finger) != surface) finger.y += 20;
+    EventSystem& events = EventSystem::Current();
+    if (!_down) {
+        events.QueuePointerDown(finger);
+        _down = true;
+    } else if (finger != _finger) {
+        events.QueuePointerMove(finger);
+    }
+    _finger = finger;
+}
+
+// The bar is built a physics step after the panel opens; until then there is nothing to buy.
+bool BotFinger::Shop() {
+    WeaponUIController* bar = FindObjectOfType<WeaponUIController>();
+    if (!bar || bar->Elements().empty()) return false;
+    _shopped = true;
+    const int coins = PlayerData::Instance().CurrencyAmount();
+    Button* best = nullptr;
+    int bestCost = -1;
+    for (const auto& element : bar->Elements()) {
+        if (!element || !element->Weapon()) continue;
+        Transform* buy = element->transform().Find("BuyButton");
+        Button* button = buy ? buy->gameObject().GetComponent<Button>() : nullptr;
+        const int cost = element->Weapon()->Cost;
+        if (Usable(button) && cost < coins && cost > bestCost) {
+            best = button;
+            bestCost = cost;
+        }
+    }
+    if (!best) return false;
+    const Vector2 at = Centre(*best);
+    EventSystem::Current().QueuePointerDown(at);
+    EventSystem::Current().QueuePointerUp(at);
+    return true;
+}
+
+void BotFinger::Lift() {
+    if (!_down) return;
+    EventSystem::Current().QueuePointerUp(_finger);
+    _down = false;
+}
+
+void BotFinger::PressGameOverButton() {
+    PanelManager* panels = Nav::Panel();
+    auto* gameOver = panels ? dynamic_cast<GameOverPanel*>(panels->ActivePanelView()) : nullptr;
+    if (!gameOver) return;
+    Button* button = Usable(gameOver->ClaimButton()) ? gameOver->ClaimButton() : gameOver->RetryButton();
+    if (!Usable(button)) return;
+    const Vector2 at = Centre(*button);
+    EventSystem::Current().QueuePointerDown(at);
+    EventSystem::Current().QueuePointerUp(at);
+    _pressedButton = true;
+}
+
+// Reports of the last level (its progress) are let through before the program ends.
+void BotFinger::QuitWhenQuiet() {
+    const double waited = Time::RealtimeSinceStartup() - _quitAsked;
+    if (waited < kQuitSettleSeconds || (Http::InFlight() > 0 && waited < kQuitWaitSeconds)) return;
+    _quitPending = false;
+    Engine::Current().Quit();
+}

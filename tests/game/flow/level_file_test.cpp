@@ -1,0 +1,170 @@
+// Level templates as data: a bad file is an error naming the file and the field, the level list
+// must name levels that exist, and the shipped levels cover every field shape with crowds that
+// grow from 8 to 40 under skies of their own.
+#include "game/flow/level_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "game/field/field_controller.h"
+#include "game/flow/in_game_controller.h"
+#include "game/flow/level_asset.h"
+#include "platform/core/resources.h"
+#include "support/engine_fixture.h"
+
+namespace {
+
+std::string ErrorOf(const std::string& text) {
+    try {
+        ReadLevelFile(text, "Levels/Level_Test.json");
+    } catch (const LevelFileError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+const char* kCircle =
+    R"({"fieldShape": "Circle", "fieldRadius": 5, "sky": {"top": "#112233", "bottom": "#445566"},
+    "characters": [{"position": [1, 2], "shirt": "#FF0000"}, {"position": [-1, 0], "yaw": 90}],
+    "props": [{"kind": "barrel", "position": [0, 3], "size": [0.6, 1.2, 0.6], "mass": 5}]})";
+
+}  // namespace
+
+TEST(LevelFile, AGoodFileGivesItsFieldCrowdPropsAndSky) {
+    const LevelDefinition level = ReadLevelFile(kCircle, "Levels/Level_Test.json");
+    EXPECT_EQ(level.layout.shape, FieldShape::Circle);
+    EXPECT_EQ(level.layout.radius, 5);
+    ASSERT_EQ(level.layout.characters.size(), 2u);
+    EXPECT_EQ(level.layout.characters[0].position, (Vector3{1, 0, 2}));
+    EXPECT_EQ(level.layout.characters[0].look.shirt, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(level.layout.characters[1].yaw, 90);
+    ASSERT_EQ(level.layout.props.size(), 1u);
+    EXPECT_EQ(level.layout.props[0].kind, PropKind::Barrel);
+    EXPECT_EQ(level.layout.props[0].position, (Vector3{0, 0.6f, 3})) << "stands on the ground";
+    EXPECT_EQ(level.layout.props[0].mass, 5);
+    EXPECT_NEAR(level.skyTop.g, 0x22 / 255.0f, 1e-6);
+}
+
+TEST(LevelFile, ABadFileIsAnErrorNamingTheFileAndTheField) {
+    const std::string sky = R"("sky": {"top": "#000000", "bottom": "#FFFFFF"})";
+    const std::string one = R"("characters": [{"position": [0, 0]}])";
+    struct Case {
+        std::string text, error;
+    };
+    const Case cases[] = {
+        {"{not json", "Levels/Level_Test.json: not JSON"},
+        {"[1, 2]", "Levels/Level_Test.json: expected a JSON object"},
+        {"{" + sky + ", " + one + "}", R"(Levels/Level_Test.json: field "fieldShape": is missing)"},
+        {R"({"fieldShape": "Star", )" + sky + ", " + one + "}",
+         R"(field "fieldShape": unknown shape "Star" (Circle, Square or NGon))"},
+        {R"({"fieldShape": "Circle", )" + sky + ", " + one + "}", R"(field "fieldRadius": is missing)"},
+        {R"({"fieldShape": "Square", "fieldRadius": "big", )" + sky + ", " + one + "}",
+         R"(field "fieldRadius": expected a number)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": -2, )" + sky + ", " + one + "}",
+         R"(level "Levels/Level_Test.json": field "fieldRadius": a Circle field needs a radius above 0)"},
+        {R"({"fieldShape": "NGon", "nGonCorners": [[0, 5], [5, 0]], )" + sky + ", " + one + "}",
+         R"(field "nGonCorners": an NGon field needs at least 3 corners, it has 2)"},
+        {R"({"fieldShape": "NGon", "nGonCorners": [[0, 5], [5, 0], [0]], )" + sky + ", " + one + "}",
+         R"(field "nGonCorners[2]": expected [x, z])"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + one + "}", R"(field "sky": is missing)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, "sky": {"top": "red", "bottom": "#FFFFFF"}, )" + one +
+             "}",
+         R"(field "sky.top": expected a colour "#RRGGBB", got "red")"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + "}", R"(field "characters": is missing)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + R"(, "characters": []})",
+         R"(field "characters": a level needs at least one character)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + R"(, "characters": [{"yaw": 3}]})",
+         R"(field "characters[0].position": is missing)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky +
+             R"(, "characters": [{"position": [0, 0]}, {"position": [4, 4]}]})",
+         R"(field "characters[1].position": the character stands outside its field)"},
+        {R"({"fieldShape": "Square", "fieldRadius": 5, )" + sky +
+             R"(, "characters": [{"position": [5.5, 0]}]})",
+         R"(field "characters[0].position": the character stands outside its field)"},
+        {R"({"fieldShape": "NGon", "nGonCorners": [[0, 5], [5, -5], [-5, -5]], )" + sky +
+             R"(, "characters": [{"position": [4, 4]}]})",
+         R"(field "characters[0].position": the character stands outside its field)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "props": [{"kind": "piano", "position": [0, 0]}]})",
+         R"(field "props[0].kind": unknown prop "piano" (crate or barrel))"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = ErrorOf(c.text);
+        EXPECT_NE(error.find(c.error), std::string::npos) << "got: " << error << "\nfor: " << c.text;
+        EXPECT_NE(error.find("Levels/Level_Test.json"), std::string::npos) << error;
+    }
+}
+
+TEST(LevelFile, APolygonCharacterIsInsideWhicheverWayItsCornersWind) {
+    LevelLayout layout;
+    layout.shape = FieldShape::NGon;
+    layout.corners = {{0, 0, 5}, {5, 0, -5}, {-5, 0, -5}};
+    EXPECT_TRUE(FieldContains(layout, {0, 0, 0}));
+    EXPECT_FALSE(FieldContains(layout, {4, 0, 4}));
+    std::reverse(layout.corners.begin(), layout.corners.end());
+    EXPECT_TRUE(FieldContains(layout, {0, 0, 0}));
+    EXPECT_FALSE(FieldContains(layout, {0, 0, -5.5f}));
+}
+
+class LevelListTest : public EngineTest {
+protected:
+    static std::string ValidationError(const std::vector<std::string>& levels) {
+        try {
+            InGameController::ValidateLevels(levels, "Levels/LevelList.json");
+        } catch (const LevelListError& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(LevelListTest, AnEmptyListOrAnEntryWithoutATemplateIsAnErrorNamingTheListAndTheEntry) {
+    EXPECT_EQ(ValidationError({}), "Levels/LevelList.json: the level list has no entries");
+    const std::string missing = ValidationError({"Meadow", "Atlantis"});
+    EXPECT_NE(missing.find("Levels/LevelList.json: entry 2 \"Atlantis\" has no usable level template"),
+              std::string::npos)
+        << missing;
+    EXPECT_NE(missing.find("Levels/Level_Atlantis"), std::string::npos) << missing;
+}
+
+TEST_F(LevelListTest, TheShippedLevelsCoverEveryShapeWithGrowingCrowdsAndSkiesOfTheirOwn) {
+    const std::vector<std::string> levels = LevelAssets::LoadList("Levels/LevelList");
+    ASSERT_GE(levels.size(), 10u);
+    EXPECT_EQ(ValidationError(levels), "");
+    std::set<FieldShape> shapes;
+    std::set<std::tuple<float, float, float>> skies;
+    size_t previous = 0, props = 0;
+    for (const std::string& name : levels) {
+        const auto level = LevelAssets::Load(InGameController::LevelPathPrefix + name);
+        const LevelLayout& layout = level->definition.layout;
+        shapes.insert(layout.shape);
+        skies.insert({level->definition.skyTop.r, level->definition.skyTop.g, level->definition.skyTop.b});
+        EXPECT_GE(layout.characters.size(), previous) << name << ": crowds never shrink";
+        previous = layout.characters.size();
+        props += layout.props.size();
+    }
+    EXPECT_EQ(shapes.size(), 3u);
+    EXPECT_EQ(skies.size(), levels.size()) << "every level has its own sky";
+    EXPECT_EQ(LevelAssets::Load(InGameController::LevelPathPrefix + levels.front())
+                  ->definition.layout.characters.size(),
+              8u);
+    EXPECT_EQ(previous, 40u);
+    EXPECT_GT(props, 0u);
+}
+
+TEST_F(LevelListTest, ALevelTemplateBuildsItsBehaviourFieldCrowdAndProps) {
+    const auto level = LevelAssets::Load("Levels/Level_Harbor");
+    GameObject& root = Instantiate(level->levelTemplate);
+    engine.Step(kFrame);
+    EXPECT_EQ(root.Name(), "Level_Harbor");
+    ASSERT_NE(root.GetComponent<LevelBehaviour>(), nullptr);
+    FieldController* field = root.GetComponent<FieldController>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->Shape(), FieldShape::NGon);
+    EXPECT_EQ(field->NGonCorners().size(), level->definition.layout.corners.size());
+    EXPECT_EQ(field->Chars().size(), level->definition.layout.characters.size());
+    EXPECT_EQ(root.GetComponent<LevelBehaviour>()->Skybox()->GetColor("_TopColor"), level->definition.skyTop);
+}
