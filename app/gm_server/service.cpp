@@ -124,6 +124,13 @@ std::string JsonText(const nlohmann::json& object, const char* key, const std::s
     return object[key].get<std::string>();
 }
 
+// Report keys are "<playerId>_<something>": a player can only file keys of its own, so no
+// player's key can take the place of another's.
+bool IsOwnKey(const std::string& key, int64_t playerId) {
+    const std::string prefix = std::to_string(playerId) + "_";
+    return key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace
 
 FormFields ParseForm(const std::string& body) {
@@ -387,16 +394,28 @@ GmService::Answer GmService::UpdatePlayerProgress(const FormFields& form, const 
         JsonInt(record, "stepDuration", "progress.stepDuration");
         JsonInt(record, "status", "progress.status");
     }
-    // Batches carry no key of their own: each accepted batch is stored as it came.
+    // A batch with a key is stored once per key: one sent again after its answer was lost is
+    // accepted and not stored twice. A batch without one (older clients) is stored as it came.
+    std::optional<std::string> key;
+    if (const std::string* text = Find(form, "progressKey")) {
+        if (!IsOwnKey(*text, caller.playerId)) throw FieldError{"progressKey"};
+        key = *text;
+    }
+    bool isNew = true;
     int64_t now = NowMs();
     _store.Transaction([&] {
+        if (key)
+            isNew = _store.AddProgressBatch(caller.game->gameId, caller.playerId, *key,
+                                            static_cast<int64_t>(list.size()), now);
+        if (!isNew) return;
         for (const auto& r : list)
             _store.AddProgress(caller.game->gameId, caller.playerId, r["stepName"].get<std::string>(),
                                r["stepCount"].get<int64_t>(), r["stepDuration"].get<int64_t>(),
                                r["status"].get<int64_t>(), now);
     });
     ojson body = Envelope(ReturnCode::Ok);
-    body["stored"] = list.size();
+    body["stored"] = isNew ? list.size() : 0;
+    body["duplicate"] = !isNew;
     return {200, std::move(body)};
 }
 
@@ -451,15 +470,13 @@ GmService::Answer GmService::UpdateSessionData(const FormFields& form, const Cal
         container.contains("impressionDataList") ? container["impressionDataList"] : nlohmann::json::array();
     if (!list.is_array()) throw FieldError{"sessionData.impressionDataList"};
 
-    // Keys are "<playerId>_<server seconds>": a player can only file entries of its own.
-    const std::string prefix = std::to_string(caller.playerId) + "_";
+    // Keys are "<playerId>_<server seconds>".
     std::vector<SessionDataEntry> entries;
     for (const auto& item : list) {
         if (!item.is_object()) throw FieldError{"sessionData.impressionDataList"};
         SessionDataEntry e{JsonText(item, "k", "sessionData.k"), JsonInt(item, "d", "sessionData.d"),
                            item.contains("i") ? JsonText(item, "i", "sessionData.i") : std::string()};
-        if (e.key.size() <= prefix.size() || e.key.compare(0, prefix.size(), prefix) != 0)
-            throw FieldError{"sessionData.k"};
+        if (!IsOwnKey(e.key, caller.playerId)) throw FieldError{"sessionData.k"};
         entries.push_back(std::move(e));
     }
     int stored = 0;

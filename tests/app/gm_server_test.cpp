@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -347,6 +348,52 @@ TEST_F(GmServerTest, SessionDataSentTwiceIsStoredOnceAndConfirmedByKey) {
     auto refused = Send("/updateSessionData", PlayerForm(player).Add("sessionData", foreign.dump()));
     EXPECT_EQ(refused->ResponseCode(), 400);
     EXPECT_EQ(Rows("session_data").size(), 1u);
+}
+
+TEST_F(GmServerTest, AProgressBatchIsStoredOncePerKeyAndOnlyUnderItsSendersOwnKeys) {
+    int64_t player = Initialize("device-1");
+    const std::string progress = R"([{"stepName":"L001","stepCount":2,"stepDuration":95,"status":0}])";
+    const std::string key = std::to_string(player) + "_1700000000123";
+    struct Case {
+        const char* name;
+        std::optional<std::string> key;
+        int status;
+        json stored;  // the answer's count, null when refused
+        size_t rows;  // progress rows afterwards
+    };
+    const Case cases[] = {
+        {"a new key", key, 200, 1, 1},
+        {"the same key again", key, 200, 0, 1},
+        {"another key", std::to_string(player) + "_1700000000124", 200, 1, 2},
+        {"no key, as older clients send", std::nullopt, 200, 1, 3},
+        {"no key again", std::nullopt, 200, 1, 4},
+        {"another player's key", "999999_1700000000123", 400, nullptr, 4},
+        {"the player id alone", std::to_string(player) + "_", 400, nullptr, 4},
+        {"an empty key", "", 400, nullptr, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpForm form = PlayerForm(player).Add("progress", progress);
+        if (c.key) form.Add("progressKey", *c.key);
+        auto request = Send("/updatePlayerProgress", form);
+        EXPECT_EQ(request->ResponseCode(), c.status) << request->Text();
+        json answer = json::parse(request->Text(), nullptr, false);
+        if (!c.stored.is_null()) {
+            EXPECT_EQ(answer["ServerReturnCode"], 0);
+            EXPECT_EQ(answer["stored"], c.stored);
+            EXPECT_EQ(answer["duplicate"], c.stored == 0);
+        } else {
+            EXPECT_EQ(answer["ServerReturnCode"], 1);
+        }
+        EXPECT_EQ(Rows("progress").size(), c.rows);
+    }
+    json batches = Rows("progress_batches");
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0]["key"], key);
+    EXPECT_EQ(batches[0]["player_id"], player);
+    EXPECT_EQ(batches[0]["records"], 1);
+    EXPECT_EQ(batches[0]["resent"], 1);
+    EXPECT_EQ(batches[1]["resent"], 0);
 }
 
 TEST_F(GmServerTest, EveryReportIsStoredWithItsFields) {
