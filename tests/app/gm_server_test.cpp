@@ -528,6 +528,33 @@ TEST_F(GmServerTest, TheReadOutRefusesTablesOutsideItsList) {
     EXPECT_EQ(Rows("players").size(), 1u);
 }
 
+TEST_F(GmServerTest, JsonNestedFarTooDeepIsRefusedAndTheServerServesOn) {
+    // Found by fuzzing: a copy of such a tree recursed until the stack ran out, ending the server.
+    int64_t player = Initialize("device-1");
+    const int depth = 150000;  // form-encoded, within the 1 MiB body cap
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    struct Case {
+        const char* path;
+        HttpForm form;
+    };
+    const Case cases[] = {
+        {"/updateSessionData",
+         PlayerForm(player).Add("sessionData", "{\"impressionDataList\":" + deep + "}")},
+        {"/updatePlayerProgress", PlayerForm(player).Add("progress", deep)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto request = Send(c.path, c.form, 20);
+        EXPECT_EQ(request->ResponseCode(), 400) << request->Text();
+    }
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(20, 0);
+    auto faults = client.Post("/debug/faults", deep, "application/json");
+    ASSERT_TRUE(faults);
+    EXPECT_EQ(faults->status, 400);
+    EXPECT_EQ(SendJson("/initialize", InitForm("device-1"))["playerId"], player);
+}
+
 TEST_F(GmServerTest, AnOversizedRequestIsRefusedUnreadWithAnEnvelope) {
     auto request = Send("/initialize", InitForm("device-1").Add("padding", std::string(1536 * 1024, 'x')));
     EXPECT_EQ(request->ResponseCode(), 413);
