@@ -555,6 +555,32 @@ TEST_F(GmServerTest, JsonNestedFarTooDeepIsRefusedAndTheServerServesOn) {
     EXPECT_EQ(SendJson("/initialize", InitForm("device-1"))["playerId"], player);
 }
 
+TEST_F(GmServerTest, FaultSwitchesThatAreNoIntegerOfTheirRangeAreRefusedNamingTheField) {
+    // Found by fuzzing: a number past int's range was converted with undefined behaviour, and
+    // 2^32 + 500 came out as 500.
+    struct Case {
+        json faults;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{{"remaining", 5.5e66}}, "faults.remaining: must be an integer"},
+        {{{"remaining", 55555555555555555}}, "faults.remaining: must be from -2147483648 to 2147483647"},
+        {{{"httpStatus", 4294967796}}, "faults.httpStatus: must be from"},
+        {{{"delayMs", 2.5}}, "faults.delayMs: must be an integer"},
+    };
+    httplib::Client client("127.0.0.1", server.Port());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults.dump());
+        auto answer = client.Post("/debug/faults", c.faults.dump(), "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+        EXPECT_NE(answer->body.find(c.error), std::string::npos) << answer->body;
+    }
+    auto now = client.Get("/debug/faults");
+    ASSERT_TRUE(now);
+    EXPECT_EQ(json::parse(now->body)["httpStatus"], 0);  // nothing was taken
+}
+
 TEST_F(GmServerTest, AnOversizedRequestIsRefusedUnreadWithAnEnvelope) {
     auto request = Send("/initialize", InitForm("device-1").Add("padding", std::string(1536 * 1024, 'x')));
     EXPECT_EQ(request->ResponseCode(), 413);
@@ -662,6 +688,9 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
     std::ofstream(folder / "list.json") << "[1, 2]";
     std::ofstream(folder / "good.json") << TestConfig().dump();
     std::ofstream(folder / "garbage.db") << std::string(4096, 'Z');
+    json wide = TestConfig();
+    wide["port"] = 1e10;
+    std::ofstream(folder / "wide.json") << wide.dump();
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -680,6 +709,10 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
         {"JSON that is no object",
          {"--config", folder / "list.json"},
          "error: " + (folder / "list.json") + ": must hold a JSON object, not an array",
+         1},
+        {"a port that is no integer",
+         {"--config", folder / "wide.json"},
+         "error: " + (folder / "wide.json") + ".port: must be an integer",
          1},
         {"a file that is no database",
          {"--config", folder / "good.json", "--db", folder / "garbage.db"},
