@@ -5,6 +5,11 @@ set(GAME_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/layer-include)
 
 function(game_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+  # g++ 12 at -O3 reports libstdc++'s own string concatenation as an overlapping copy
+  # (-Wrestrict, a false alarm in the library's inlined code), which stops a -Werror release build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(GAME_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
