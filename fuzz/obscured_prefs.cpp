@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] % 2 == 0) {
         Prefs::SetString(name, fuzz::AsText(data + 1, size - 1));
         for (uint8_t kind = 0; kind < 5; ++kind) (void)ReadBack(kind);
-        // Whatever the text, reading it never leaves it in place unread and unreported.
+        // A stored text authenticates, or its read reports it as tampered.
         FUZZ_CHECK(ObscuredPrefs::HasKey(kKey) || tampered > 0);
     } else {
         // A sealed value, then edits: (position, byte) pairs XOR-ed into the stored text.

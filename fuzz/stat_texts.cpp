@@ -36,14 +36,13 @@ std::string ContentOf(Stat& stat) {
         return ToJson(stat.ObjectModel());
 }
 
-// `empty` is a default text the stat takes.
 template <typename Stat>
-void Check(const std::string& text, const std::string& empty) {
-    Stat stat(empty);
+void Check(const std::string& text) {
+    Stat stat("");  // empty text: an empty list, dictionary or default model
     const std::string before = ContentOf(stat), beforeText = stat.Current();
     if (stat.Reconstruct(text)) {
         const std::string content = ContentOf(stat);
-        Stat fresh(empty);
+        Stat fresh("");
         FUZZ_CHECK(fresh.Reconstruct(content));
         FUZZ_CHECK(ContentOf(fresh) == content);
         FUZZ_CHECK(stat.Current() == text);
@@ -70,25 +69,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(fuzz::AsText(data + 1, size - 1));
     switch (data[0] % 7) {
         case 0:
-            Check<ListStat<int32_t>>(text, "");
+            Check<ListStat<int32_t>>(text);
             break;
         case 1:
-            Check<ListStat<std::string>>(text, "");
+            Check<ListStat<std::string>>(text);
             break;
         case 2:
-            Check<ListStat<double>>(text, "");
+            Check<ListStat<double>>(text);
             break;
         case 3:
-            Check<ListStat<std::shared_ptr<Profile>>>(text, "");
+            Check<ListStat<std::shared_ptr<Profile>>>(text);
             break;
         case 4:
-            Check<DictStat<std::string, int32_t>>(text, "");
+            Check<DictStat<std::string, int32_t>>(text);
             break;
         case 5:
-            Check<DictStat<int32_t, std::shared_ptr<Profile>>>(text, "");
+            Check<DictStat<int32_t, std::shared_ptr<Profile>>>(text);
             break;
         default:
-            Check<ObjectStat<Profile>>(text, "");
+            Check<ObjectStat<Profile>>(text);
             break;
     }
     return 0;
