@@ -5,8 +5,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -20,13 +23,31 @@ using json = nlohmann::ordered_json;
     throw std::runtime_error(fmt::format("{}: {}", where, what));
 }
 
+// An integer field takes only an integer that fits: nlohmann's own conversion would cut 2.7 to 2
+// and turn a number past the type's range into undefined behaviour.
+template <typename T>
+T ReadWhole(const json& value, const std::string& where) {
+    if (!value.is_number_integer()) Fail(where, "must be an integer");
+    const bool fits = value.is_number_unsigned() ? std::in_range<T>(value.get<uint64_t>())
+                                                 : std::in_range<T>(value.get<int64_t>());
+    if (!fits)
+        Fail(where, fmt::format("must be from {} to {}", std::numeric_limits<T>::min(),
+                                std::numeric_limits<T>::max()));
+    return value.is_number_unsigned() ? static_cast<T>(value.get<uint64_t>())
+                                      : static_cast<T>(value.get<int64_t>());
+}
+
 template <typename T>
 T Read(const json& object, const char* key, T fallback, const std::string& where) {
     if (!object.contains(key) || object[key].is_null()) return fallback;
-    try {
-        return object[key].get<T>();
-    } catch (const json::exception&) {
-        Fail(where + "." + key, "has the wrong type");
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        return ReadWhole<T>(object[key], where + "." + key);
+    } else {
+        try {
+            return object[key].get<T>();
+        } catch (const json::exception&) {
+            Fail(where + "." + key, "has the wrong type");
+        }
     }
 }
 

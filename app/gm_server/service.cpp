@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "gm_server/log.h"
+#include "platform/core/json.h"
 
 namespace {
 
@@ -114,14 +115,25 @@ void Reply(httplib::Response& res, int status, const ojson& body) {
     res.set_content(body.dump(), "application/json");
 }
 
-int64_t JsonInt(const nlohmann::json& object, const char* key, const std::string& field) {
+// JSON inside a request, read with the engine's depth limit: a body nested a million deep would
+// otherwise be parsed, and then copied or written by recursion that runs out of stack.
+std::optional<ojson> ReadRequestJson(const std::string& text) { return ReadOrderedJson(text); }
+
+int64_t JsonInt(const ojson& object, const char* key, const std::string& field) {
     if (!object.contains(key) || !object[key].is_number_integer()) throw FieldError{field};
     return object[key].get<int64_t>();
 }
 
-std::string JsonText(const nlohmann::json& object, const char* key, const std::string& field) {
+std::string JsonText(const ojson& object, const char* key, const std::string& field) {
     if (!object.contains(key) || !object[key].is_string()) throw FieldError{field};
     return object[key].get<std::string>();
+}
+
+// Report keys are "<playerId>_<something>": a player can only file keys of its own, so no
+// player's key can take the place of another's.
+bool IsOwnKey(const std::string& key, int64_t playerId) {
+    const std::string prefix = std::to_string(playerId) + "_";
+    return key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0;
 }
 
 }  // namespace
@@ -140,6 +152,12 @@ FormFields ParseForm(const std::string& body) {
         form.emplace(std::move(name), std::move(value));  // keeps the first of repeated names
     }
     return form;
+}
+
+FaultConfig ReadFaultsBody(const std::string& body) {
+    static const ojson nothing;  // text that is no JSON clears the switches
+    const std::optional<ojson> block = ReadRequestJson(body);
+    return ParseFaults(block ? *block : nothing);
 }
 
 bool ConstantTimeEquals(const std::string& a, const std::string& b) {
@@ -189,11 +207,27 @@ std::optional<GmService::Answer> GmService::Authenticate(const FormFields& form,
     return std::nullopt;
 }
 
-void GmService::Route(httplib::Server& server, const std::string& path, Handler handler, bool needsPlayer) {
+const std::vector<GmService::Endpoint>& GmService::Endpoints() {
+    static const std::vector<Endpoint> endpoints = {
+        {"/initialize", &GmService::Initialize, false},
+        {"/performance", &GmService::Performance, false},
+        {"/updatePlayerProgress", &GmService::UpdatePlayerProgress, true},
+        {"/payment", &GmService::Payment, true},
+        {"/updatePlayerPushAttributes", &GmService::UpdatePushAttributes, true},
+        {"/updatePlayerAbTestAttributes", &GmService::UpdateAbTestAttributes, true},
+        {"/updatePlayerAdvertiserId", &GmService::UpdateAdvertiserId, true},
+        {"/updateSession", &GmService::UpdateSession, true},
+        {"/updateSessionData", &GmService::UpdateSessionData, true},
+        {"/updateSessionDataSuccess", &GmService::UpdateSessionDataSuccess, false},
+    };
+    return endpoints;
+}
+
+void GmService::Route(httplib::Server& server, const Endpoint& endpoint) {
     // The body is read here rather than by cpp-httplib, whose own cap on form bodies (8 KiB)
     // would refuse a progress batch of a hundred levels before maxRequestBytes is reached.
-    auto route = [this, path, handler, needsPlayer](const httplib::Request& req, httplib::Response& res,
-                                                    const httplib::ContentReader& reader) {
+    auto route = [this, &endpoint](const httplib::Request& req, httplib::Response& res,
+                                   const httplib::ContentReader& reader) {
         if (req.is_multipart_form_data()) {
             Reply(res, 415, Envelope(ReturnCode::BadRequest, "the body must be a url-encoded form"));
             return;
@@ -210,16 +244,16 @@ void GmService::Route(httplib::Server& server, const std::string& path, Handler 
                   Envelope(ReturnCode::BadRequest, fmt::format("the body is larger than {} bytes", cap)));
             return;
         }
-        Serve(path, handler, needsPlayer, body, req, res);
+        Serve(endpoint, body, req, res);
     };
     // Served at the root and under "/tracker", the path of the tracker base address.
     for (const std::string& prefix : {std::string(), std::string("/tracker")})
-        server.Post(prefix + path, route);
+        server.Post(prefix + endpoint.path, route);
 }
 
-void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer, const std::string& body,
-                      const httplib::Request& req, httplib::Response& res) {
-    if (auto fault = TakeFault(path)) {
+void GmService::Serve(const Endpoint& endpoint, const std::string& body, const httplib::Request& req,
+                      httplib::Response& res) {
+    if (auto fault = TakeFault(endpoint.path)) {
         if (fault->delayMs > 0) Sleep(fault->delayMs);
         if (fault->httpStatus != 0) {
             res.status = fault->httpStatus;
@@ -235,28 +269,33 @@ void GmService::Serve(const std::string& path, Handler handler, bool needsPlayer
             return;
         }
     }
-    FormFields form = ParseForm(body);
-    Answer answer;
-    {
-        std::lock_guard lock(_mutex);
-        try {
-            Caller caller;
-            if (auto refused = Authenticate(form, needsPlayer, caller))
-                answer = std::move(*refused);
-            else
-                answer = (this->*handler)(form, caller);
-        } catch (const FieldError& e) {
-            answer = {400, Envelope(ReturnCode::BadRequest,
-                                    fmt::format("field {} is missing or malformed", e.field))};
-        } catch (const std::exception& e) {
-            ServerLog(LogType::Error, fmt::format("{} failed: {}", path, e.what()));
-            answer = {500, Envelope(ReturnCode::ServerError, "internal error")};
-        }
-    }
+    Answer answer = Handle(endpoint, body);
     res.status = answer.status;
     res.set_content(answer.body.dump(), "application/json");
     ServerLog(LogType::Log, fmt::format("POST {} -> {} (code {})", req.path, answer.status,
                                         answer.body.value("ServerReturnCode", -1)));
+}
+
+GmService::Answer GmService::Respond(const std::string& path, const std::string& body) {
+    for (const Endpoint& endpoint : Endpoints())
+        if (path == endpoint.path) return Handle(endpoint, body);
+    return {404, Envelope(ReturnCode::BadRequest, "no such endpoint")};
+}
+
+GmService::Answer GmService::Handle(const Endpoint& endpoint, const std::string& body) {
+    FormFields form = ParseForm(body);
+    std::lock_guard lock(_mutex);
+    try {
+        Caller caller;
+        if (auto refused = Authenticate(form, endpoint.needsPlayer, caller)) return std::move(*refused);
+        return (this->*endpoint.handler)(form, caller);
+    } catch (const FieldError& e) {
+        return {400,
+                Envelope(ReturnCode::BadRequest, fmt::format("field {} is missing or malformed", e.field))};
+    } catch (const std::exception& e) {
+        ServerLog(LogType::Error, fmt::format("{} failed: {}", endpoint.path, e.what()));
+        return {500, Envelope(ReturnCode::ServerError, "internal error")};
+    }
 }
 
 void GmService::ApplyLimits(httplib::Server& server) const {
@@ -279,16 +318,7 @@ void GmService::ApplyLimits(httplib::Server& server) const {
 
 void GmService::Register(httplib::Server& server) {
     ApplyLimits(server);
-    Route(server, "/initialize", &GmService::Initialize, false);
-    Route(server, "/performance", &GmService::Performance, false);
-    Route(server, "/updatePlayerProgress", &GmService::UpdatePlayerProgress, true);
-    Route(server, "/payment", &GmService::Payment, true);
-    Route(server, "/updatePlayerPushAttributes", &GmService::UpdatePushAttributes, true);
-    Route(server, "/updatePlayerAbTestAttributes", &GmService::UpdateAbTestAttributes, true);
-    Route(server, "/updatePlayerAdvertiserId", &GmService::UpdateAdvertiserId, true);
-    Route(server, "/updateSession", &GmService::UpdateSession, true);
-    Route(server, "/updateSessionData", &GmService::UpdateSessionData, true);
-    Route(server, "/updateSessionDataSuccess", &GmService::UpdateSessionDataSuccess, false);
+    for (const Endpoint& endpoint : Endpoints()) Route(server, endpoint);
     if (!_debugApi) return;
 
     server.Get("/debug/reports", [this](const httplib::Request& req, httplib::Response& res) {
@@ -308,9 +338,8 @@ void GmService::Register(httplib::Server& server) {
         res.set_content(FaultsToJson(_config.faults).dump(), "application/json");
     });
     server.Post("/debug/faults", [this](const httplib::Request& req, httplib::Response& res) {
-        auto block = nlohmann::ordered_json::parse(req.body, nullptr, false);
         try {
-            FaultConfig faults = ParseFaults(block.is_discarded() ? nlohmann::ordered_json() : block);
+            FaultConfig faults = ReadFaultsBody(req.body);
             std::lock_guard lock(_mutex);
             _config.faults = std::move(faults);
             res.set_content(FaultsToJson(_config.faults).dump(), "application/json");
@@ -378,8 +407,9 @@ GmService::Answer GmService::Performance(const FormFields& form, const Caller& c
 }
 
 GmService::Answer GmService::UpdatePlayerProgress(const FormFields& form, const Caller& caller) {
-    auto list = nlohmann::json::parse(RequireText(form, "progress"), nullptr, false);
-    if (!list.is_array()) throw FieldError{"progress"};
+    const std::optional<ojson> read = ReadRequestJson(RequireText(form, "progress"));
+    if (!read || !read->is_array()) throw FieldError{"progress"};
+    const ojson& list = *read;
     for (const auto& record : list) {
         if (!record.is_object()) throw FieldError{"progress"};
         JsonText(record, "stepName", "progress.stepName");
@@ -387,16 +417,28 @@ GmService::Answer GmService::UpdatePlayerProgress(const FormFields& form, const 
         JsonInt(record, "stepDuration", "progress.stepDuration");
         JsonInt(record, "status", "progress.status");
     }
-    // Batches carry no key of their own: each accepted batch is stored as it came.
+    // A batch with a key is stored once per key: one sent again after its answer was lost is
+    // accepted and not stored twice. A batch without one (older clients) is stored as it came.
+    std::optional<std::string> key;
+    if (const std::string* text = Find(form, "progressKey")) {
+        if (!IsOwnKey(*text, caller.playerId)) throw FieldError{"progressKey"};
+        key = *text;
+    }
+    bool isNew = true;
     int64_t now = NowMs();
     _store.Transaction([&] {
+        if (key)
+            isNew = _store.AddProgressBatch(caller.game->gameId, caller.playerId, *key,
+                                            static_cast<int64_t>(list.size()), now);
+        if (!isNew) return;
         for (const auto& r : list)
             _store.AddProgress(caller.game->gameId, caller.playerId, r["stepName"].get<std::string>(),
                                r["stepCount"].get<int64_t>(), r["stepDuration"].get<int64_t>(),
                                r["status"].get<int64_t>(), now);
     });
     ojson body = Envelope(ReturnCode::Ok);
-    body["stored"] = list.size();
+    body["stored"] = isNew ? list.size() : 0;
+    body["duplicate"] = !isNew;
     return {200, std::move(body)};
 }
 
@@ -445,21 +487,20 @@ GmService::Answer GmService::UpdateSession(const FormFields& form, const Caller&
 }
 
 GmService::Answer GmService::UpdateSessionData(const FormFields& form, const Caller& caller) {
-    auto container = nlohmann::json::parse(RequireText(form, "sessionData"), nullptr, false);
-    if (!container.is_object()) throw FieldError{"sessionData"};
-    const auto& list =
-        container.contains("impressionDataList") ? container["impressionDataList"] : nlohmann::json::array();
+    const std::optional<ojson> container = ReadRequestJson(RequireText(form, "sessionData"));
+    if (!container || !container->is_object()) throw FieldError{"sessionData"};
+    static const ojson noEntries = ojson::array();
+    const auto found = container->find("impressionDataList");
+    const ojson& list = found == container->end() ? noEntries : *found;  // a reference: no copy
     if (!list.is_array()) throw FieldError{"sessionData.impressionDataList"};
 
-    // Keys are "<playerId>_<server seconds>": a player can only file entries of its own.
-    const std::string prefix = std::to_string(caller.playerId) + "_";
+    // Keys are "<playerId>_<server seconds>".
     std::vector<SessionDataEntry> entries;
     for (const auto& item : list) {
         if (!item.is_object()) throw FieldError{"sessionData.impressionDataList"};
         SessionDataEntry e{JsonText(item, "k", "sessionData.k"), JsonInt(item, "d", "sessionData.d"),
                            item.contains("i") ? JsonText(item, "i", "sessionData.i") : std::string()};
-        if (e.key.size() <= prefix.size() || e.key.compare(0, prefix.size(), prefix) != 0)
-            throw FieldError{"sessionData.k"};
+        if (!IsOwnKey(e.key, caller.playerId)) throw FieldError{"sessionData.k"};
         entries.push_back(std::move(e));
     }
     int stored = 0;

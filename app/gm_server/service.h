@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -33,12 +34,24 @@ enum class ReturnCode : int {
 using FormFields = std::map<std::string, std::string>;
 FormFields ParseForm(const std::string& body);
 
+// The fault switches of a POST /debug/faults body; throws std::runtime_error naming the field.
+FaultConfig ReadFaultsBody(const std::string& body);
+
 // Compares in time that depends only on the lengths, not on where the texts differ (sodium_memcmp).
 bool ConstantTimeEquals(const std::string& a, const std::string& b);
 
 class GmService {
 public:
+    struct Answer {
+        int status = 200;
+        nlohmann::ordered_json body;
+    };
+
     GmService(ServerConfig config, Store& store, bool debugApi);
+
+    // The answer to a form body posted to a protocol endpoint ("/initialize"), fault switches
+    // left out: what a route serves, without a socket. An unknown path is answered 404.
+    Answer Respond(const std::string& path, const std::string& body);
 
     // Sets the server's limits (body cap, time-outs, keep-alive, no port sharing) and routes.
     void Register(httplib::Server& server);
@@ -46,15 +59,17 @@ public:
     void Stop() { _stopping = true; }
 
 private:
-    struct Answer {
-        int status = 200;
-        nlohmann::ordered_json body;
-    };
     struct Caller {
         const GameConfig* game = nullptr;
         int64_t playerId = 0;
     };
     using Handler = Answer (GmService::*)(const FormFields&, const Caller&);
+    struct Endpoint {
+        const char* path;
+        Handler handler;
+        bool needsPlayer;  // the request names a player of the game
+    };
+    static const std::vector<Endpoint>& Endpoints();
 
     ServerConfig _config;
     Store& _store;
@@ -63,10 +78,11 @@ private:
     std::atomic<bool> _stopping{false};
 
     void ApplyLimits(httplib::Server& server) const;
-    void Route(httplib::Server& server, const std::string& path, Handler handler, bool needsPlayer);
+    void Route(httplib::Server& server, const Endpoint& endpoint);
     // `body` is read by the route itself, so maxRequestBytes is the one cap on a form.
-    void Serve(const std::string& path, Handler handler, bool needsPlayer, const std::string& body,
-               const httplib::Request& req, httplib::Response& res);
+    void Serve(const Endpoint& endpoint, const std::string& body, const httplib::Request& req,
+               httplib::Response& res);
+    Answer Handle(const Endpoint& endpoint, const std::string& body);
 
     // Checks game, secret and (when asked) the player; an answer when the request is refused.
     std::optional<Answer> Authenticate(const FormFields& form, bool needsPlayer, Caller& caller);

@@ -26,6 +26,9 @@ CREATE TABLE IF NOT EXISTS performance (
 CREATE TABLE IF NOT EXISTS progress (
   id INTEGER PRIMARY KEY, game_id INTEGER NOT NULL, player_id INTEGER NOT NULL, step_name TEXT NOT NULL,
   step_count INTEGER, step_duration INTEGER, status INTEGER, received_ms INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS progress_batches (
+  game_id INTEGER NOT NULL, player_id INTEGER NOT NULL, key TEXT NOT NULL, records INTEGER NOT NULL,
+  received_ms INTEGER NOT NULL, resent INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (game_id, key));
 CREATE TABLE IF NOT EXISTS payments (
   id INTEGER PRIMARY KEY, game_id INTEGER NOT NULL, player_id INTEGER NOT NULL, is_subscription INTEGER,
   receipt TEXT NOT NULL, price REAL, currency TEXT, user_initiated INTEGER, received_ms INTEGER NOT NULL,
@@ -149,6 +152,7 @@ const std::map<std::string, const char*>& ReadOutQueries() {
         {"players", "SELECT * FROM players ORDER BY rowid"},
         {"performance", "SELECT * FROM performance ORDER BY rowid"},
         {"progress", "SELECT * FROM progress ORDER BY rowid"},
+        {"progress_batches", "SELECT * FROM progress_batches ORDER BY rowid"},
         {"payments", "SELECT * FROM payments ORDER BY rowid"},
         {"push_attributes", "SELECT * FROM push_attributes ORDER BY rowid"},
         {"ab_test_attributes", "SELECT * FROM ab_test_attributes ORDER BY rowid"},
@@ -249,6 +253,19 @@ void Store::AddProgress(int64_t gameId, int64_t playerId, const std::string& ste
         INSERT INTO progress (game_id, player_id, step_name, step_count, step_duration, status, received_ms)
         VALUES (?, ?, ?, ?, ?, ?, ?))sql");
     s.Bind(gameId, playerId, step, count, duration, status, nowMs).Step();
+}
+
+bool Store::AddProgressBatch(int64_t gameId, int64_t playerId, const std::string& key, int64_t records,
+                             int64_t nowMs) {
+    Statement s(_db, R"sql(
+        INSERT OR IGNORE INTO progress_batches (game_id, player_id, key, records, received_ms)
+        VALUES (?, ?, ?, ?, ?))sql");
+    s.Bind(gameId, playerId, key, records, nowMs).Step();
+    if (s.Changes() > 0) return true;
+    // Counted, so the read-out shows how often answers were lost on the way back.
+    Statement resent(_db, "UPDATE progress_batches SET resent = resent + 1 WHERE game_id = ? AND key = ?");
+    resent.Bind(gameId, key).Step();
+    return false;
 }
 
 bool Store::AddPayment(int64_t gameId, int64_t playerId, bool isSubscription, const std::string& receipt,

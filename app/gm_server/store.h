@@ -51,6 +51,10 @@ public:
                         int initialFps, int finalFps, int64_t nowMs);
     void AddProgress(int64_t gameId, int64_t playerId, const std::string& step, int64_t count,
                      int64_t duration, int64_t status, int64_t nowMs);
+    // False when a progress batch with this key was already stored for the game (its "resent"
+    // count then rises).
+    bool AddProgressBatch(int64_t gameId, int64_t playerId, const std::string& key, int64_t records,
+                          int64_t nowMs);
     // False when this receipt was already stored for the player.
     bool AddPayment(int64_t gameId, int64_t playerId, bool isSubscription, const std::string& receipt,
                     std::optional<double> price, const std::optional<std::string>& currency,

@@ -137,10 +137,19 @@ public:
             if constexpr (std::is_class_v<std::remove_cvref_t<First>>) firstArgument = &typeid(First);
         }
 
+#if defined(__cpp_lib_source_location)
         Routine get_return_object(std::source_location where = std::source_location::current()) {
             signature = where.function_name();
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
         }
+#else
+        // clang before 15 has no std::source_location with libstdc++ (the fuzz build): the bare
+        // function name, without its owner.
+        Routine get_return_object(const char* function = __builtin_FUNCTION()) {
+            signature = function;
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+#endif
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         std::suspend_always yield_value(WaitInstruction wait) {

@@ -1,6 +1,8 @@
 #include "platform/ui/rich_text.h"
 
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -17,6 +19,9 @@ struct Tag {
 };
 
 std::optional<int> HexByte(std::string_view s) {
+    // from_chars takes a leading '-', which would make a colour component below 0.
+    if (!std::isxdigit(static_cast<unsigned char>(s[0])) || !std::isxdigit(static_cast<unsigned char>(s[1])))
+        return std::nullopt;
     int v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + 2, v, 16);
     if (ec != std::errc() || p != s.data() + 2) return std::nullopt;
@@ -38,7 +43,9 @@ std::optional<Color> ParseColor(std::string_view v) {
 std::optional<float> ParseSize(std::string_view v) {
     float size = 0;
     auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), size);
-    if (ec != std::errc() || p != v.data() + v.size() || !(size > 0)) return std::nullopt;
+    // "inf" reads as a float too; a text of infinite size has no layout.
+    if (ec != std::errc() || p != v.data() + v.size() || !(size > 0) || !std::isfinite(size))
+        return std::nullopt;
     return size;
 }
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -349,6 +350,52 @@ TEST_F(GmServerTest, SessionDataSentTwiceIsStoredOnceAndConfirmedByKey) {
     EXPECT_EQ(Rows("session_data").size(), 1u);
 }
 
+TEST_F(GmServerTest, AProgressBatchIsStoredOncePerKeyAndOnlyUnderItsSendersOwnKeys) {
+    int64_t player = Initialize("device-1");
+    const std::string progress = R"([{"stepName":"L001","stepCount":2,"stepDuration":95,"status":0}])";
+    const std::string key = std::to_string(player) + "_1700000000123";
+    struct Case {
+        const char* name;
+        std::optional<std::string> key;
+        int status;
+        json stored;  // the answer's count, null when refused
+        size_t rows;  // progress rows afterwards
+    };
+    const Case cases[] = {
+        {"a new key", key, 200, 1, 1},
+        {"the same key again", key, 200, 0, 1},
+        {"another key", std::to_string(player) + "_1700000000124", 200, 1, 2},
+        {"no key, as older clients send", std::nullopt, 200, 1, 3},
+        {"no key again", std::nullopt, 200, 1, 4},
+        {"another player's key", "999999_1700000000123", 400, nullptr, 4},
+        {"the player id alone", std::to_string(player) + "_", 400, nullptr, 4},
+        {"an empty key", "", 400, nullptr, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpForm form = PlayerForm(player).Add("progress", progress);
+        if (c.key) form.Add("progressKey", *c.key);
+        auto request = Send("/updatePlayerProgress", form);
+        EXPECT_EQ(request->ResponseCode(), c.status) << request->Text();
+        json answer = json::parse(request->Text(), nullptr, false);
+        if (!c.stored.is_null()) {
+            EXPECT_EQ(answer["ServerReturnCode"], 0);
+            EXPECT_EQ(answer["stored"], c.stored);
+            EXPECT_EQ(answer["duplicate"], c.stored == 0);
+        } else {
+            EXPECT_EQ(answer["ServerReturnCode"], 1);
+        }
+        EXPECT_EQ(Rows("progress").size(), c.rows);
+    }
+    json batches = Rows("progress_batches");
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0]["key"], key);
+    EXPECT_EQ(batches[0]["player_id"], player);
+    EXPECT_EQ(batches[0]["records"], 1);
+    EXPECT_EQ(batches[0]["resent"], 1);
+    EXPECT_EQ(batches[1]["resent"], 0);
+}
+
 TEST_F(GmServerTest, EveryReportIsStoredWithItsFields) {
     int64_t player = Initialize("device-1");
     const std::string progress =
@@ -481,6 +528,59 @@ TEST_F(GmServerTest, TheReadOutRefusesTablesOutsideItsList) {
     EXPECT_EQ(Rows("players").size(), 1u);
 }
 
+TEST_F(GmServerTest, JsonNestedFarTooDeepIsRefusedAndTheServerServesOn) {
+    // Found by fuzzing: a copy of such a tree recursed until the stack ran out, ending the server.
+    int64_t player = Initialize("device-1");
+    const int depth = 150000;  // form-encoded, within the 1 MiB body cap
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    struct Case {
+        const char* path;
+        HttpForm form;
+    };
+    const Case cases[] = {
+        {"/updateSessionData",
+         PlayerForm(player).Add("sessionData", "{\"impressionDataList\":" + deep + "}")},
+        {"/updatePlayerProgress", PlayerForm(player).Add("progress", deep)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto request = Send(c.path, c.form, 20);
+        EXPECT_EQ(request->ResponseCode(), 400) << request->Text();
+    }
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_read_timeout(20, 0);
+    auto faults = client.Post("/debug/faults", deep, "application/json");
+    ASSERT_TRUE(faults);
+    EXPECT_EQ(faults->status, 400);
+    EXPECT_EQ(SendJson("/initialize", InitForm("device-1"))["playerId"], player);
+}
+
+TEST_F(GmServerTest, FaultSwitchesThatAreNoIntegerOfTheirRangeAreRefusedNamingTheField) {
+    // Found by fuzzing: a number past int's range was converted with undefined behaviour, and
+    // 2^32 + 500 came out as 500.
+    struct Case {
+        json faults;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{{"remaining", 5.5e66}}, "faults.remaining: must be an integer"},
+        {{{"remaining", 55555555555555555}}, "faults.remaining: must be from -2147483648 to 2147483647"},
+        {{{"httpStatus", 4294967796}}, "faults.httpStatus: must be from"},
+        {{{"delayMs", 2.5}}, "faults.delayMs: must be an integer"},
+    };
+    httplib::Client client("127.0.0.1", server.Port());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults.dump());
+        auto answer = client.Post("/debug/faults", c.faults.dump(), "application/json");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 400);
+        EXPECT_NE(answer->body.find(c.error), std::string::npos) << answer->body;
+    }
+    auto now = client.Get("/debug/faults");
+    ASSERT_TRUE(now);
+    EXPECT_EQ(json::parse(now->body)["httpStatus"], 0);  // nothing was taken
+}
+
 TEST_F(GmServerTest, AnOversizedRequestIsRefusedUnreadWithAnEnvelope) {
     auto request = Send("/initialize", InitForm("device-1").Add("padding", std::string(1536 * 1024, 'x')));
     EXPECT_EQ(request->ResponseCode(), 413);
@@ -588,6 +688,9 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
     std::ofstream(folder / "list.json") << "[1, 2]";
     std::ofstream(folder / "good.json") << TestConfig().dump();
     std::ofstream(folder / "garbage.db") << std::string(4096, 'Z');
+    json wide = TestConfig();
+    wide["port"] = 1e10;
+    std::ofstream(folder / "wide.json") << wide.dump();
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -606,6 +709,10 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
         {"JSON that is no object",
          {"--config", folder / "list.json"},
          "error: " + (folder / "list.json") + ": must hold a JSON object, not an array",
+         1},
+        {"a port that is no integer",
+         {"--config", folder / "wide.json"},
+         "error: " + (folder / "wide.json") + ".port: must be an integer",
          1},
         {"a file that is no database",
          {"--config", folder / "good.json", "--db", folder / "garbage.db"},

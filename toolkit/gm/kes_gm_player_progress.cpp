@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <utility>
 
 #include "platform/core/settings.h"
@@ -14,7 +15,13 @@
 
 namespace {
 constexpr const char* GameStartStep = "GameStart";
+
+int64_t UnixMilliseconds(DateTime utc) {
+    return (utc.Ticks() - DateTime::UnixEpochTicks) / TimeSpan::TicksPerMillisecond;
 }
+
+std::string PlayerKeyPrefix() { return std::to_string(KesGm::PlayerId()) + "_"; }
+}  // namespace
 
 KesGmPlayerProgress::KesGmPlayerProgress(bool persistentProgressEnabled)
     : _log("KesGm", DebugLevels::Debug),
@@ -25,10 +32,18 @@ KesGmPlayerProgress::KesGmPlayerProgress(bool persistentProgressEnabled)
     KesGmControllerBase::FocusStateChanged.Subscribe(this, &KesGmPlayerProgress::OnFocusStateChanged);
 
     if (Prefs::GetInt(ProgressGameStartKey, 0) != 1) StartStep(GameStartStep);
+    // A batch an earlier run had sealed goes first, as it was.
+    bool pending = false;
+    if (auto stored = KesGmHelper::ReadStoredRecord<ProgressBatch>(_log, ProgressBatchKey);
+        stored && !stored->ProgressList.empty()) {
+        _batch = std::move(*stored);
+        pending = true;
+    }
     if (auto stored = LoadDictionary(PlayerProgressKey)) {
         _finalized = std::move(*stored);
-        SendFinalized();
+        pending = true;
     }
+    if (pending) SendFinalized();
     if (_persistent) {
         if (auto stored = LoadDictionary(NonFinalizedPlayerProgressKey)) _nonFinalized = std::move(*stored);
     }
@@ -169,7 +184,7 @@ void KesGmPlayerProgress::Merge(ProgressDictionary& into, const PlayerProgress& 
 }
 
 void KesGmPlayerProgress::SendFinalized() {
-    if (_finalized.Count() == 0) {
+    if (!_batch && _finalized.Count() == 0) {
         _log.Error("PlayerProgressCollection is EMPTY", "SendProgress");
         return;
     }
@@ -181,10 +196,10 @@ int KesGmPlayerProgress::BatchBytes() {
     return bytes > 0 ? bytes : DefaultBatchBytes;
 }
 
-std::vector<PlayerProgress> KesGmPlayerProgress::NextBatch() const {
+std::vector<PlayerProgress> KesGmPlayerProgress::NextBatch(const std::string& key) const {
     // Form encoding works character by character, so the body's size adds up record by record.
     HttpForm form = KesGm::CreateRequest();
-    form.Add("playerId", KesGm::PlayerId()).Add("progress", "");
+    form.Add("playerId", KesGm::PlayerId()).Add("progress", "").Add(ProgressKeyField, key);
     size_t size = form.Encode().size() + UrlEncode("[]").size();
     const size_t separator = UrlEncode(",").size();
     const size_t limit = static_cast<size_t>(BatchBytes());
@@ -198,15 +213,38 @@ std::vector<PlayerProgress> KesGmPlayerProgress::NextBatch() const {
     return batch;
 }
 
-void KesGmPlayerProgress::RemoveAnswered(const std::vector<PlayerProgress>& batch) {
-    for (const PlayerProgress& record : batch) {
-        const std::string key = record.Key();
-        if (!_finalized.ContainsKey(key)) continue;
-        PlayerProgress& entry = _finalized.At(key);
-        entry.stepCount -= record.stepCount;
-        entry.stepDuration -= record.stepDuration;
-        if (entry.stepCount <= 0) _finalized.Remove(key);
-    }
+void KesGmPlayerProgress::SealBatch() {
+    int64_t millisecond = 0;
+    ProgressBatch batch;
+    batch.key = NewBatchKey(millisecond);
+    batch.ProgressList = NextBatch(batch.key);
+    for (const PlayerProgress& record : batch.ProgressList) _finalized.Remove(record.Key());
+    _batch = std::move(batch);
+    // The records leave the finalized set and appear in the batch in one commit.
+    Prefs::Transaction([&] {
+        SaveBatch();
+        SaveProgress();
+        Prefs::SetString(LastBatchMillisecondKey, std::to_string(millisecond));
+    });
+}
+
+void KesGmPlayerProgress::KeepBatchKeyOwn() {
+    if (_batch->key.starts_with(PlayerKeyPrefix())) return;
+    int64_t millisecond = 0;
+    _batch->key = NewBatchKey(millisecond);
+    Prefs::Transaction([&] {
+        SaveBatch();
+        Prefs::SetString(LastBatchMillisecondKey, std::to_string(millisecond));
+    });
+}
+
+std::string KesGmPlayerProgress::NewBatchKey(int64_t& millisecond) const {
+    // Two batches in one server millisecond, or a clock that went back since the last run, would
+    // repeat a key, and the backend keeps one batch per key.
+    millisecond = UnixMilliseconds(KesGm::ServerTimeNow());
+    const int64_t last = std::strtoll(Prefs::GetString(LastBatchMillisecondKey, "0").c_str(), nullptr, 10);
+    if (millisecond <= last) millisecond = last + 1;
+    return PlayerKeyPrefix() + std::to_string(millisecond);
 }
 
 Routine KesGmPlayerProgress::SendRoutine() {
@@ -225,13 +263,20 @@ Routine KesGmPlayerProgress::SendRoutine() {
         _waiting.clear();
         _nonFinalized.Clear();
         _finalized.Clear();
+        _batch.reset();
         DeleteStoredProgress();
         co_return;
     }
 
-    // The first records that fit the batch size; the rest follow once this batch is answered.
-    const std::vector<PlayerProgress> batch = NextBatch();
-    _collection.ProgressList = batch;
+    // A batch sealed before (by this run or a killed one) goes again as it was; otherwise the
+    // first records that fit the batch size are sealed, and the rest follow once it is answered.
+    if (!_batch && _finalized.Count() == 0) co_return;
+    if (_batch)
+        KeepBatchKeyOwn();
+    else
+        SealBatch();
+    const std::string batchKey = _batch->key;
+    _collection.ProgressList = _batch->ProgressList;
     // {"ProgressList":[...]} -> [...]
     std::string progress = ToJson(_collection);
     const std::string listKey = "\"ProgressList\":";
@@ -239,7 +284,7 @@ Routine KesGmPlayerProgress::SendRoutine() {
     progress = progress.substr(1, progress.size() - 2);
 
     HttpForm form = KesGm::CreateRequest();
-    form.Add("playerId", KesGm::PlayerId()).Add("progress", progress);
+    form.Add("playerId", KesGm::PlayerId()).Add("progress", progress).Add(ProgressKeyField, batchKey);
     auto request = HttpRequest::Post({.url = KesGm::KesGmTrackerUrl() + "/updatePlayerProgress",
                                       .form = std::move(form),
                                       .timeoutSeconds = 30,
@@ -258,16 +303,20 @@ Routine KesGmPlayerProgress::SendRoutine() {
         CoroutineController::DoAfterGivenTime(RetrySeconds, Weakly(&KesGmPlayerProgress::SendFinalized),
                                               RetrySendProgressKey, true, true);
         _retry.Adopt(RetrySendProgressKey);
-    } else {
-        RemoveAnswered(batch);
-        DeleteStoredProgress();  // what is left is stored again below
     }
     for (const PlayerProgress& record : _waiting) {
         _log.Debug("Adding Waiting Progress: " + record.Key() + " to Finalized Dictionary");
         Merge(_finalized, record);
     }
     _waiting.clear();
-    SaveProgress();
+    // An answered batch leaves the store in the commit that stores what is left.
+    Prefs::Transaction([&] {
+        if (!retry) {
+            _batch.reset();
+            DeleteStoredProgress();
+        }
+        SaveProgress();
+    });
     if (!retry && _finalized.Count() > 0)
         CoroutineController::DoAfterFixedUpdate(Weakly(&KesGmPlayerProgress::SendFinalized), std::nullopt,
                                                 true);
@@ -315,12 +364,20 @@ void KesGmPlayerProgress::SaveProgress() {
     Prefs::SetString(PlayerProgressKey, ToJson(pending));
 }
 
+void KesGmPlayerProgress::SaveBatch() {
+    if (_batch)
+        Prefs::SetString(ProgressBatchKey, ToJson(*_batch));
+    else if (Prefs::HasKey(ProgressBatchKey))
+        Prefs::DeleteKey(ProgressBatchKey);
+}
+
 void KesGmPlayerProgress::SaveNonFinalized() {
     Prefs::SetString(NonFinalizedPlayerProgressKey, ToJson(_nonFinalized));
 }
 
 void KesGmPlayerProgress::DeleteStoredProgress() {
     if (Prefs::HasKey(PlayerProgressKey)) Prefs::DeleteKey(PlayerProgressKey);
+    if (Prefs::HasKey(ProgressBatchKey)) Prefs::DeleteKey(ProgressBatchKey);
     if (_persistent && Prefs::HasKey(NonFinalizedPlayerProgressKey))
         Prefs::DeleteKey(NonFinalizedPlayerProgressKey);
 }

@@ -2,6 +2,11 @@
 // merges finished plays by step and status and sends them to "{0}/updatePlayerProgress" in
 // batches of a stated size. What the backend has not accepted yet stays in the preference store
 // until it does.
+//
+// Stored flow: finished play -> "gmPlayerProgress" -> sealed into "gmProgressBatch" with a key of
+// its own -> gone once answered. Each step is one preference transaction, and a sealed batch is
+// sent again as it was (same key, same plays), so the backend, which keeps one batch per key,
+// counts no play twice when a process dies between its storing and the answer.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +20,7 @@
 #include "platform/core/routine.h"
 #include "toolkit/gm/owned_routine.h"
 #include "toolkit/gm/player_progress.h"
+#include "toolkit/gm/progress_batch.h"
 #include "toolkit/utils/kes_log.h"
 #include "toolkit/utils/serializable_dictionary.h"
 
@@ -30,6 +36,12 @@ public:
     static constexpr const char* NonFinalizedPlayerProgressKey = "gmNonFinalizedPlayerProgress";
     static constexpr const char* ProgressGameStartKey = "gmProgressGameStart";
     static constexpr const char* ProgressLevelKey = "gmProgressLevel";
+    // The batch being sent, until its answer came.
+    static constexpr const char* ProgressBatchKey = "gmProgressBatch";
+    // The server millisecond of the newest batch key, so keys stay unique across runs.
+    static constexpr const char* LastBatchMillisecondKey = "gmLastProgressBatchMs";
+    // The form field of the batch key; a backend that does not know it ignores it.
+    static constexpr const char* ProgressKeyField = "progressKey";
     static constexpr const char* SendProgressKey = "gmSendProgress";
     static constexpr const char* RetrySendProgressKey = "gmRetrySendProgress";
     static constexpr float RetrySeconds = 10;
@@ -57,14 +69,17 @@ public:
     void StopProgress(int status);
     void StopProgress(int level, int status);
 
-    // Steps running or paused, by step name; finished ones waiting to be sent, by Key().
+    // Steps running or paused, by step name; finished ones waiting to be sent, by Key(), and the
+    // batch sealed out of them that is being sent.
     const ProgressDictionary& NonFinalized() const { return _nonFinalized; }
     const ProgressDictionary& Finalized() const { return _finalized; }
+    const std::optional<ProgressBatch>& Batch() const { return _batch; }
 
 private:
     KesLog _log;
     ProgressDictionary _nonFinalized;
     ProgressDictionary _finalized;
+    std::optional<ProgressBatch> _batch;   // sealed out of _finalized, sent until answered
     std::vector<PlayerProgress> _waiting;  // finished while a send was running
     PlayerProgressCollection _collection;
     bool _trackProgress = false;
@@ -91,9 +106,12 @@ private:
     void SendFinalized();
     void SendOnInitialized();
     Routine SendRoutine();
-    std::vector<PlayerProgress> NextBatch() const;
-    // Takes an answered batch out of the finalized records.
-    void RemoveAnswered(const std::vector<PlayerProgress>& batch);
+    std::vector<PlayerProgress> NextBatch(const std::string& key) const;
+    // Moves the next records into a batch with a new key, in one commit with the store.
+    void SealBatch();
+    // A batch sealed under another player id gets a key of the current one.
+    void KeepBatchKeyOwn();
+    std::string NewBatchKey(int64_t& millisecond) const;
     bool ShouldRetry(const std::optional<JsonDict>& result) const;
 
     void OnPauseStateChanged(bool paused);
@@ -102,6 +120,7 @@ private:
     void ResumeAll();
 
     void SaveProgress();
+    void SaveBatch();
     void SaveNonFinalized();
     void DeleteStoredProgress();
     // An unreadable stored text is logged and kept aside, not overwritten by the next save.

@@ -41,6 +41,11 @@ TEST(RichText, MalformedMarkupShowsAsPlainText) {
         {"<color=#GGGGGG>hex</color>", "<color=#GGGGGG>hex</color>"},
         {"<size=-3>neg</size>", "<size=-3>neg</size>"},
         {"<size=abc>x</size>", "<size=abc>x</size>"},
+        // Found by fuzzing: a sign where a hex digit belongs, and a size without bound.
+        {"<color=#-12233>x</color>", "<color=#-12233>x</color>"},
+        {"<color=#11-12233>x</color>", "<color=#11-12233>x</color>"},
+        {"<size=inf>x</size>", "<size=inf>x</size>"},
+        {"<size=infinity>x</size>", "<size=infinity>x</size>"},
         {"<b><i>crossed</b></i>", "<b>crossed</b>"},
         {"a < b > c", "a < b > c"},
         {"<", "<"},

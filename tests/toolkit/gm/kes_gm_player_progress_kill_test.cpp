@@ -1,6 +1,8 @@
 // Progress reports from processes killed (SIGKILL) at random moments of a stream of level plays:
-// after the restarts no finished play is lost. Batches carry no key, so a kill between the
-// server's acceptance and the local delete sends a batch again; the test counts those repeats.
+// after the restarts no finished play is lost, and none is counted twice (a batch sent again
+// after a kill between the server's storing and the device's delete carries its key, and the
+// server keeps one batch per key). GAME_PROGRESS_KILL_RUNS sets the killed runs (default 40) for
+// a longer run by hand.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <sstream>
@@ -65,6 +68,7 @@ protected:
         }
         const bool drained = Pump([] {
             return !Prefs::HasKey(Progress::PlayerProgressKey) &&
+                   !Prefs::HasKey(Progress::ProgressBatchKey) &&
                    !CoroutineController::IsCoroutineRunning(Progress::SendProgressKey);
         });
         return drained ? 0 : 11;
@@ -82,7 +86,8 @@ TEST_F(PlayerProgressKillTest, KilledPlayStreamsLoseNoFinishedPlay) {
 
     std::mt19937 random(20261223);
     std::uniform_int_distribution<int> killAfterMs(5, 120);
-    constexpr int kKilledRuns = 40;
+    const char* runs = std::getenv("GAME_PROGRESS_KILL_RUNS");
+    const int kKilledRuns = runs && std::atoi(runs) > 0 ? std::atoi(runs) : 40;
     int kills = 0;
     std::string lines;
     for (int run = 0; run < kKilledRuns; ++run) {
@@ -130,11 +135,17 @@ TEST_F(PlayerProgressKillTest, KilledPlayStreamsLoseNoFinishedPlay) {
         if (have < want) lost += static_cast<int>(want - have);
         if (have > want + maybe) repeated += static_cast<int>(have - want - maybe);
     }
+    // Batches the server had stored and that came again, their answer lost to a kill.
+    int64_t resent = 0;
+    const auto batches = Rows("progress_batches");
+    for (const auto& b : batches) resent += b["resent"].get<int64_t>();
     std::printf(
         "progress kill test: runs %d, kills %d, plays stored %d, plays in doubt %d, rows found %zu, "
-        "plays found %d, plays lost %d, plays repeated %d\n",
-        kKilledRuns + 1, kills, expected, doubtful, rows.size(), arrived, lost, repeated);
+        "plays found %d, plays lost %d, plays repeated %d, batches %zu, batches sent again %lld\n",
+        kKilledRuns + 1, kills, expected, doubtful, rows.size(), arrived, lost, repeated, batches.size(),
+        static_cast<long long>(resent));
     EXPECT_GT(kills, kKilledRuns / 2);
     EXPECT_EQ(lost, 0);
+    EXPECT_EQ(repeated, 0);
     EXPECT_GT(expected, kKilledRuns);
 }

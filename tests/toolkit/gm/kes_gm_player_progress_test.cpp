@@ -37,6 +37,11 @@ std::optional<Progress::ProgressDictionary> Stored(const char* key) {
     return FromJson<Progress::ProgressDictionary>(Prefs::GetString(key));
 }
 
+// Finished plays not answered yet: waiting in the store, or sealed into the batch being sent.
+bool PlaysStored() {
+    return Prefs::HasKey(Progress::PlayerProgressKey) || Prefs::HasKey(Progress::ProgressBatchKey);
+}
+
 }  // namespace
 
 class PlayerProgressTrackingTest : public GmBackendTest {
@@ -84,10 +89,10 @@ TEST_F(PlayerProgressTrackingTest, TwoFailedPlaysWhileOfflineAreStoredAsOneRecor
 
     Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     ASSERT_TRUE(PumpUntilRows("progress", 2));
-    Pump([] { return !Prefs::HasKey(Progress::PlayerProgressKey); }, 400);  // the answer is on its way
-    engine.RunFor(12, 0.25);  // past a retry interval: nothing more comes
+    Pump([] { return !PlaysStored(); }, 400);  // the answer is on its way
+    engine.RunFor(12, 0.25);                   // past a retry interval: nothing more comes
     EXPECT_EQ(ProgressRows(), (std::vector<Row>{{"GameStart", 1, 0, 1}, {"L003", 2, 45, 0}}));
-    EXPECT_FALSE(Prefs::HasKey(Progress::PlayerProgressKey));
+    EXPECT_FALSE(PlaysStored());
 }
 
 TEST_F(PlayerProgressTrackingTest, MissingUnreadableOrMinusOneAnswersAreRetriedEveryTenSecondsOthersDropped) {
@@ -122,19 +127,19 @@ TEST_F(PlayerProgressTrackingTest, MissingUnreadableOrMinusOneAnswersAreRetriedE
                     Pump([] { return !CoroutineController::IsCoroutineRunning(Progress::SendProgressKey); });
                     engine.RunFor(12, 0.25);
                     if (!ProgressRows().empty()) return 11;
-                    if (Prefs::HasKey(Progress::PlayerProgressKey)) return 12;
+                    if (PlaysStored()) return 12;
                     return log.Contains(LogType::Error, "Server Error! ServerReturnCode: 3") ? 0 : 13;
                 }
-                if (!Prefs::HasKey(Progress::PlayerProgressKey)) return 14;  // kept while refused
+                if (!PlaysStored()) return 14;  // kept while refused
                 if (!PumpUntilRows("progress", 1, 400)) return 15;
                 const double waited = Time::RealtimeSinceStartup() - stoppedAt;
                 if (waited < 10.0 * (c.attempts - 1) || waited > 10.0 * (c.attempts - 1) + 2) return 16;
                 // The server has stored it; its answer may still be on the way back.
-                Pump([] { return !Prefs::HasKey(Progress::PlayerProgressKey); }, 400);
+                Pump([] { return !PlaysStored(); }, 400);
                 engine.RunFor(12, 0.25);
                 if (ProgressRows() != std::vector<Row>{{"L002", 1, 3, 1}}) return 17;
                 if (!log.Contains(LogType::Error, "UpdatePlayerProgress REJECTED!")) return 18;
-                return Prefs::HasKey(Progress::PlayerProgressKey) ? 19 : 0;
+                return PlaysStored() ? 19 : 0;
             }),
             0);
     }
@@ -251,14 +256,19 @@ TEST_F(PlayerProgressTrackingTest, PlaysFinishedDuringASendWaitAreStoredAndFollo
     progress.StopProgress(0);  // level 2 fails while the send runs
     ASSERT_TRUE(CoroutineController::IsCoroutineRunning(Progress::SendProgressKey));
 
+    // Level 1 is in the batch on its way, level 2 waits beside it.
     auto stored = Stored(Progress::PlayerProgressKey);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->Keys(), (std::vector<std::string>{"L0011", "L0020"}));
+    EXPECT_EQ(stored->Keys(), (std::vector<std::string>{"L0020"}));
+    auto batch = FromJson<ProgressBatch>(Prefs::GetString(Progress::ProgressBatchKey));
+    ASSERT_TRUE(batch);
+    ASSERT_EQ(batch->ProgressList.size(), 1u);
+    EXPECT_EQ(batch->ProgressList[0].Key(), "L0011");
 
     ASSERT_TRUE(PumpUntilRows("progress", 2));
     EXPECT_EQ(ProgressRows(), (std::vector<Row>{{"L001", 1, 2, 1}, {"L002", 1, 4, 0}}));
     EXPECT_TRUE(log.Contains(LogType::Warning, "Adding Waiting Progress: L0020 to Finalized Dictionary"));
-    EXPECT_TRUE(Pump([] { return !Prefs::HasKey(Progress::PlayerProgressKey); }, 400));
+    EXPECT_TRUE(Pump([] { return !PlaysStored(); }, 400));
 }
 
 TEST_F(PlayerProgressTrackingTest, AnUnreadableStoredBatchIsLoggedAndKeptAsideAndNewPlaysStillGo) {
@@ -293,7 +303,7 @@ TEST_F(PlayerProgressTrackingTest, ARebuiltClientStopsTheOldTrackersSendMidFligh
 
     KesGm rebuilt(KesGm::GameSettings());  // the old tracker goes with its send
     // The old answer comes to nobody; the new tracker finds the play in the store and sends it.
-    ASSERT_TRUE(Pump([] { return Http::InFlight() == 0 && !Prefs::HasKey(Progress::PlayerProgressKey); }));
+    ASSERT_TRUE(Pump([] { return Http::InFlight() == 0 && !PlaysStored(); }));
     engine.RunFor(2, kFrame);
     ASSERT_FALSE(ProgressRows().empty());
     EXPECT_EQ(ProgressRows().back(), (Row{"L001", 1, 2, 1}));
@@ -314,7 +324,7 @@ TEST_F(PlayerProgressTrackingTest, AHundredWaitingLevelsGoInBatchesOfTheStatedSi
     // The first batch is refused for a retry: it goes again, whole, ten seconds later.
     ASSERT_TRUE(SetFaults({{"returnCode", -1}, {"remaining", 1}, {"endpoints", {"/updatePlayerProgress"}}}));
     ASSERT_TRUE(BootOnline());
-    ASSERT_TRUE(Pump([&] { return !Prefs::HasKey(Progress::PlayerProgressKey); }, 4000));
+    ASSERT_TRUE(Pump([&] { return !PlaysStored(); }, 4000));
     engine.RunFor(12, 0.25);  // past a retry interval: nothing more comes
 
     std::vector<Row> rows = ProgressRows();
@@ -383,8 +393,56 @@ TEST_F(PlayerProgressTrackingTest, ProgressTurnedOffByTheBackendDropsEverythingT
     ASSERT_TRUE(PumpUntilInitialized());
     engine.RunFor(2, kFrame);
     EXPECT_TRUE(log.Contains(LogType::Error, "Player Progress is disabled in GM. Please enable it."));
-    EXPECT_FALSE(Prefs::HasKey(Progress::PlayerProgressKey));
+    EXPECT_FALSE(PlaysStored());
     EXPECT_FALSE(Prefs::HasKey(Progress::NonFinalizedPlayerProgressKey));
     EXPECT_EQ(progress.NonFinalized().Count(), 0u);
     EXPECT_TRUE(ProgressRows().empty());
+}
+
+TEST_F(PlayerProgressTrackingTest, ABatchWhoseAnswerWasLostIsSentAgainAsItWasAndStoredOnce) {
+    StartServer();
+    MarkGameStarted();
+    // First run: the server stores level 1's batch, and the process dies before it reads the
+    // answer; level 2 finished meanwhile waits outside the batch.
+    pid_t first = RunChild([&] {
+        Progress* progress = BootOnline();
+        if (!progress) return 10;
+        progress->StartProgress(1);
+        engine.RunFor(3, 0.25);
+        progress->StopProgress(1, 1);
+        // The frame that seals the batch sends it; its answer could come in the next one only.
+        if (!Pump([&] { return progress->Batch().has_value(); }, 10)) return 11;
+        progress->StartProgress(2);
+        progress->StopProgress(2, 0);
+        // The transfer runs on, but no frame resumes the send to take its answer.
+        for (int wait = 0; wait < 500 && ProgressRows().empty(); ++wait) {
+            Http::WaitForActivity(10);
+            Http::Poll();
+        }
+        return ProgressRows().size() == 1 && progress->Batch() ? 0 : 12;
+    });
+    ASSERT_EQ(WaitExit(first), 0);
+    std::optional<ProgressBatch> sealed;
+    WithStore([&] { sealed = FromJson<ProgressBatch>(Prefs::GetString(Progress::ProgressBatchKey)); });
+    ASSERT_TRUE(sealed);
+    ASSERT_EQ(Rows("progress_batches").size(), 1u);
+    EXPECT_EQ(Rows("progress_batches")[0]["key"], sealed->key);
+
+    // Second run: the same batch goes again under its key and is not stored twice; level 2
+    // follows in a batch of its own.
+    EXPECT_EQ(RunInChild([&] {
+                  if (!BootOnline()) return 10;
+                  const bool drained = Pump([] {
+                      return !Prefs::HasKey(Progress::ProgressBatchKey) &&
+                             !Prefs::HasKey(Progress::PlayerProgressKey) &&
+                             !CoroutineController::IsCoroutineRunning(Progress::SendProgressKey);
+                  });
+                  if (!drained) return 11;
+                  if (ProgressRows() != std::vector<Row>{{"L001", 1, 3, 1}, {"L002", 1, 0, 0}}) return 12;
+                  const json batches = Rows("progress_batches");
+                  if (batches.size() != 2 || batches[0]["key"] != sealed->key || batches[0]["resent"] != 1)
+                      return 13;
+                  return batches[1]["key"] != sealed->key ? 0 : 14;
+              }),
+              0);
 }
