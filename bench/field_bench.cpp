@@ -4,12 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <cstdlib>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "alloc_counter.h"
+#include "bullet_alloc_counter.h"
 #include "game/characters/char_controller.h"
 #include "game/field/field_controller.h"
 #include "game/scene/crowd_level.h"
@@ -25,17 +24,6 @@ constexpr float kFrame = 0.02f;                           // one physics step pe
 constexpr int kFramesPerBlast = 25;                       // 0.5 s
 constexpr int kWarmUpFrames = 150;                        // the first blasts land in the warm-up
 constexpr float kForce = 1500, kRadius = 4, kUpward = 1;  // the playground's stand-in weapon
-
-uint64_t g_bulletAllocations = 0;
-void* CountedAlloc(size_t size) {
-    ++g_bulletAllocations;
-    return std::malloc(size);
-}
-void CountedFree(void* p) { std::free(p); }
-const bool g_hooked = [] {
-    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
-    return true;
-}();
 
 // Blasts walk over the crowd's starting places, a little inside each, so they push outwards.
 Vector3 BlastCenter(const std::vector<Vector3>& places, int index) {
@@ -90,7 +78,7 @@ void RunGame(benchmark::State& state, bool blasts) {
     const WeaponData weapon = StandIn();
     int frame = 0;
     for (; frame < kWarmUpFrames; ++frame) GameFrame(crowd, weapon, frame, blasts);
-    const uint64_t allocations = alloc_counter::Count(), bullet = g_bulletAllocations;
+    const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
     // Frames in which nobody was knocked out, apart: a knock-out happens once per character.
     uint64_t quietAllocations = 0, quietFrames = 0;
     for (auto _ : state) {
@@ -101,7 +89,7 @@ void RunGame(benchmark::State& state, bool blasts) {
         quietAllocations += alloc_counter::Count() - before;
         ++quietFrames;
     }
-    Report(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet,
+    Report(state, alloc_counter::Count() - allocations, bullet_alloc_counter::Count() - bullet,
            Physics::World().AwakeBodyCount());
     state.counters["out"] = static_cast<double>(crowd.level.field->OutOfFieldChars().size());
     state.counters["allocs/quiet_frame"] =
@@ -125,9 +113,10 @@ void BM_NaivePlainBulletBlasts(benchmark::State& state) {
     NaiveWorld naive(crowd.level.characters);
     int frame = 0;
     for (; frame < kWarmUpFrames; ++frame) NaiveStep(naive, crowd.places, frame);
-    const uint64_t allocations = alloc_counter::Count(), bullet = g_bulletAllocations;
+    const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
     for (auto _ : state) TimedNaiveStep(naive, crowd.places, frame++);
-    Report(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet, naive.Awake());
+    Report(state, alloc_counter::Count() - allocations, bullet_alloc_counter::Count() - bullet,
+           naive.Awake());
     size_t fallen = 0;
     for (auto& b : naive.bodies) fallen += b->getWorldTransform().getOrigin().y() < -5 ? 1 : 0;
     state.counters["fallen"] = static_cast<double>(fallen);

@@ -5,12 +5,12 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "alloc_counter.h"
+#include "bullet_alloc_counter.h"
+#include "plain_bullet.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/ragdoll_builder.h"
@@ -25,18 +25,6 @@ constexpr double kFrame = 0.02;
 constexpr int kStepsPerExplosion = 25;  // 0.5 s
 constexpr int kWarmUpSteps = 150;
 constexpr float kForce = 400, kRadius = 4, kUpward = 1;
-
-// Bullet allocates through its own hook, not operator new; count those too.
-uint64_t g_bulletAllocations = 0;
-void* CountedAlloc(size_t size) {
-    ++g_bulletAllocations;
-    return std::malloc(size);
-}
-void CountedFree(void* p) { std::free(p); }
-const bool g_hooked = [] {
-    btAlignedAllocSetCustom(CountedAlloc, CountedFree);
-    return true;
-}();
 
 // Explosion centres walk over the crowd so every push lands among ragdolls.
 Vector3 ExplosionCenter(int index, int crowd) {
@@ -93,9 +81,9 @@ void BM_OurLayer(benchmark::State& state) {
         ++step;
     };
     for (int i = 0; i < kWarmUpSteps; ++i) oneStep();
-    const uint64_t allocations = alloc_counter::Count(), bullet = g_bulletAllocations;
+    const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
     OurTimedSteps(state, oneStep);
-    ReportSteadyState(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet);
+    ReportSteadyState(state, alloc_counter::Count() - allocations, bullet_alloc_counter::Count() - bullet);
     state.counters["awake"] = static_cast<double>(Physics::World().AwakeBodyCount());
     double height = 0;
     for (const Ragdoll& r : crowd.ragdolls)
@@ -108,9 +96,9 @@ void BM_StandingKinematicCrowd(benchmark::State& state) {
     Crowd crowd(static_cast<int>(state.range(0)), /*kinematic=*/true);
     auto oneStep = [&] { crowd.engine.Step(kFrame); };
     for (int i = 0; i < kWarmUpSteps; ++i) oneStep();
-    const uint64_t allocations = alloc_counter::Count(), bullet = g_bulletAllocations;
+    const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
     OurTimedSteps(state, oneStep);
-    ReportSteadyState(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet);
+    ReportSteadyState(state, alloc_counter::Count() - allocations, bullet_alloc_counter::Count() - bullet);
     int active = 0;
     for (const Ragdoll& r : crowd.ragdolls)
         for (const auto& b : r.bodies) active += b->BulletBody()->isActive() ? 1 : 0;
@@ -118,17 +106,10 @@ void BM_StandingKinematicCrowd(benchmark::State& state) {
 }
 
 // The same bodies and joints, copied into a world of Bullet's own and stepped directly.
-struct PlainWorld {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+struct PlainWorld : PlainBulletWorld {
     btStaticPlaneShape groundShape{btVector3(0, 1, 0), 0};
     // A plain program's ground: a body of mass 0, which Bullet adds static and asleep.
     btRigidBody ground{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape)};
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    std::vector<std::unique_ptr<btTypedConstraint>> joints;
 
     explicit PlainWorld(const Crowd& crowd) {
         const PhysicsSettings& settings = Physics::World().Settings();
@@ -136,73 +117,25 @@ struct PlainWorld {
         world.getSolverInfo().m_numIterations = settings.solverIterations;
         world.setForceUpdateAllAabbs(false);
         world.addRigidBody(&ground);
-        std::map<const btRigidBody*, btRigidBody*> copies;
-        // The solver's order matters: Bullet keeps bodies in the order they entered, and ours
-        // entered bone by bone as each ragdoll was built.
+        // Ours entered bone by bone as each ragdoll was built.
         for (const Ragdoll& r : crowd.ragdolls)
-            for (const auto& ours : r.bodies) {
-                const btRigidBody& from = *ours->BulletBody();
-                btVector3 inertia(0, 0, 0);
-                from.getCollisionShape()->calculateLocalInertia(ours->Mass(), inertia);
-                btRigidBody::btRigidBodyConstructionInfo info(
-                    ours->Mass(), nullptr, const_cast<btCollisionShape*>(from.getCollisionShape()), inertia);
-                info.m_startWorldTransform = from.getWorldTransform();
-                info.m_linearDamping = from.getLinearDamping();
-                info.m_angularDamping = from.getAngularDamping();
-                info.m_friction = from.getFriction();
-                info.m_rollingFriction = from.getRollingFriction();
-                info.m_spinningFriction = from.getSpinningFriction();
-                info.m_linearSleepingThreshold = from.getLinearSleepingThreshold();
-                info.m_angularSleepingThreshold = from.getAngularSleepingThreshold();
-                info.m_restitution = from.getRestitution();
-                auto body = std::make_unique<btRigidBody>(info);
-                world.addRigidBody(body.get());
-                copies[&from] = body.get();
-                bodies.push_back(std::move(body));
-            }
+            for (const auto& ours : r.bodies) AddCopy(*ours, ExactInfo(*ours));
         for (const Ragdoll& r : crowd.ragdolls)
-            for (const auto& ours : r.joints) {
-                btTypedConstraint* from = ours->BulletConstraint();
-                btRigidBody& a = *copies.at(&from->getRigidBodyA());
-                btRigidBody& b = *copies.at(&from->getRigidBodyB());
-                std::unique_ptr<btTypedConstraint> copy;
-                if (auto* cone = dynamic_cast<btConeTwistConstraint*>(from)) {
-                    auto c =
-                        std::make_unique<btConeTwistConstraint>(a, b, cone->getAFrame(), cone->getBFrame());
-                    c->setLimit(cone->getSwingSpan1(), cone->getSwingSpan2(), cone->getTwistSpan());
-                    copy = std::move(c);
-                } else if (auto* hinge = dynamic_cast<btHingeConstraint*>(from)) {
-                    auto h =
-                        std::make_unique<btHingeConstraint>(a, b, hinge->getAFrame(), hinge->getBFrame());
-                    h->setLimit(hinge->getLowerLimit(), hinge->getUpperLimit());
-                    copy = std::move(h);
-                }
-                world.addConstraint(copy.get(), true);
-                joints.push_back(std::move(copy));
-            }
+            for (const auto& ours : r.joints) AddCopy(*ours);
     }
-    ~PlainWorld() {
-        for (auto& j : joints) world.removeConstraint(j.get());
-        for (auto& b : bodies) world.removeRigidBody(b.get());
-        world.removeRigidBody(&ground);
-    }
+    ~PlainWorld() { world.removeRigidBody(&ground); }
 
-    // The same arithmetic as Rigidbody::AddExplosionForce, so both runs stay bit for bit alike.
-    void Explode(int index, int crowd) {
-        const Vector3 center = ExplosionCenter(index, crowd);
-        for (auto& body : bodies) {
-            const btVector3& o = body->getWorldTransform().getOrigin();
-            const Vector3 at{o.x(), o.y(), o.z()};
-            const float distance = glm::length(at - center);
-            if (distance >= kRadius) continue;
-            Vector3 direction = at - (center - Vectors::Up * kUpward);
-            const float length = glm::length(direction);
-            direction = length > 1e-6f ? direction / length : Vectors::Up;
-            const Vector3 f = direction * (kForce * (1.0f - distance / kRadius));
-            body->applyCentralForce(btVector3(f.x, f.y, f.z));
-            body->activate(true);
-        }
+    // Everything of ours that Bullet reads, sleeping and bounce included.
+    static btRigidBody::btRigidBodyConstructionInfo ExactInfo(const Rigidbody& ours) {
+        const btRigidBody& from = *ours.BulletBody();
+        btRigidBody::btRigidBodyConstructionInfo info = CopiedInfo(ours);
+        info.m_spinningFriction = from.getSpinningFriction();
+        info.m_linearSleepingThreshold = from.getLinearSleepingThreshold();
+        info.m_angularSleepingThreshold = from.getAngularSleepingThreshold();
+        info.m_restitution = from.getRestitution();
+        return info;
     }
+    void Explode(int index, int crowd) { Blast(ExplosionCenter(index, crowd), kForce, kRadius, kUpward); }
 };
 
 void BM_PlainBullet(benchmark::State& state) {
@@ -216,9 +149,9 @@ void BM_PlainBullet(benchmark::State& state) {
         ++step;
     };
     for (int i = 0; i < kWarmUpSteps; ++i) oneStep();
-    const uint64_t allocations = alloc_counter::Count(), bullet = g_bulletAllocations;
+    const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
     PlainTimedSteps(state, oneStep);
-    ReportSteadyState(state, alloc_counter::Count() - allocations, g_bulletAllocations - bullet);
+    ReportSteadyState(state, alloc_counter::Count() - allocations, bullet_alloc_counter::Count() - bullet);
     int awake = 0;
     double height = 0;
     for (auto& b : plain.bodies) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "game/scene/scene_parts.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/ragdoll_builder.h"
@@ -13,12 +14,7 @@
 
 namespace {
 
-MaterialPtr Paint(const char* name, Color color) {
-    auto m = std::make_shared<Material>();
-    m->name = name;
-    m->color = color;
-    return m;
-}
+using SceneParts::Paint;
 
 // Shirt colours of a casual crowd; skin for the head.
 constexpr Color kShirts[] = {{0.95f, 0.3f, 0.3f, 1}, {0.25f, 0.55f, 0.95f, 1}, {0.98f, 0.78f, 0.2f, 1},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "game/scene/scene_parts.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -13,12 +14,8 @@
 
 namespace {
 
-MaterialPtr Paint(const char* name, Color color) {
-    auto m = std::make_shared<Material>();
-    m->name = name;
-    m->color = color;
-    return m;
-}
+using SceneParts::Paint;
+using SceneParts::UiChild;
 
 template <typename TCollider>
 GameObject& Body(const char* name, Vector3 at, const typename TCollider::Definition& shape, Color color) {
@@ -36,16 +33,6 @@ GameObject& Prop(const char* name, Vector3 at, MeshPtr mesh, Color color) {
     go.AddComponent<MeshFilter>({.mesh = std::move(mesh)});
     go.AddComponent<Renderer>({.materials = {Paint(name, color)}});
     return go;
-}
-
-RectTransform& UiChild(const char* name, Transform& parent, Vector2 anchor, Vector2 position, Vector2 size) {
-    GameObject& go = GameObject::CreateWith<RectTransform>(name, &parent);
-    auto& rect = static_cast<RectTransform&>(go.transform());
-    rect.SetAnchorMin(anchor);
-    rect.SetAnchorMax(anchor);
-    rect.SetSizeDelta(size);
-    rect.SetAnchoredPosition(position);
-    return rect;
 }
 
 // Moves in a circle so its trail shows.

@@ -8,6 +8,7 @@
 
 #include "game/characters/char_controller.h"
 #include "game/field/field_controller.h"
+#include "game/scene/scene_parts.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/effects.h"
@@ -18,12 +19,7 @@ namespace {
 constexpr float kTau = 2 * std::numbers::pi_v<float>;
 constexpr float kRimWidth = 0.25f;
 
-MaterialPtr Paint(std::string name, Color color) {
-    auto m = std::make_shared<Material>();
-    m->name = std::move(name);
-    m->color = color;
-    return m;
-}
+using SceneParts::Paint;
 
 std::vector<Vector2> Flat(const std::vector<Vector3>& corners, float scale = 1) {
     std::vector<Vector2> out;

@@ -11,6 +11,7 @@
 #include "game/characters/char_spine_behaviour.h"
 #include "game/field/field_controller.h"
 #include "game/scene/crowd_weapons.h"
+#include "game/scene/scene_parts.h"
 #include "game/screens/in_game_panel.h"
 #include "platform/animation/tween.h"
 #include "platform/core/engine.h"
@@ -88,16 +89,7 @@ void ShowExplosion(const Vector3& at) {
     flash.transform().DOScale(5.0f, 0.25f).OnComplete([&flash] { Destroy(flash); });
 }
 
-RectTransform& UiChild(const char* name, Transform& parent, Vector2 anchorMin, Vector2 anchorMax,
-                       Vector2 position, Vector2 size) {
-    GameObject& go = GameObject::CreateWith<RectTransform>(name, &parent);
-    auto& rect = static_cast<RectTransform&>(go.transform());
-    rect.SetAnchorMin(anchorMin);
-    rect.SetAnchorMax(anchorMax);
-    rect.SetSizeDelta(size);
-    rect.SetAnchoredPosition(position);
-    return rect;
-}
+using SceneParts::UiChild;
 
 Text& Label(const char* name, Transform& canvas, float y, float fontSize, std::string text,
             TextAnchor anchor) {

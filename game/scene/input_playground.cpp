@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/input/input_surface.h"
+#include "game/scene/scene_parts.h"
 #include "platform/device/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/effects.h"
@@ -42,22 +43,8 @@ InputType Next(InputType type) {
 std::string Show(Vector2 v) { return fmt::format("({:.0f}, {:.0f})", v.x, v.y); }
 std::string Show(Vector3 v) { return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z); }
 
-MaterialPtr Paint(const char* name, Color color) {
-    auto m = std::make_shared<Material>();
-    m->name = name;
-    m->color = color;
-    return m;
-}
-
-RectTransform& UiChild(const char* name, Transform& parent, Vector2 anchor, Vector2 position, Vector2 size) {
-    GameObject& go = GameObject::CreateWith<RectTransform>(name, &parent);
-    auto& rect = static_cast<RectTransform&>(go.transform());
-    rect.SetAnchorMin(anchor);
-    rect.SetAnchorMax(anchor);
-    rect.SetSizeDelta(size);
-    rect.SetAnchoredPosition(position);
-    return rect;
-}
+using SceneParts::Paint;
+using SceneParts::UiChild;
 
 Image& Dot(const char* name, Transform& parent, Color color, float size) {
     RectTransform& rect = UiChild(name, parent, {0, 0}, {0, 0}, {size, size});

@@ -1,15 +1,11 @@
 // gm-server as a program: started on a free port with its own config and database, spoken to
 // with the engine's HTTP client; the debug read-out shows what it stored.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,12 +22,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/net/http.h"
+#include "program_run.h"
 #include "support/engine_fixture.h"
 #include "support/gm_server_process.h"
 #include "support/http_server.h"
 #include "support/temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -119,52 +113,9 @@ int64_t NowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-struct Ran {
-    int code = -1;  // -1: still running at the limit, and killed
-    std::string out, err;
-};
-
-// gm-server run to its end with the arguments given, its output captured.
-Ran RunGmServer(const std::vector<std::string>& args,
-                std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    TempFolder folder;
-    const std::string outPath = folder / "out.txt", errPath = folder / "err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> all = {GM_SERVER_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, GM_SERVER_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Ran ran;
-    if (spawned != 0) return ran;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            status = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (status != -1 && WIFEXITED(status)) ran.code = WEXITSTATUS(status);
-    ran.out = FileText(outPath);
-    ran.err = FileText(errPath);
-    return ran;
+// gm-server run to its end with the arguments given, its output captured; killed after 5 s.
+ProgramRun RunGmServer(const std::vector<std::string>& args) {
+    return RunProgram(GM_SERVER_BINARY, args, {}, std::chrono::seconds(5));
 }
 
 // Connections that send a byte now and then and never finish a request.
@@ -613,9 +564,9 @@ TEST_F(GmServerTest, ATerminatedServerExitsCleanlyEvenRightAfterItStarted) {
 TEST_F(GmServerTest, ASecondServerOnTheSamePortFailsWithPortInUse) {
     TempFolder folder;
     std::ofstream(folder / "config.json") << TestConfig().dump();
-    Ran second = RunGmServer({"--config", folder / "config.json", "--db", folder / "other.db", "--port",
-                              std::to_string(server.Port())});
-    EXPECT_EQ(second.code, 1) << second.err;
+    ProgramRun second = RunGmServer({"--config", folder / "config.json", "--db", folder / "other.db",
+                                     "--port", std::to_string(server.Port())});
+    EXPECT_EQ(second.exitCode, 1) << second.err;
     EXPECT_NE(
         second.err.find("cannot listen on 127.0.0.1:" + std::to_string(server.Port()) + ": port in use"),
         std::string::npos)
@@ -666,8 +617,9 @@ TEST_F(GmServerTest, AFieldOfInvalidUtf8IsStoredAsSentAndShownEscaped) {
 
     TempFolder folder;
     std::ofstream(folder / "config.json") << TestConfig().dump();
-    Ran dump = RunGmServer({"--config", folder / "config.json", "--db", server.DatabasePath(), "--dump"});
-    EXPECT_EQ(dump.code, 0) << dump.err;
+    ProgramRun dump =
+        RunGmServer({"--config", folder / "config.json", "--db", server.DatabasePath(), "--dump"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
     EXPECT_NE(dump.out.find(R"("device_model": "\\xFF")"), std::string::npos) << dump.out;
 
     sqlite3* db = nullptr;
@@ -723,8 +675,8 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.args;
         args.push_back("--dump");
-        Ran ran = RunGmServer(args);
-        EXPECT_EQ(ran.code, c.code);
+        ProgramRun ran = RunGmServer(args);
+        EXPECT_EQ(ran.exitCode, c.code);
         EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
     }
 }

@@ -1,17 +1,21 @@
 // A built program run to its end as a user runs it: arguments, environment changes, and what it
-// printed on stdout and stderr with its exit code.
+// printed on stdout and stderr with its exit code; killed when it outlives a time limit.
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_folder.h"
@@ -23,9 +27,29 @@ struct ProgramRun {
     std::string out, err;
 };
 
+// Waits for the program; past `limit` it is killed, and its exit code is minus SIGKILL.
+inline int WaitForExit(pid_t pid, std::optional<std::chrono::milliseconds> limit) {
+    int status = 0;
+    if (!limit) {
+        ::waitpid(pid, &status, 0);
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + *limit;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
 // `environment`: a value sets the variable, nullopt removes it from the inherited environment.
 inline ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
-                             const std::map<std::string, std::optional<std::string>>& environment = {}) {
+                             const std::map<std::string, std::optional<std::string>>& environment = {},
+                             std::optional<std::chrono::milliseconds> limit = std::nullopt) {
     TempFolder folder;
     const std::string outPath = folder / "stdout.txt", errPath = folder / "stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -60,9 +84,7 @@ inline ProgramRun RunProgram(const std::string& binary, const std::vector<std::s
         ADD_FAILURE() << "cannot start " << binary;
         return run;
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    run.exitCode = WaitForExit(pid, limit);
     auto read = [](const std::string& path) {
         std::ostringstream text;
         text << std::ifstream(path).rdbuf();

@@ -3,74 +3,34 @@
 // is out lies grey on the ground. Skipped when no GL context can be made at all.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "game/characters/char_controller.h"
 #include "game/characters/ragdoll_controller.h"
 #include "game/scene/crowd_playground.h"
-#include "platform/device/screen.h"
 #include "platform/render/camera.h"
-#include "platform/render/render.h"
 #include "support/engine_fixture.h"
+#include "support/gl_window.h"
 
 namespace {
 
-class CrowdPlaygroundGlTest : public EngineTest {
+class CrowdPlaygroundGlTest : public GlWindowTest {
 protected:
-    std::unique_ptr<RenderSystem> render;
+    CrowdPlaygroundGlTest() : GlWindowTest({.offscreen = true}) {}
 
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        try {
-            render = std::make_unique<RenderSystem>(
-                RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
-        } catch (const RenderError& e) {
-            GTEST_SKIP() << "no offscreen OpenGL context: " << e.what();
-        }
-    }
-    void TearDown() override { render.reset(); }
-
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            render->PollEvents();
-            engine.Step(1.0 / 60);
-        }
-    }
-    PixelImage Shot() {
-        PixelImage image;
-        EXPECT_TRUE(render->ReadFrame(image));
-        return image;
-    }
+    void Frames(int n) { window.Frames(n, 1.0 / 60); }
+    PixelImage Shot() { return window.Shown(); }
     // Pixels of a kind within `radius` screen pixels of a world point.
     template <typename Kind>
     static int CountNear(const PixelImage& image, Vector3 world, float radius, Kind kind) {
         const Vector3 at = Camera::Main()->WorldToScreenPoint(world);
-        const float sx = static_cast<float>(image.width) / static_cast<float>(Screen::Width());
-        const float sy = static_cast<float>(image.height) / static_cast<float>(Screen::Height());
-        int n = 0;
-        for (float y = at.y - radius; y < at.y + radius; y += 1)
-            for (float x = at.x - radius; x < at.x + radius; x += 1)
-                if (kind(image.At(static_cast<int>(x * sx), image.height - 1 - static_cast<int>(y * sy))))
-                    ++n;
-        return n;
+        return CountPixels(image, {{at.x - radius, at.y - radius}, {at.x + radius, at.y + radius}}, kind);
     }
     static void Click(Vector3 world) {
         const Vector3 screen = Camera::Main()->WorldToScreenPoint(world);
-        int w = 0, h = 0;
-        SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x =
-                static_cast<int>(screen.x / static_cast<float>(Screen::Width()) * static_cast<float>(w));
-            e.button.y = static_cast<int>((1 - screen.y / static_cast<float>(Screen::Height())) *
-                                          static_cast<float>(h));
-            SDL_PushEvent(&e);
-        }
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP})
+            PushMouse(type, WindowPointOf({screen.x, screen.y}));
     }
 };
 

@@ -5,48 +5,37 @@
 // quarter of it. Skipped when no GL context can be made.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
-#include <filesystem>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "game/flow/level_asset.h"
 #include "game/support/game_fixture.h"
-#include "platform/device/screen.h"
 #include "platform/render/camera.h"
-#include "platform/render/png.h"
+#include "support/gl_window.h"
 
 namespace {
 
 class GameSceneGlTest : public GameTest {
 protected:
+    GlWindow window;
+
     void SetUp() override {
         GameTest::SetUp();
         render.reset();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        try {
-            render = std::make_unique<RenderSystem>(
-                RenderDefinition{.backend = RenderBackendKind::OpenGL,
-                                 .windowWidth = std::getenv("GAME_SHOTS") ? 540 : 270,
-                                 .windowHeight = std::getenv("GAME_SHOTS") ? 960 : 480,
-                                 .hidden = true});
-        } catch (const RenderError& e) {
-            GTEST_SKIP() << "no offscreen OpenGL context: " << e.what();
-        }
+        if (!window.Open({.offscreen = true,
+                          .width = std::getenv("GAME_SHOTS") ? 540 : 270,
+                          .height = std::getenv("GAME_SHOTS") ? 960 : 480}))
+            GTEST_SKIP() << window.Failure();
     }
     void TearDown() override {
-        render.reset();
+        window.Close();
         GameTest::TearDown();
     }
 
-    void Frames(int n, double step = kStep) {
-        for (int i = 0; i < n; ++i) {
-            render->PollEvents();
-            engine.Step(step);
-        }
-    }
+    void Frames(int n, double step = kStep) { window.Frames(n, step); }
     // Waits between the screens in tenths of a second: a drawn frame costs more than a game one.
     bool FramesUntil(const std::function<bool()>& done, int limit = 600) {
         for (int i = 0; i < limit; ++i) {
@@ -56,10 +45,8 @@ protected:
         return done();
     }
     PixelImage Shot(const std::string& name) {
-        PixelImage image;
-        EXPECT_TRUE(render->ReadFrame(image));
-        if (const char* folder = std::getenv("GAME_SHOTS"))
-            WritePng((std::filesystem::path(folder) / (name + ".png")).string(), image);
+        const PixelImage image = window.Shown();
+        KeepFrame(image, "GAME_SHOTS", name);
         return image;
     }
     // Pixels within `tolerance` of a colour, over the whole frame.
@@ -83,11 +70,7 @@ protected:
             for (float z = -0.5f; z <= 0.5f; z += 0.125f) {
                 const Vector3 screen =
                     Camera::Main()->WorldToScreenPoint({x * layout.radius, 0, z * layout.radius});
-                const Color p = image.At(static_cast<int>(screen.x * static_cast<float>(image.width) /
-                                                          static_cast<float>(Screen::Width())),
-                                         image.height - 1 -
-                                             static_cast<int>(screen.y * static_cast<float>(image.height) /
-                                                              static_cast<float>(Screen::Height())));
+                const Color p = PixelAt(image, {screen.x, screen.y});
                 const float k = (p.r * c.r + p.g * c.g + p.b * c.b) / (c.r * c.r + c.g * c.g + c.b * c.b);
                 const float off = std::abs(p.r - k * c.r) + std::abs(p.g - k * c.g) + std::abs(p.b - k * c.b);
                 ++points;

@@ -2,11 +2,9 @@
 // locked with their badge, for sale with their price, owned, and used up back to their price,
 // with the highlight where the held weapon is. WEAPON_SCREENSHOTS=DIR keeps the frames.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "data/player_data.h"
@@ -18,51 +16,38 @@
 #include "game/weapons/weapon_controller.h"
 #include "platform/core/settings.h"
 #include "platform/render/camera.h"
-#include "platform/render/png.h"
-#include "platform/render/render.h"
 #include "platform/storage/prefs.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
 #include "support/engine_fixture.h"
+#include "support/gl_window.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-class WeaponBarGlTest : public EngineTest {
+class WeaponBarGlTest : public GlWindowTest {
 protected:
     TempFolder data;
-    std::unique_ptr<RenderSystem> render;
+
+    WeaponBarGlTest() : GlWindowTest({.offscreen = true}) {}
 
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
         Settings::Load(GAME_CONFIG_DIR "/game.json");
         Settings::Set("data.dir", data.Path());
         Settings::Set("app.deviceId", "device-weapon-bar");
-        try {
-            render = std::make_unique<RenderSystem>(
-                RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
-        } catch (const RenderError& e) {
-            GTEST_SKIP() << "no offscreen OpenGL context: " << e.what();
-        }
+        GlWindowTest::SetUp();
     }
     void TearDown() override {
-        render.reset();
+        GlWindowTest::TearDown();
         Prefs::Close();
         Settings::Reset();
     }
 
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            render->PollEvents();
-            engine.Step(1.0 / 60);
-        }
-    }
+    void Frames(int n) { window.Frames(n, 1.0 / 60); }
     PixelImage Shot(const std::string& name) {
         Frames(1);
-        PixelImage image;
-        EXPECT_TRUE(render->ReadFrame(image));
-        if (const char* dir = std::getenv("WEAPON_SCREENSHOTS"))
-            WritePng(std::string(dir) + "/" + name + ".png", image);
+        const PixelImage image = window.Shown();
+        KeepFrame(image, "WEAPON_SCREENSHOTS", name);
         return image;
     }
     // Pixels of a kind over a UI element's rect; with `topBand`, over its top that many units.
@@ -71,15 +56,7 @@ protected:
         const auto& rect = dynamic_cast<const RectTransform&>(element);
         UiRect r = rect.Rect();
         if (topBand > 0) r.min.y = r.max.y - topBand;
-        const Vector3 lo = rect.TransformPoint({r.min, 0}), hi = rect.TransformPoint({r.max, 0});
-        const float sx = static_cast<float>(image.width) / Canvas::ScreenSize().x;
-        const float sy = static_cast<float>(image.height) / Canvas::ScreenSize().y;
-        int n = 0;
-        for (float y = lo.y; y < hi.y; y += 1)
-            for (float x = lo.x; x < hi.x; x += 1)
-                if (kind(image.At(static_cast<int>(x * sx), image.height - 1 - static_cast<int>(y * sy))))
-                    ++n;
-        return n;
+        return CountPixels(image, ScreenRect(rect, r), kind);
     }
     static void Tap(const Transform& element) {
         const auto& rect = dynamic_cast<const RectTransform&>(element);

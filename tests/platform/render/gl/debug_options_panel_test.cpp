@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
 
 #include "debug/debug_options.h"
@@ -13,6 +12,7 @@
 #include "platform/render/render.h"
 #include "platform/storage/prefs.h"
 #include "support/engine_fixture.h"
+#include "support/gl_window.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -27,31 +27,18 @@ TEST_F(EngineTest, F1ShowsTheDebugOptionsByCategoryInTheDesktopPlayersPanel) {
     Settings::Set("data.dir", data.Path());
     Settings::Set("prefs.obscuredSalt", "debug-panel-test-salt");
     Settings::Set("gm.url", "http://127.0.0.1:1");  // no backend: the options still show
-    std::unique_ptr<RenderSystem> render;
-    try {
-        render = std::make_unique<RenderSystem>(
-            RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
-    } catch (const RenderError& e) {
-        GTEST_SKIP() << "no OpenGL context can be made here: " << e.what();
-    }
+    GlWindow window;
+    if (!window.Open()) GTEST_SKIP() << window.Failure();
     engine.LoadScene([] { BuildOverlaysPlayground(); });
     DebugOptions::OnStartup();
-    auto frame = [&] {
-        render->PollEvents();
-        engine.Step(kFrame / 4);
-    };
-    frame();
+    window.Frames(1, kFrame / 4);
     EXPECT_FALSE(DebugPanel::IsVisible());
 
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_F1;
-    SDL_PushEvent(&e);
-    frame();
-    frame();  // the panel's first frame lays it out
+    PushKeyDown(SDLK_F1);
+    window.Frames(2, kFrame / 4);  // the panel's first frame lays it out
     ASSERT_TRUE(DebugPanel::IsVisible());
     const std::string path = data / "debug-panel.png";
-    ASSERT_TRUE(render->SaveScreenshot(path));
+    ASSERT_TRUE(window->SaveScreenshot(path));
     std::optional<PixelImage> shot = ReadPng(path);
     ASSERT_TRUE(shot);
 

@@ -4,59 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 
 #include "app/scenes/crowd_scene.h"
-#include "platform/device/screen.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
 #include "platform/render/render.h"
 #include "support/engine_fixture.h"
+#include "support/gl_window.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-class GlLookTest : public EngineTest {
+class GlLookTest : public GlWindowTest {
 protected:
-    std::unique_ptr<RenderSystem> render;
     TempFolder folder;
 
-    void SetUp() override {
-        try {
-            render = std::make_unique<RenderSystem>(
-                RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
-        } catch (const RenderError& e) {
-            GTEST_SKIP() << "no OpenGL context can be made here: " << e.what();
-        }
-    }
-    void TearDown() override { render.reset(); }
-
     PixelImage Frame() {
-        render->PollEvents();
-        engine.Step(kFrame);
-        PixelImage image;
-        EXPECT_TRUE(render->ReadFrame(image));
-        return image;
+        window.Frames(1, kFrame);
+        return window.Shown();
     }
 
-    // A screen point (render pixels, origin bottom left) as an image pixel (origin top left).
-    static Color At(const PixelImage& image, Vector2 screen) {
-        const float sx = static_cast<float>(image.width) / static_cast<float>(Screen::Width());
-        const float sy = static_cast<float>(image.height) / static_cast<float>(Screen::Height());
-        return image.At(static_cast<int>(screen.x * sx), image.height - 1 - static_cast<int>(screen.y * sy));
-    }
     static Color AtWorld(const PixelImage& image, Vector3 world) {
         const Vector3 p = Camera::Main()->WorldToScreenPoint(world);
-        return At(image, {p.x, p.y});
+        return PixelAt(image, {p.x, p.y});
     }
 };
 
 float Luminance(Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
-float Distance(Color a, Color b) {
-    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
 
 MaterialPtr Paint(Color c) {
     auto m = std::make_shared<Material>();
@@ -138,10 +114,13 @@ TEST_F(GlLookTest, ASlicedSpriteKeepsItsCornersUnscaledAtTwoSizes) {
         // 8 pixels in from each corner is corner; 24 in along an edge is edge at either size.
         for (Vector2 corner : {Vector2{lo.x + 8, lo.y + 8}, Vector2{hi.x - 8, lo.y + 8},
                                Vector2{lo.x + 8, hi.y - 8}, Vector2{hi.x - 8, hi.y - 8}})
-            EXPECT_LT(Distance(At(shot, corner), Color::Red()), 0.1f) << c.size.x << " wide, at " << corner.x;
-        EXPECT_LT(Distance(At(shot, {lo.x + 24, lo.y + 8}), Color::Green()), 0.1f) << c.size.x << " wide";
-        EXPECT_LT(Distance(At(shot, {lo.x + 8, lo.y + 24}), Color::Green()), 0.1f) << c.size.x << " wide";
-        EXPECT_LT(Distance(At(shot, (lo + hi) * 0.5f), Color::Blue()), 0.1f) << c.size.x << " wide";
+            EXPECT_LT(ColorDistance(PixelAt(shot, corner), Color::Red()), 0.1f)
+                << c.size.x << " wide, at " << corner.x;
+        EXPECT_LT(ColorDistance(PixelAt(shot, {lo.x + 24, lo.y + 8}), Color::Green()), 0.1f)
+            << c.size.x << " wide";
+        EXPECT_LT(ColorDistance(PixelAt(shot, {lo.x + 8, lo.y + 24}), Color::Green()), 0.1f)
+            << c.size.x << " wide";
+        EXPECT_LT(ColorDistance(PixelAt(shot, (lo + hi) * 0.5f), Color::Blue()), 0.1f) << c.size.x << " wide";
     }
 }
 
@@ -197,24 +176,18 @@ TEST_F(GlLookTest, OutlinedTextDrawsADarkRimAroundLightGlyphs) {
     };
     const UiRect plain = label({40, 600}, false), outlined = label({40, 300}, true);
     const PixelImage shot = Frame();
-    const auto count = [&](const UiRect& r, auto&& test) {
-        int n = 0;
-        for (float y = r.min.y; y < r.max.y; y += 1)
-            for (float x = r.min.x; x < r.max.x; x += 1) n += test(At(shot, {x, y}));
-        return n;
-    };
     const auto yellow = [](Color c) { return c.r > 0.9f && c.g > 0.8f && c.b < 0.35f; };
     const auto dark = [](Color c) { return c.r < 0.15f && c.g < 0.15f && c.b < 0.15f; };
-    EXPECT_GT(count(plain, yellow), 500);
-    EXPECT_GT(count(outlined, yellow), 300) << "the rim goes under the glyphs, not over them";
-    EXPECT_EQ(count(plain, dark), 0);
-    EXPECT_GT(count(outlined, dark), 400);
+    EXPECT_GT(CountPixels(shot, plain, yellow), 500);
+    EXPECT_GT(CountPixels(shot, outlined, yellow), 300) << "the rim goes under the glyphs, not over them";
+    EXPECT_EQ(CountPixels(shot, plain, dark), 0);
+    EXPECT_GT(CountPixels(shot, outlined, dark), 400);
 }
 
 TEST_F(GlLookTest, AFortyFigureCrowdCostsAHandfulOfDrawCallsAndShowsItsShadows) {
     BuildCrowdScene();
     Frame();
-    const RenderStats& stats = render->Stats();
+    const RenderStats& stats = window->Stats();
     EXPECT_EQ(stats.meshes, 40u * 11u + 2u);
     EXPECT_LE(stats.worldDrawCalls, 40u);
     EXPECT_GE(stats.shadowCasters, 440u);

@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <memory>
-#include <optional>
 
 #include "app/scenes/demo_scene.h"
 #include "platform/device/screen.h"
@@ -18,90 +17,41 @@
 #include "platform/ui/canvas_scaler.h"
 #include "platform/ui/event_system.h"
 #include "support/engine_fixture.h"
+#include "support/gl_window.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-class GlRenderTest : public EngineTest {
+class GlRenderTest : public GlWindowTest {
 protected:
-    std::unique_ptr<RenderSystem> render;
     TempFolder folder;
 
-    void SetUp() override {
-        try {
-            render = std::make_unique<RenderSystem>(
-                RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
-        } catch (const RenderError& e) {
-            GTEST_SKIP() << "no OpenGL context can be made here: " << e.what();
-        }
-    }
-    void TearDown() override { render.reset(); }
-
     // The shown frame, read back from the PNG the screenshot wrote.
-    PixelImage Shot(const std::string& name) {
-        const std::string path = folder / name;
-        EXPECT_TRUE(render->SaveScreenshot(path));
-        std::optional<PixelImage> image = ReadPng(path);
-        EXPECT_TRUE(image);
-        return image.value_or(PixelImage{});
-    }
+    PixelImage Shot(const std::string& name) { return window.Screenshot(folder / name); }
 
-    // A screen point (render pixels, origin bottom left) as an image pixel (origin top left).
-    static Color At(const PixelImage& image, Vector2 screen) {
-        const float sx = static_cast<float>(image.width) / static_cast<float>(Screen::Width());
-        const float sy = static_cast<float>(image.height) / static_cast<float>(Screen::Height());
-        return image.At(static_cast<int>(screen.x * sx), image.height - 1 - static_cast<int>(screen.y * sy));
-    }
-
-    static UiRect ScreenRect(const Graphic& g) {
-        const RectTransform& rect = *g.Rect();
-        const UiRect local = rect.Rect();
-        const Vector3 lo = rect.TransformPoint({local.min, 0}), hi = rect.TransformPoint({local.max, 0});
-        return {{lo.x, lo.y}, {hi.x, hi.y}};
-    }
-
-    static void PushMouse(Uint32 type, Vector2 windowPoint) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = static_cast<int>(windowPoint.x);
-        e.button.y = static_cast<int>(windowPoint.y);
-        SDL_PushEvent(&e);
-    }
-
-    static void PushWindowEvent(Uint8 event) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = event;
-        SDL_PushEvent(&e);
-    }
-
-    void Frame() {
-        render->PollEvents();
-        engine.Step(kFrame / 4);
-    }
+    void Frame() { window.Frames(1, kFrame / 4); }
 };
 
-float Distance(Color a, Color b) {
-    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
+// The title's two colours of glyphs.
+bool White(Color c) { return c.r > 0.95f && c.g > 0.95f && c.b > 0.95f; }
+bool Gold(Color c) { return c.r > 0.95f && c.g > 0.75f && c.g < 0.9f && c.b < 0.15f; }
 
 TEST_F(GlRenderTest, DemoSceneShowsSkyGradientLitBodyHalfFilledBarAndText) {
     DemoScene& scene = BuildDemoScene();
     for (int i = 0; i < 4; ++i) Frame();
     const PixelImage image = Shot("demo.png");
-    ASSERT_EQ(image.width, static_cast<int>(render->WindowSize().x));
+    ASSERT_EQ(image.width, static_cast<int>(window->WindowSize().x));
 
     // The sky: the top colour at the top, lighter towards the horizon.
     const auto h = static_cast<float>(Screen::Height());
-    const Color top = At(image, {10, h - 1}), lower = At(image, {10, h - 240});
-    EXPECT_LT(Distance(top, kDemoSkyTop), 0.03f);
+    const Color top = PixelAt(image, {10, h - 1}), lower = PixelAt(image, {10, h - 240});
+    EXPECT_LT(ColorDistance(top, kDemoSkyTop), 0.03f);
     EXPECT_GT(lower.r, top.r + 0.1f);
     EXPECT_GT(lower.g, top.g + 0.1f);
 
     // The red box where the camera sees its centre, lit: red, not black, not flat ambient.
     const Vector3 box = Camera::Main()->WorldToScreenPoint(scene.redBox->transform().Position());
-    const Color boxColor = At(image, {box.x, box.y});
+    const Color boxColor = PixelAt(image, {box.x, box.y});
     EXPECT_GT(boxColor.r, 0.6f);
     EXPECT_LT(boxColor.g, 0.3f);
     EXPECT_LT(boxColor.b, 0.3f);
@@ -109,20 +59,13 @@ TEST_F(GlRenderTest, DemoSceneShowsSkyGradientLitBodyHalfFilledBarAndText) {
     // The bar is filled on its left half only.
     const UiRect bar = ScreenRect(*scene.bar);
     const float y = bar.Center().y;
-    EXPECT_LT(Distance(At(image, {bar.min.x + bar.Size().x * 0.25f, y}), kDemoBarColor), 0.02f);
-    EXPECT_GT(Distance(At(image, {bar.min.x + bar.Size().x * 0.75f, y}), kDemoBarColor), 0.3f);
+    EXPECT_LT(ColorDistance(PixelAt(image, {bar.min.x + bar.Size().x * 0.25f, y}), kDemoBarColor), 0.02f);
+    EXPECT_GT(ColorDistance(PixelAt(image, {bar.min.x + bar.Size().x * 0.75f, y}), kDemoBarColor), 0.3f);
 
     // The title's glyphs: white and gold pixels inside its rect, none of them outside a margin.
     const UiRect title = ScreenRect(*scene.title);
-    int white = 0, gold = 0;
-    for (float ty = title.min.y; ty < title.max.y; ty += 1)
-        for (float tx = title.min.x; tx < title.max.x; tx += 1) {
-            const Color c = At(image, {tx, ty});
-            if (c.r > 0.95f && c.g > 0.95f && c.b > 0.95f) ++white;
-            if (c.r > 0.95f && c.g > 0.75f && c.g < 0.9f && c.b < 0.15f) ++gold;
-        }
-    EXPECT_GT(white, 300);
-    EXPECT_GT(gold, 300);
+    EXPECT_GT(CountPixels(image, title, White), 300);
+    EXPECT_GT(CountPixels(image, title, Gold), 300);
 }
 
 // Bright pixels inside a screen rect.
@@ -136,23 +79,15 @@ TEST_F(GlRenderTest, AFontThatCannotBeLoadedFallsBackToDejaVuAndTheTitleStillSho
     std::ofstream(notes) << "not a font";
     DemoScene& scene = BuildDemoScene();
     for (const std::string& bad : {notes, folder / "missing.ttf"}) {
-        render.reset();
+        window.Close();
         log.Clear();
-        render = std::make_unique<RenderSystem>(
-            RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true, .fontPath = bad});
+        ASSERT_TRUE(window.Open({.fontPath = bad})) << window.Failure();
         for (int i = 0; i < 2; ++i) Frame();
         EXPECT_EQ(log.Count(LogType::Error), 1u) << bad;
         EXPECT_TRUE(log.Contains(LogType::Error, "'" + bad + "'")) << bad;
         EXPECT_TRUE(log.Contains(LogType::Error, "fallback font")) << bad;
         const PixelImage image = Shot("fallback.png");
-        const UiRect title = ScreenRect(*scene.title);
-        int white = 0;
-        for (float ty = title.min.y; ty < title.max.y; ty += 1)
-            for (float tx = title.min.x; tx < title.max.x; tx += 1) {
-                const Color c = At(image, {tx, ty});
-                white += c.r > 0.95f && c.g > 0.95f && c.b > 0.95f;
-            }
-        EXPECT_GT(white, 300) << bad;
+        EXPECT_GT(CountPixels(image, ScreenRect(*scene.title), White), 300) << bad;
     }
 }
 
@@ -180,7 +115,7 @@ TEST_F(GlRenderTest, TextBeyondLatin1IsDrawnAtTheScaledSizeAndAsWideAsItMeasures
     Ink ink;
     for (float y = area.min.y; y < area.max.y; y += 1)
         for (float x = area.min.x; x < area.max.x; x += 1)
-            if (At(image, {x, y}).r > 0.5f) {
+            if (PixelAt(image, {x, y}).r > 0.5f) {
                 ++ink.count;
                 ink.minX = std::min(ink.minX, x), ink.maxX = std::max(ink.maxX, x);
                 ink.minY = std::min(ink.minY, y), ink.maxY = std::max(ink.maxY, y);
@@ -206,21 +141,15 @@ TEST_F(GlRenderTest, AMousePressBecomesAPointerDownOnTheTopmostTarget) {
     Frame();
     // The label on top of the button takes no hits, so the button's image is the target.
     const UiRect button = ScreenRect(*scene.button->TargetGraphic());
-    const Vector2 points = [] {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
-        return Vector2{static_cast<float>(w), static_cast<float>(h)};
-    }();
     const Vector2 centre = button.Center();
-    const Vector2 window{centre.x * points.x / static_cast<float>(Screen::Width()),
-                         points.y - centre.y * points.y / static_cast<float>(Screen::Height())};
-    PushMouse(SDL_MOUSEBUTTONDOWN, window);
+    const Vector2 point = WindowPointOf(centre);
+    PushMouse(SDL_MOUSEBUTTONDOWN, point);
     Frame();
     EXPECT_TRUE(EventSystem::Current().IsPointerDown());
     EXPECT_TRUE(scene.button->IsPressed());
     EXPECT_NEAR(EventSystem::Current().PointerPosition().x, centre.x, 1.5f);
     EXPECT_NEAR(EventSystem::Current().PointerPosition().y, centre.y, 1.5f);
-    PushMouse(SDL_MOUSEBUTTONUP, window);
+    PushMouse(SDL_MOUSEBUTTONUP, point);
     Frame();
     EXPECT_EQ(scene.clicks, 1);
 }
@@ -248,16 +177,16 @@ TEST_F(GlRenderTest, WindowFocusMinimiseAndCloseBecomeEngineMoments) {
 
 TEST_F(GlRenderTest, ALowerScreenResolutionRendersSmallerAndUpscalesToTheWindow) {
     DemoScene& scene = BuildDemoScene();
-    const Vector2 window = render->WindowSize();
-    Screen::SetResolution(static_cast<int>(window.x) / 2, static_cast<int>(window.y) / 2, false);
+    const Vector2 size = window->WindowSize();
+    Screen::SetResolution(static_cast<int>(size.x) / 2, static_cast<int>(size.y) / 2, false);
     for (int i = 0; i < 2; ++i) Frame();
-    EXPECT_EQ(render->LastFrame().width, static_cast<int>(window.x) / 2);
-    EXPECT_EQ(Camera::Main()->PixelWidth(), static_cast<int>(window.x) / 2);
-    EXPECT_EQ(Canvas::ScreenSize().x, window.x / 2);
+    EXPECT_EQ(window->LastFrame().width, static_cast<int>(size.x) / 2);
+    EXPECT_EQ(Camera::Main()->PixelWidth(), static_cast<int>(size.x) / 2);
+    EXPECT_EQ(Canvas::ScreenSize().x, size.x / 2);
     const PixelImage image = Shot("half.png");
-    EXPECT_EQ(image.width, static_cast<int>(window.x));  // the window, not the render target
+    EXPECT_EQ(image.width, static_cast<int>(size.x));  // the window, not the render target
     const Vector3 box = Camera::Main()->WorldToScreenPoint(scene.redBox->transform().Position());
-    EXPECT_GT(At(image, {box.x, box.y}).r, 0.6f);
+    EXPECT_GT(PixelAt(image, {box.x, box.y}).r, 0.6f);
 }
 
 TEST_F(GlRenderTest, F1ShowsTheDebugPanelOverTheScene) {
@@ -265,10 +194,7 @@ TEST_F(GlRenderTest, F1ShowsTheDebugPanelOverTheScene) {
     DebugPanel::AddOptionContainer(std::make_shared<DebugOptionContainer>("test"));
     Frame();
     const PixelImage before = Shot("before.png");
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_F1;
-    SDL_PushEvent(&e);
+    PushKeyDown(SDLK_F1);
     Frame();
     Frame();  // the panel's first frame lays it out
     EXPECT_TRUE(DebugPanel::IsVisible());
@@ -277,26 +203,20 @@ TEST_F(GlRenderTest, F1ShowsTheDebugPanelOverTheScene) {
     int changed = 0;
     for (int y = 20; y < 200; ++y)
         for (int x = 20; x < 200; ++x)
-            if (Distance(before.At(x, y), after.At(x, y)) > 0.1f) ++changed;
+            if (ColorDistance(before.At(x, y), after.At(x, y)) > 0.1f) ++changed;
     EXPECT_GT(changed, 5000);
 }
 
 TEST(GlOffscreen, AScreenshotNeedsNoDisplayWithTheOffscreenDriver) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     unsetenv("DISPLAY");
     Engine engine;
-    std::unique_ptr<RenderSystem> render;
-    try {
-        render = std::make_unique<RenderSystem>(
-            RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
-    } catch (const RenderError& e) {
-        GTEST_SKIP() << "no offscreen OpenGL context: " << e.what();
-    }
+    GlWindow window;
+    if (!window.Open({.offscreen = true})) GTEST_SKIP() << window.Failure();
     BuildDemoScene();
     engine.Step(0.125);
     PixelImage image;
-    ASSERT_TRUE(render->ReadFrame(image));
-    EXPECT_LT(Distance(image.At(5, 0), kDemoSkyTop), 0.03f);
+    ASSERT_TRUE(window->ReadFrame(image));
+    EXPECT_LT(ColorDistance(image.At(5, 0), kDemoSkyTop), 0.03f);
 }
 
 }  // namespace

@@ -5,16 +5,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/device/input.h"
 #include "platform/device/screen.h"
-#include "platform/render/render.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
 #include "support/engine_fixture.h"
+#include "support/gl_window.h"
 
 namespace {
 
@@ -26,19 +25,14 @@ public:
     void OnPointerUp(const PointerEventData&) override { entries.push_back("up"); }
 };
 
-class SdlPointerTest : public EngineTest {
+class SdlPointerTest : public GlWindowTest {
 protected:
-    std::unique_ptr<RenderSystem> render;
     PointerJournal* journal = nullptr;
     EventSystem& events = EventSystem::Current();
 
     void SetUp() override {
-        try {
-            render = std::make_unique<RenderSystem>(
-                RenderDefinition{.backend = RenderBackendKind::OpenGL, .hidden = true});
-        } catch (const RenderError& e) {
-            GTEST_SKIP() << "no OpenGL context can be made here: " << e.what();
-        }
+        GlWindowTest::SetUp();
+        if (IsSkipped()) return;
         GameObject& canvas = GameObject::CreateWith<RectTransform>("Canvas");
         canvas.AddComponent<Canvas>();
         GameObject& surface = GameObject::CreateWith<RectTransform>("Surface", &canvas.transform());
@@ -51,53 +45,16 @@ protected:
         journal = &surface.AddComponent<PointerJournal>();
         Frame();
     }
-    void TearDown() override { render.reset(); }
+    void Frame() { window.Frames(1, kFrame); }
 
-    void Frame() {
-        render->PollEvents();
-        engine.Step(kFrame);
-    }
-
-    static Vector2 WindowPoints() {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &w, &h);
-        return {static_cast<float>(w), static_cast<float>(h)};
-    }
     // Screen pixels (origin bottom left) of a fraction of the window (origin top left).
     static Vector2 ScreenAt(float fx, float fy) {
         return {fx * static_cast<float>(Screen::Width()), (1 - fy) * static_cast<float>(Screen::Height())};
     }
 
+    // The mouse at a fraction of the window (origin top left).
     static void Mouse(Uint32 type, float fx, float fy, Uint32 which = 0) {
-        const Vector2 points = WindowPoints();
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.which = which;
-            e.motion.x = static_cast<int>(fx * points.x);
-            e.motion.y = static_cast<int>(fy * points.y);
-        } else {
-            e.button.which = which;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = static_cast<int>(fx * points.x);
-            e.button.y = static_cast<int>(fy * points.y);
-        }
-        SDL_PushEvent(&e);
-    }
-    static void Finger(Uint32 type, SDL_FingerID finger, float fx, float fy, SDL_TouchID touch = 1) {
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.touchId = touch;
-        e.tfinger.fingerId = finger;
-        e.tfinger.x = fx;
-        e.tfinger.y = fy;
-        SDL_PushEvent(&e);
-    }
-    static void Window(Uint8 event) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = event;
-        SDL_PushEvent(&e);
+        PushMouse(type, WindowPointAt(fx, fy), which);
     }
 
     void ExpectAt(Vector2 screen) {
@@ -108,30 +65,30 @@ protected:
 };
 
 TEST_F(SdlPointerTest, AFingerDrivesThePointerAtItsPlaceInTheWindowAndASecondFingerIsIgnored) {
-    Finger(SDL_FINGERDOWN, 10, 0.25f, 0.75f);
+    PushFinger(SDL_FINGERDOWN, 10, 0.25f, 0.75f);
     Frame();
     EXPECT_TRUE(events.IsPointerDown());
     ExpectAt(ScreenAt(0.25f, 0.75f));
 
-    Finger(SDL_FINGERDOWN, 11, 0.9f, 0.1f);
-    Finger(SDL_FINGERMOTION, 11, 0.8f, 0.2f);
+    PushFinger(SDL_FINGERDOWN, 11, 0.9f, 0.1f);
+    PushFinger(SDL_FINGERMOTION, 11, 0.8f, 0.2f);
     Frame();
     ExpectAt(ScreenAt(0.25f, 0.75f));
-    Finger(SDL_FINGERUP, 11, 0.8f, 0.2f);
+    PushFinger(SDL_FINGERUP, 11, 0.8f, 0.2f);
     Frame();
     EXPECT_TRUE(events.IsPointerDown());  // the second finger's lift is not the first's
 
-    Finger(SDL_FINGERMOTION, 10, 0.5f, 0.5f);
+    PushFinger(SDL_FINGERMOTION, 10, 0.5f, 0.5f);
     Frame();
     ExpectAt(ScreenAt(0.5f, 0.5f));
-    Finger(SDL_FINGERUP, 10, 0.5f, 0.5f);
+    PushFinger(SDL_FINGERUP, 10, 0.5f, 0.5f);
     Frame();
     EXPECT_FALSE(events.IsPointerDown());
     // A finger that was down beside it and lifts later is nobody's.
-    Finger(SDL_FINGERDOWN, 12, 0.1f, 0.1f);
-    Finger(SDL_FINGERDOWN, 13, 0.2f, 0.2f);
-    Finger(SDL_FINGERUP, 12, 0.1f, 0.1f);
-    Finger(SDL_FINGERUP, 13, 0.2f, 0.2f);
+    PushFinger(SDL_FINGERDOWN, 12, 0.1f, 0.1f);
+    PushFinger(SDL_FINGERDOWN, 13, 0.2f, 0.2f);
+    PushFinger(SDL_FINGERUP, 12, 0.1f, 0.1f);
+    PushFinger(SDL_FINGERUP, 13, 0.2f, 0.2f);
     Frame();
     EXPECT_FALSE(events.IsPointerDown());
     EXPECT_EQ(journal->entries, (Journal{"down", "up", "down", "up"}));
@@ -142,34 +99,34 @@ TEST_F(SdlPointerTest, EventsSdlSynthesizesFromTheOtherDeviceAreNotASecondPointe
     Mouse(SDL_MOUSEBUTTONDOWN, 0.5f, 0.5f, SDL_TOUCH_MOUSEID);
     Mouse(SDL_MOUSEMOTION, 0.6f, 0.6f, SDL_TOUCH_MOUSEID);
     Mouse(SDL_MOUSEBUTTONUP, 0.6f, 0.6f, SDL_TOUCH_MOUSEID);
-    Finger(SDL_FINGERDOWN, 0, 0.5f, 0.5f, SDL_MOUSE_TOUCHID);
-    Finger(SDL_FINGERUP, 0, 0.5f, 0.5f, SDL_MOUSE_TOUCHID);
+    PushFinger(SDL_FINGERDOWN, 0, 0.5f, 0.5f, SDL_MOUSE_TOUCHID);
+    PushFinger(SDL_FINGERUP, 0, 0.5f, 0.5f, SDL_MOUSE_TOUCHID);
     Frame();
     EXPECT_TRUE(journal->entries.empty());
 
     // A finger with its synthesized mouse twin: one press, one release.
-    Finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f);
+    PushFinger(SDL_FINGERDOWN, 3, 0.5f, 0.5f);
     Mouse(SDL_MOUSEBUTTONDOWN, 0.5f, 0.5f, SDL_TOUCH_MOUSEID);
-    Finger(SDL_FINGERUP, 3, 0.5f, 0.5f);
+    PushFinger(SDL_FINGERUP, 3, 0.5f, 0.5f);
     Mouse(SDL_MOUSEBUTTONUP, 0.5f, 0.5f, SDL_TOUCH_MOUSEID);
     Frame();
     EXPECT_EQ(journal->entries, (Journal{"down", "up"}));
 }
 
 TEST_F(SdlPointerTest, TheMouseNeitherMovesNorReleasesAFingersPressAndAFingerNotTheMouses) {
-    Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f);
+    PushFinger(SDL_FINGERDOWN, 1, 0.5f, 0.5f);
     Mouse(SDL_MOUSEBUTTONDOWN, 0.1f, 0.1f);
     Mouse(SDL_MOUSEMOTION, 0.2f, 0.2f);
     Mouse(SDL_MOUSEBUTTONUP, 0.2f, 0.2f);
     Frame();
     EXPECT_TRUE(events.IsPointerDown());
     ExpectAt(ScreenAt(0.5f, 0.5f));
-    Finger(SDL_FINGERUP, 1, 0.5f, 0.5f);
+    PushFinger(SDL_FINGERUP, 1, 0.5f, 0.5f);
     Frame();
 
     Mouse(SDL_MOUSEBUTTONDOWN, 0.3f, 0.3f);
-    Finger(SDL_FINGERDOWN, 2, 0.7f, 0.7f);
-    Finger(SDL_FINGERUP, 2, 0.7f, 0.7f);
+    PushFinger(SDL_FINGERDOWN, 2, 0.7f, 0.7f);
+    PushFinger(SDL_FINGERUP, 2, 0.7f, 0.7f);
     Frame();
     EXPECT_TRUE(events.IsPointerDown());
     ExpectAt(ScreenAt(0.3f, 0.3f));
@@ -194,11 +151,11 @@ TEST_F(SdlPointerTest, PointsOutsideTheWindowAreTakenAtItsEdgeAndTheReleaseThere
     Frame();
     ExpectAt({0, 0});
     Mouse(SDL_MOUSEBUTTONUP, 2.0f, -1.0f);
-    Finger(SDL_FINGERDOWN, 5, 1.4f, -0.2f);
+    PushFinger(SDL_FINGERDOWN, 5, 1.4f, -0.2f);
     Frame();
     EXPECT_TRUE(events.IsPointerDown());  // the finger that came after, past the top right
     ExpectAt({static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())});
-    Finger(SDL_FINGERUP, 5, 1.4f, -0.2f);
+    PushFinger(SDL_FINGERUP, 5, 1.4f, -0.2f);
     Frame();
     EXPECT_FALSE(events.IsPointerDown());
 }
@@ -206,11 +163,11 @@ TEST_F(SdlPointerTest, PointsOutsideTheWindowAreTakenAtItsEdgeAndTheReleaseThere
 TEST_F(SdlPointerTest, AWindowThatLosesFocusReleasesItsPressOnce) {
     Mouse(SDL_MOUSEBUTTONDOWN, 0.5f, 0.5f);
     Frame();
-    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     Frame();
     EXPECT_FALSE(events.IsPointerDown());
     Mouse(SDL_MOUSEBUTTONUP, 0.5f, 0.5f);  // the late release of that press
-    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     Frame();
     EXPECT_EQ(journal->entries, (Journal{"down", "up"}));
 }

@@ -1,0 +1,96 @@
+// A Bullet world of its own, filled with copies of our bodies and joints, for the benchmarks
+// that hold our layer against Bullet driven directly.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/physics/physics.h"
+
+struct PlainBulletWorld {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btTypedConstraint>> joints;
+
+    PlainBulletWorld() = default;
+    PlainBulletWorld(const PlainBulletWorld&) = delete;
+    PlainBulletWorld& operator=(const PlainBulletWorld&) = delete;
+    ~PlainBulletWorld() {
+        for (auto& j : joints) world.removeConstraint(j.get());
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+    }
+
+    // Our body's shape, mass, place, damping and friction; Bullet's defaults for the rest.
+    static btRigidBody::btRigidBodyConstructionInfo CopiedInfo(const Rigidbody& ours) {
+        const btRigidBody& from = *ours.BulletBody();
+        btVector3 inertia(0, 0, 0);
+        from.getCollisionShape()->calculateLocalInertia(ours.Mass(), inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(
+            ours.Mass(), nullptr, const_cast<btCollisionShape*>(from.getCollisionShape()), inertia);
+        info.m_startWorldTransform = from.getWorldTransform();
+        info.m_linearDamping = from.getLinearDamping();
+        info.m_angularDamping = from.getAngularDamping();
+        info.m_friction = from.getFriction();
+        info.m_rollingFriction = from.getRollingFriction();
+        return info;
+    }
+    // Bullet keeps bodies in the order they entered, and the solver's order matters: add the
+    // copies in the order ours were made.
+    void AddCopy(const Rigidbody& ours, const btRigidBody::btRigidBodyConstructionInfo& info) {
+        auto body = std::make_unique<btRigidBody>(info);
+        world.addRigidBody(body.get());
+        _copies[ours.BulletBody()] = body.get();
+        bodies.push_back(std::move(body));
+    }
+    // The same frames and limits, between the copies of the joint's two bodies (added first).
+    void AddCopy(const Joint& ours) {
+        btTypedConstraint* from = ours.BulletConstraint();
+        btRigidBody& a = *_copies.at(&from->getRigidBodyA());
+        btRigidBody& b = *_copies.at(&from->getRigidBodyB());
+        std::unique_ptr<btTypedConstraint> copy;
+        if (auto* cone = dynamic_cast<btConeTwistConstraint*>(from)) {
+            auto c = std::make_unique<btConeTwistConstraint>(a, b, cone->getAFrame(), cone->getBFrame());
+            c->setLimit(cone->getSwingSpan1(), cone->getSwingSpan2(), cone->getTwistSpan());
+            copy = std::move(c);
+        } else if (auto* hinge = dynamic_cast<btHingeConstraint*>(from)) {
+            auto h = std::make_unique<btHingeConstraint>(a, b, hinge->getAFrame(), hinge->getBFrame());
+            h->setLimit(hinge->getLowerLimit(), hinge->getUpperLimit());
+            copy = std::move(h);
+        }
+        world.addConstraint(copy.get(), true);
+        joints.push_back(std::move(copy));
+    }
+
+    // Every body within the radius, pushed with the same arithmetic as
+    // Rigidbody::AddExplosionForce, so a run can stay bit for bit alike with ours.
+    void Blast(const Vector3& center, float force, float radius, float upward) {
+        for (auto& body : bodies) {
+            const btVector3& o = body->getWorldTransform().getOrigin();
+            const Vector3 at{o.x(), o.y(), o.z()};
+            const float distance = glm::length(at - center);
+            if (distance >= radius) continue;
+            Vector3 direction = at - (center - Vectors::Up * upward);
+            const float length = glm::length(direction);
+            direction = length > 1e-6f ? direction / length : Vectors::Up;
+            const Vector3 f = direction * (force * (1.0f - distance / radius));
+            body->applyCentralForce(btVector3(f.x, f.y, f.z));
+            body->activate(true);
+        }
+    }
+    size_t Awake() const {
+        size_t awake = 0;
+        for (const auto& b : bodies) awake += b->isActive() ? 1 : 0;
+        return awake;
+    }
+
+private:
+    std::map<const btRigidBody*, btRigidBody*> _copies;  // ours to its copy, for the joints
+};
