@@ -197,12 +197,6 @@ Canvas BaseballBat() {
     return c;
 }
 
-Canvas Infinity() {
-    Canvas c(64, 32);
-    c.Draw({{Union(Ring({19, 16}, 9, 3), Ring({45, 16}, 9, 3)), kWhite}}, 2.0f);
-    return c;
-}
-
 Canvas Coin() {
     Canvas c(64, 64);
     c.Draw({{Circle({32, 32}, 27), kGold},
@@ -244,8 +238,8 @@ int main(int argc, char** argv) {
     const std::pair<const char*, Canvas (*)()> icons[] = {
         {"weapon_bazooka", Bazooka}, {"weapon_katana", Katana},   {"weapon_dynamite", Dynamite},
         {"weapon_grenade", Grenade}, {"weapon_molotov", Molotov}, {"weapon_baseball_bat", BaseballBat},
-        {"ui_infinity", Infinity},   {"ui_coin", Coin},           {"ui_lock", Lock},
-        {"ui_slot", Slot},           {"ui_disc", Disc},
+        {"ui_coin", Coin},           {"ui_lock", Lock},           {"ui_slot", Slot},
+        {"ui_disc", Disc},
     };
     for (const auto& [name, draw] : icons) {
         const std::string path = folder + "/" + name + ".png";

@@ -68,6 +68,13 @@ Text& Label(const char* name, Transform& parent, const Place& p, const std::stri
     return label;
 }
 
+// Texts over the world read on any sky or floor with a dark rim and a drop shadow.
+Text& Outlined(Text& text, Color rim = kInk) {
+    text.SetOutline(rim.WithAlpha(0.9f), 7);
+    text.SetShadow(Color{0, 0, 0, 0.3f}, {0, -8});
+    return text;
+}
+
 Button& LabelledButton(const char* name, Transform& parent, const Place& p, Color color,
                        const std::string& text) {
     Image& image = Box(name, parent, p, color, UiSprites::Button, true);
@@ -172,45 +179,48 @@ CoinCounter BuildCoinCounter(int sortingOrder) {
 }
 
 void BuildLoadingPanel(NavigationScene& navigation, GamePanels& out) {
-    out.loading = &navigation.AddPanel<LoadingPanel>(
-        GameContentTypes::LoadingPanel, [&out](GameObject& root, LoadingPanel&) {
-            RectTransform& frame = Frame(root);
-            Box("Background", frame, Stretch(), kNight, nullptr, true);
-            Box("Glow", frame, {.anchorMin = {0.5f, 0.62f}, .anchorMax = {0.5f, 0.62f}, .size = {900, 520}},
-                Color{0.25f, 0.35f, 0.7f, 0.35f}, UiSprites::Glow);
-            Label("Title", frame, {.anchorMin = {0, 0.66f}, .anchorMax = {1, 0.66f}, .size = {0, 200}},
-                  "<b>RAGDOLL</b>", 150);
+    out.loading = &navigation.AddPanel<LoadingPanel>(GameContentTypes::LoadingPanel, [&out](GameObject& root,
+                                                                                            LoadingPanel&) {
+        RectTransform& frame = Frame(root);
+        Box("Background", frame, Stretch(), kNight, nullptr, true);
+        Box("Glow", frame, {.anchorMin = {0.5f, 0.62f}, .anchorMax = {0.5f, 0.62f}, .size = {900, 520}},
+            Color{0.25f, 0.35f, 0.7f, 0.35f}, UiSprites::Glow);
+        Outlined(Label("Title", frame, {.anchorMin = {0, 0.66f}, .anchorMax = {1, 0.66f}, .size = {0, 200}},
+                       "<b>RAGDOLL</b>", 150),
+                 Color{0.03f, 0.04f, 0.1f, 1});
+        Outlined(
             Label("Subtitle", frame, {.anchorMin = {0, 0.57f}, .anchorMax = {1, 0.57f}, .size = {0, 220}},
-                  "<b><color=#FFC83D>BLAST</color></b>", 190);
-            RectTransform& bar =
-                Rect("ProgressBar", frame,
-                     {.anchorMin = {0.5f, 0.36f}, .anchorMax = {0.5f, 0.36f}, .size = {720, 44}});
-            Box("Track", bar, Stretch(), Color{0.2f, 0.25f, 0.4f, 1});
-            Image& fill = Box("Fill", bar, Stretch(), kGold);
-            fill.SetType(ImageType::Filled);
-            fill.SetFillMethod(FillMethod::Horizontal);
-            fill.SetFillOrigin(FillOrigin::Left);
-            fill.SetFillAmount(0);
-            Text& status = Label(
-                "Status", frame,
-                {.anchorMin = {0, 0.36f}, .anchorMax = {1, 0.36f}, .position = {0, -90}, .size = {0, 80}},
-                "Loading 0%", 44, Color{0.75f, 0.8f, 0.92f, 1});
-            out.progress = &bar.gameObject().AddComponent<LoadingProgressBar>(
-                LoadingProgressBar::Definition{.fill = &fill, .status = &status});
-        });
+                  "<b><color=#FFC83D>BLAST</color></b>", 190),
+            Color{0.45f, 0.18f, 0.02f, 1});
+        RectTransform& bar =
+            Rect("ProgressBar", frame,
+                 {.anchorMin = {0.5f, 0.36f}, .anchorMax = {0.5f, 0.36f}, .size = {720, 44}});
+        Box("Track", bar, Stretch(), Color{0.2f, 0.25f, 0.4f, 1});
+        Image& fill = Box("Fill", bar, Stretch(), kGold, UiSprites::LoadingBar);
+        fill.SetType(ImageType::Filled);
+        fill.SetFillMethod(FillMethod::Horizontal);
+        fill.SetFillOrigin(FillOrigin::Left);
+        fill.SetFillAmount(0);
+        Text& status =
+            Label("Status", frame,
+                  {.anchorMin = {0, 0.36f}, .anchorMax = {1, 0.36f}, .position = {0, -90}, .size = {0, 80}},
+                  "Loading 0%", 44, Color{0.75f, 0.8f, 0.92f, 1});
+        out.progress = &bar.gameObject().AddComponent<LoadingProgressBar>(
+            LoadingProgressBar::Definition{.fill = &fill, .status = &status});
+    });
 }
 
 void BuildInGamePanel(NavigationScene& navigation, GamePanels& out) {
     out.inGame = &navigation.AddPanel<InGamePanel>(
         GameContentTypes::InGamePanel, [&out](GameObject& root, InGamePanel& view) {
             RectTransform& frame = Frame(root);
-            out.levelText = &Label("LevelText", frame,
-                                   {.anchorMin = {0.5f, 1},
-                                    .anchorMax = {0.5f, 1},
-                                    .pivot = {0.5f, 1},
-                                    .position = {0, -kSafeTop},
-                                    .size = {480, 112}},
-                                   "LEVEL 1", 70);
+            out.levelText = &Outlined(Label("LevelText", frame,
+                                            {.anchorMin = {0.5f, 1},
+                                             .anchorMax = {0.5f, 1},
+                                             .pivot = {0.5f, 1},
+                                             .position = {0, -kSafeTop},
+                                             .size = {480, 112}},
+                                            "LEVEL 1", 70));
             RectTransform& kills = Rect("Kills", frame,
                                         {.anchorMin = {0, 1},
                                          .anchorMax = {0, 1},
@@ -225,7 +235,8 @@ void BuildInGamePanel(NavigationScene& navigation, GamePanels& out) {
 
             RectTransform& combo =
                 Rect("Combo", frame, {.anchorMin = {0, 0.74f}, .anchorMax = {1, 0.74f}, .size = {0, 140}});
-            Text& comboText = Label("ComboText", combo, Stretch(), "x0 COMBO!", 96, kGold);
+            Text& comboText = Outlined(Label("ComboText", combo, Stretch(), "x0 COMBO!", 96, kGold),
+                                       Color{0.45f, 0.18f, 0.02f, 1});
             comboText.gameObject().AddComponent<PopOnEnable>();
             out.combo = &combo.gameObject().AddComponent<ComboController>(
                 ComboController::Definition{.text = &comboText});
@@ -233,7 +244,7 @@ void BuildInGamePanel(NavigationScene& navigation, GamePanels& out) {
             // A praise word, for the scene to shoot; nothing in the game's flow does.
             RectTransform& words = Rect("SuccessWords", frame,
                                         {.anchorMin = {0, 0.64f}, .anchorMax = {1, 0.64f}, .size = {0, 120}});
-            Text& word = Label("Word", words, Stretch(), "", 84, Color::White());
+            Text& word = Outlined(Label("Word", words, Stretch(), "", 84, Color::White()));
             out.successWords = &words.gameObject().AddComponent<SuccessWordsElement>(
                 SuccessWordsElement::Definition{.successWord = &word});
 

@@ -155,6 +155,10 @@ GameScene BuildGameScene(const GameSceneDefinition& definition) {
     scene.inGame = &game.AddComponent<InGameController>(
         InGameController::Definition{.levels = levels, .levelListName = definition.levelList + ".json"});
     scene.game = &game.AddComponent<GameController>();
+    definition.start.ApplyToPlayer();  // over the stats the boot has just loaded
+    if (definition.start.open != StartScreen::None)
+        scene.opener = &game.AddComponent<StartScreenOpener>(StartScreenOpener::Definition{
+            .screen = definition.start.open, .inGame = scene.inGame, .cover = scene.crossfade});
 
     if (definition.autoplayLevels != 0) {
         BotFingerDefinition bot = definition.bot;
@@ -174,5 +178,6 @@ GameScene BuildGameSceneFromSettings() {
     }
     definition.autoplayLevels = Settings::GetInt("game.autoplayLevels", 0);
     if (definition.autoplayLevels < -1) Settings::ThrowMalformed("game.autoplayLevels", "-1 or more");
+    definition.start = GameStartState::FromSettings();
     return BuildGameScene(definition);
 }

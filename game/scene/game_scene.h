@@ -15,6 +15,7 @@
 #include "game/input/input_controller.h"
 #include "game/scene/bot_finger.h"
 #include "game/scene/game_panels.h"
+#include "game/scene/game_start_state.h"
 #include "game/tutorials/tutorial_controller.h"
 #include "platform/animation/camera_rig.h"
 #include "platform/render/camera.h"
@@ -26,6 +27,7 @@ struct GameSceneDefinition {
     int autoplayLevels = 0;                      // the bot plays this many; -1 no limit; 0 no bot
     std::optional<uint32_t> seed{};              // none: picked at random (and kept in GameScene)
     BotFingerDefinition bot{};                   // its levels come from autoplayLevels
+    GameStartState start{};                      // the player state and screen to start in
 };
 
 struct GameScene {
@@ -41,11 +43,13 @@ struct GameScene {
     ConfettiBehaviour* confetti = nullptr;
     InGameController* inGame = nullptr;
     GameController* game = nullptr;
-    BotFinger* bot = nullptr;  // with autoplay only
+    BotFinger* bot = nullptr;             // with autoplay only
+    StartScreenOpener* opener = nullptr;  // with a start screen only
 };
 
 // Throws LevelListError or LevelFileError, naming the file and the entry or field, when the
 // level list or one of its levels cannot be played.
 GameScene BuildGameScene(const GameSceneDefinition& definition = {});
-// The scene the settings ask for: "game.seed", "game.autoplayLevels".
+// The scene the settings ask for: "game.seed", "game.autoplayLevels" and the start state
+// ("game.startLevel", "game.coins", "game.openWeapons", "game.open").
 GameScene BuildGameSceneFromSettings();

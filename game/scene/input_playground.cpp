@@ -8,6 +8,7 @@
 
 #include "game/input/input_surface.h"
 #include "game/scene/scene_parts.h"
+#include "game/screens/ui_sprites.h"
 #include "platform/device/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/effects.h"
@@ -68,7 +69,7 @@ Text& Label(const char* name, Transform& parent, Vector2 anchor, Vector2 positio
 Button& MakeButton(const char* label, Transform& parent, Vector2 position, std::function<void()> onClick) {
     RectTransform& rect = UiChild(label, parent, {0.5f, 0}, position, {120, 64});
     auto& image = rect.gameObject().AddComponent<Image>();
-    image.SetColor({0.12f, 0.42f, 0.85f, 0.9f});
+    UiSprites::Apply(image, UiSprites::Button, {0.12f, 0.42f, 0.85f, 0.9f});
     auto& button = rect.gameObject().AddComponent<Button>();
     button.OnClick.Subscribe(std::move(onClick));
     Label("Label", rect, {0.5f, 0.5f}, {0, 0}, {120, 64}, 22, TextAnchor::MiddleCenter).SetText(label);

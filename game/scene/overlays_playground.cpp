@@ -5,6 +5,7 @@
 
 #include "data/player_data.h"
 #include "data/stats/player_stats.h"
+#include "game/screens/ui_sprites.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/settings.h"
@@ -49,7 +50,7 @@ Text& Label(const char* name, Transform& parent, Vector2 centre, Vector2 size, c
 Button& MenuButton(const char* name, Transform& parent, float y, const std::string& text, void (*action)()) {
     RectTransform& rect = Box(name, parent, {0, y}, {400, 80});
     Image& image = rect.gameObject().AddComponent<Image>();
-    image.SetColor({0.14f, 0.2f, 0.34f, 0.92f});
+    UiSprites::Apply(image, UiSprites::Button, {0.14f, 0.2f, 0.34f, 0.92f});
     Button& button = rect.gameObject().AddComponent<Button>();
     button.SetTargetGraphic(&image);
     button.OnClick.Subscribe(action);

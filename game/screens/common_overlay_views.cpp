@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/screens/ui_sprites.h"
 #include "platform/core/game_object.h"
 #include "toolkit/navigation/common_content_types.h"
 
@@ -38,9 +39,11 @@ RectTransform& Box(const char* name, Transform& parent, Vector2 centre, Vector2 
     return rect;
 }
 
-Image& Panel(const char* name, Transform& parent, Vector2 centre, Vector2 size, Color color) {
+// Rounded like the game's own panels: a white sprite tinted with the colour.
+Image& Panel(const char* name, Transform& parent, Vector2 centre, Vector2 size, Color color,
+             const char* sprite = UiSprites::Panel) {
     Image& image = Box(name, parent, centre, size).gameObject().AddComponent<Image>();
-    image.SetColor(color);
+    UiSprites::Apply(image, sprite, color);
     return image;
 }
 
@@ -58,7 +61,7 @@ Text& Label(const char* name, Transform& parent, Vector2 centre, Vector2 size, c
 
 Button& LabelledButton(const char* name, Transform& parent, Vector2 centre, Vector2 size, Color color,
                        const std::string& text, float fontSize, Color textColor) {
-    Image& image = Panel(name, parent, centre, size, color);
+    Image& image = Panel(name, parent, centre, size, color, UiSprites::Button);
     Button& button = image.gameObject().AddComponent<Button>();
     button.SetTargetGraphic(&image);
     Label("Label", image.transform(), {0, 0}, size, "<b>" + text + "</b>", fontSize, textColor, true);
@@ -79,7 +82,7 @@ CommonOverlayViews CommonOverlayViews::Add(NavigationScene& scene) {
             views.consentHeader = &Label("Header", t, {0, 165}, {400, 190}, "", 34, kInk, true);
             views.consentDescription = &Label("Description", t, {0, 20}, {400, 90}, "", 26, kMutedInk);
             // A lighter halo framing the button; its alpha pulses.
-            views.consentGlow = &Panel("Glow", t, {0, -120}, {300, 112}, kGlow);
+            views.consentGlow = &Panel("Glow", t, {0, -120}, {300, 112}, kGlow, UiSprites::Button);
             views.allowButton =
                 &LabelledButton("AllowButton", t, {0, -120}, {260, 84}, kGreen, "Allow", 36, Color::White());
             views.laterButton =

@@ -13,6 +13,7 @@ namespace UiSprites {
 inline constexpr const char* Panel = "panel";
 inline constexpr const char* Button = "button";
 inline constexpr const char* Pill = "pill";
+inline constexpr const char* LoadingBar = "loading_bar";
 inline constexpr const char* Coin = "coin";
 inline constexpr const char* Badge = "badge";
 inline constexpr const char* Lock = "lock";

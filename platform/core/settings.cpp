@@ -1,5 +1,6 @@
 // Settings layers and typed parsing. Values are kept as text and parsed on every read, so an
-// override in any layer is seen at once and a malformed one is reported where it was read.
+// override in any layer is seen at once and a malformed one is reported where it was read; a read
+// of a number or a bool allocates nothing, so code may read its settings every frame.
 #include "platform/core/settings.h"
 
 #include <algorithm>
@@ -52,22 +53,63 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-// The winning entry: overrides, then the environment, then files.
-std::optional<Entry> Lookup(std::string_view key) {
+// "GAME_" and the key in upper case, every character other than a letter or digit as '_'.
+void WriteEnvironmentName(std::string_view key, char* out) {
+    std::memcpy(out, "GAME_", 5);
+    out += 5;
+    for (char c : key)
+        *out++ = std::isalnum(static_cast<unsigned char>(c))
+                     ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                     : '_';
+    *out = '\0';
+}
+
+// The process environment's value of the key, or null. Keys of ordinary length are named on the
+// stack: settings are read every frame, and a read must not allocate.
+const char* FromEnvironment(std::string_view key) {
+    constexpr size_t kOnStack = 128;
+    const char* value = nullptr;
+    if (key.size() + 6 <= kOnStack) {
+        char name[kOnStack];
+        WriteEnvironmentName(key, name);
+        value = std::getenv(name);
+    } else {
+        value = std::getenv(Settings::EnvironmentName(key).c_str());
+    }
+    return value && *value ? value : nullptr;
+}
+
+// The winning value, not copied: overrides, then the environment, then files. It stays valid
+// until the settings or the environment change; its source is named only for an error.
+struct Found {
+    std::string_view text;
+    const Entry* entry = nullptr;  // null when the value is the environment's
+};
+
+std::optional<Found> Find(std::string_view key) {
     State& s = Current();
-    if (auto it = s.overrides.find(key); it != s.overrides.end()) return it->second;
-    std::string env = Settings::EnvironmentName(key);
-    if (const char* value = std::getenv(env.c_str()); value && *value)
-        return Entry{value, "environment variable " + env};
-    if (auto it = s.files.find(key); it != s.files.end()) return it->second;
+    if (auto it = s.overrides.find(key); it != s.overrides.end()) return Found{it->second.text, &it->second};
+    if (const char* value = FromEnvironment(key)) return Found{value};
+    if (auto it = s.files.find(key); it != s.files.end()) return Found{it->second.text, &it->second};
     return std::nullopt;
 }
 
-[[noreturn]] void Malformed(std::string_view key, const Entry& entry, std::string_view expected) {
+std::string SourceName(std::string_view key, const Found& found) {
+    return found.entry ? found.entry->source : "environment variable " + Settings::EnvironmentName(key);
+}
+
+[[noreturn]] void Malformed(std::string_view key, const Found& found, std::string_view expected) {
     std::string got = Settings::IsSecretKey(key) ? "a value that is hidden because the key is secret"
-                                                 : "\"" + entry.text + "\"";
-    throw SettingsError(entry.source + ": key \"" + std::string(key) + "\": expected " +
+                                                 : "\"" + std::string(found.text) + "\"";
+    throw SettingsError(SourceName(key, found) + ": key \"" + std::string(key) + "\": expected " +
                         std::string(expected) + ", got " + got);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 template <typename T>
@@ -242,52 +284,54 @@ std::vector<std::string> Settings::ParseCommandLine(int argc, const char* const*
 }
 
 std::string Settings::GetString(std::string_view key, std::string_view fallback) {
-    auto entry = Lookup(key);
-    return entry ? entry->text : std::string(fallback);
+    auto found = Find(key);
+    return std::string(found ? found->text : fallback);
 }
 
 int Settings::GetInt(std::string_view key, int fallback) {
-    auto entry = Lookup(key);
-    if (!entry) return fallback;
-    auto value = ParseInteger<int>(entry->text);
-    if (!value) Malformed(key, *entry, "a 32-bit integer");
+    auto found = Find(key);
+    if (!found) return fallback;
+    auto value = ParseInteger<int>(found->text);
+    if (!value) Malformed(key, *found, "a 32-bit integer");
     return *value;
 }
 
 int64_t Settings::GetInt64(std::string_view key, int64_t fallback) {
-    auto entry = Lookup(key);
-    if (!entry) return fallback;
-    auto value = ParseInteger<int64_t>(entry->text);
-    if (!value) Malformed(key, *entry, "a 64-bit integer");
+    auto found = Find(key);
+    if (!found) return fallback;
+    auto value = ParseInteger<int64_t>(found->text);
+    if (!value) Malformed(key, *found, "a 64-bit integer");
     return *value;
 }
 
 float Settings::GetFloat(std::string_view key, float fallback) {
-    auto entry = Lookup(key);
-    if (!entry) return fallback;
-    auto value = ParseNumber(entry->text);
-    if (!value || std::abs(*value) > std::numeric_limits<float>::max()) Malformed(key, *entry, "a number");
+    auto found = Find(key);
+    if (!found) return fallback;
+    auto value = ParseNumber(found->text);
+    if (!value || std::abs(*value) > std::numeric_limits<float>::max()) Malformed(key, *found, "a number");
     return static_cast<float>(*value);
 }
 
 double Settings::GetDouble(std::string_view key, double fallback) {
-    auto entry = Lookup(key);
-    if (!entry) return fallback;
-    auto value = ParseNumber(entry->text);
-    if (!value) Malformed(key, *entry, "a number");
+    auto found = Find(key);
+    if (!found) return fallback;
+    auto value = ParseNumber(found->text);
+    if (!value) Malformed(key, *found, "a number");
     return *value;
 }
 
 bool Settings::GetBool(std::string_view key, bool fallback) {
-    auto entry = Lookup(key);
-    if (!entry) return fallback;
-    std::string text = Lower(Trim(entry->text));
-    if (text == "true" || text == "1" || text == "yes" || text == "on") return true;
-    if (text == "false" || text == "0" || text == "no" || text == "off") return false;
-    Malformed(key, *entry, "a bool (true/false, 1/0, yes/no, on/off)");
+    auto found = Find(key);
+    if (!found) return fallback;
+    const std::string_view text = Trim(found->text);
+    for (std::string_view yes : {"true", "1", "yes", "on"})
+        if (EqualsIgnoringCase(text, yes)) return true;
+    for (std::string_view no : {"false", "0", "no", "off"})
+        if (EqualsIgnoringCase(text, no)) return false;
+    Malformed(key, *found, "a bool (true/false, 1/0, yes/no, on/off)");
 }
 
-bool Settings::Has(std::string_view key) { return Lookup(key).has_value(); }
+bool Settings::Has(std::string_view key) { return Find(key).has_value(); }
 
 void Settings::Set(std::string_view key, std::string_view value) { SetOverride(key, value, kSetByProgram); }
 
@@ -337,23 +381,20 @@ std::vector<std::string> Settings::UnknownKeyWarnings() {
 }
 
 std::string Settings::EnvironmentName(std::string_view key) {
-    std::string name = "GAME_";
-    for (char c : key)
-        name += std::isalnum(static_cast<unsigned char>(c))
-                    ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
-                    : '_';
+    std::string name(key.size() + 5, '\0');
+    WriteEnvironmentName(key, name.data());  // its terminator lands on the string's own
     return name;
 }
 
 std::string Settings::SourceOf(std::string_view key) {
-    auto entry = Lookup(key);
-    return entry ? entry->source : std::string();
+    auto found = Find(key);
+    return found ? SourceName(key, *found) : std::string();
 }
 
 void Settings::ThrowMalformed(std::string_view key, std::string_view expected) {
-    auto entry = Lookup(key);
-    if (!entry) throw SettingsError("key \"" + std::string(key) + "\": expected " + std::string(expected));
-    Malformed(key, *entry, expected);
+    auto found = Find(key);
+    if (!found) throw SettingsError("key \"" + std::string(key) + "\": expected " + std::string(expected));
+    Malformed(key, *found, expected);
 }
 
 bool Settings::IsSecretKey(std::string_view key) {

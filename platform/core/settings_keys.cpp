@@ -53,6 +53,14 @@ const std::vector<Settings::KnownKey>& Settings::ShippedKeys() {
         {"overlays.open", "the overlays playground opens consent, update, noInternet or loading at start"},
         {"overlays.debugPanel", "the overlays playground shows the debug panel at start (default: false)"},
         {"game.autoplayLevels", "levels the bot finger plays, -1 for no limit (default: 0, no bot)"},
+        {"game.startLevel",
+         "the player level to start at, replacing the stored one (default: the stored one)"},
+        {"game.coins", "the coins to start with, replacing the stored balance (default: the stored one)"},
+        {"game.openWeapons",
+         "the owned weapons to start with, \"id:amount,...\" (-1 unlimited), replacing the stored ones"},
+        {"game.open",
+         "a screen the game opens once its first level plays: consent, update, defeat (the level ends as "
+         "lost) or debugPanel (default: none)"},
     };
     return keys;
 }

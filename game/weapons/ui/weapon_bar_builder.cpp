@@ -69,7 +69,7 @@ void BuildButton(GameObject& root) {
     RectTransform& amount = Rect("Amount", self, {0, -38}, {80, 24});
     Text& amountText = AddText(Rect("Count", amount, {0, 0}, {80, 24}), "0", 19);
     Image& infinity =
-        AddImage(Rect("Infinity", amount, {0, 0}, {38, 19}), Color::White(), UiSprite("ui_infinity"));
+        AddImage(Rect("Infinity", amount, {0, 0}, {38, 19}), Color::White(), UiSprite("infinity"));
 
     RectTransform& badge = Rect("LockBadge", self, {0, -36}, {80, 26});
     Image& badgeImage = AddImage(badge, kBadge, slot);
