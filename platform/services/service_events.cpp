@@ -1,6 +1,7 @@
 #include "platform/services/service_events.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,24 +16,34 @@ namespace {
 
 bool s_errorLogged = false;
 
-// One write of the whole line: appends of this size are not split by a kill of the process.
+// A kill can cut a write at a page boundary, so a file may end in half a line; the next line
+// starts on a line of its own rather than being glued to it and lost with it.
+bool EndsInACutLine(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size == 0) return false;
+    char last = '\n';
+    return ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+}
+
+// One write of the whole line, so lines from several processes never interleave.
 bool AppendLine(const std::string& path, const std::string& line, std::string& problem) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         problem = std::strerror(errno);
         return false;
     }
+    const std::string text = EndsInACutLine(fd) ? "\n" + line : line;
     ssize_t written = 0;
     do {
-        written = ::write(fd, line.data(), line.size());
+        written = ::write(fd, text.data(), text.size());
     } while (written < 0 && errno == EINTR);
     if (written < 0)
         problem = std::strerror(errno);
-    else if (static_cast<size_t>(written) != line.size())
+    else if (static_cast<size_t>(written) != text.size())
         problem =
-            "short write (" + std::to_string(written) + " of " + std::to_string(line.size()) + " bytes)";
+            "short write (" + std::to_string(written) + " of " + std::to_string(text.size()) + " bytes)";
     ::close(fd);
     return problem.empty();
 }

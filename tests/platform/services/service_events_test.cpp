@@ -1,5 +1,5 @@
-// The SDK stand-ins' record: every call as one JSON line in the data folder's events file, whole
-// lines only after a kill, one clear error and no stop when the file cannot be written.
+// The SDK stand-ins' record: every call as one JSON line in the data folder's events file, at most
+// the last line lost to a kill, one clear error and no stop when the file cannot be written.
 #include "platform/services/service_events.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST_F(ServiceEventsTest, EveryCallIsLoggedAndAppendedAsOneJsonLineInTheDataFold
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
 }
 
-TEST_F(ServiceEventsTest, AKilledWriterLeavesOnlyWholeReadableLines) {
+TEST_F(ServiceEventsTest, AKilledWriterLosesAtMostItsLastLineAndTheNextWriterStartsAfreshLine) {
     const std::string path = ServiceEvents::FilePath();
     const pid_t child = RunChild([] {
         const std::string padding(300, 'x');
@@ -94,13 +94,16 @@ TEST_F(ServiceEventsTest, AKilledWriterLeavesOnlyWholeReadableLines) {
     ::kill(child, SIGKILL);
     EXPECT_EQ(WaitExit(child), -SIGKILL);
 
-    const std::string text = Text(path);
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n');
-    const auto lines = std::count(text.begin(), text.end(), '\n');
-    const std::vector<json> events = ServiceEvents::Read(path);
-    EXPECT_EQ(static_cast<long>(events.size()), lines);
+    // The kernel may cut the last write at a page boundary; every whole line before it reads.
+    const auto wholeLines = lineCount();
+    std::vector<json> events = ServiceEvents::Read(path);
+    ASSERT_EQ(static_cast<long>(events.size()), wholeLines);
     for (size_t i = 0; i < events.size(); ++i) ASSERT_EQ(events[i]["parameters"]["i"], i);
+
+    EngineAnalytics::CustomEvent("After", std::nullopt);
+    events = ServiceEvents::Read(path);
+    ASSERT_EQ(static_cast<long>(events.size()), wholeLines + 1);
+    EXPECT_EQ(events.back()["eventName"], "After");
 }
 
 TEST_F(ServiceEventsTest, AReaderSkipsALineCutShort) {
@@ -111,6 +114,14 @@ TEST_F(ServiceEventsTest, AReaderSkipsALineCutShort) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1]["call"], "y");
     EXPECT_TRUE(ServiceEvents::Read(data / "missing.jsonl").empty());
+}
+
+TEST_F(ServiceEventsTest, ALineAppendedAfterACutOneIsKeptWhole) {
+    std::ofstream(ServiceEvents::FilePath()) << "{\"service\":\"A\",\"call\":\"x\"}\n{\"serv";
+    EngineAnalytics::CustomEvent("After", std::nullopt);
+    const std::vector<json> events = ServiceEvents::Read();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1]["eventName"], "After");
 }
 
 TEST_F(ServiceEventsTest, AnUnwritableEventsFileLogsOneClearErrorAndTheCallsGoOn) {
