@@ -11,6 +11,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
 
 #include "data/stats/bool_stat.h"
 #include "data/stats/date_stat.h"
@@ -106,6 +110,49 @@ TEST_F(PlayerStatsTest, APassWithNothingDirtyTouchesNoStorage) {
     PlayerStats::Set("level", 2);
     PlayerStats::SaveDirtyStats();
     EXPECT_EQ(Prefs::ChangeCount(), after + 1);  // only the dirty stat
+}
+
+// The stored bytes of a key as another connection sees them: what is committed.
+std::string CommittedValue(const std::string& database, const std::string& key) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    std::string value;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_STATIC);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            value.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                         static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+TEST_F(PlayerStatsTest, EveryPassIsAnnouncedAndOneThatWritesIsAnnouncedInsideItsCommit) {
+    AddGameStats(stats);
+    PlayerStats::Initialize(stats);
+    const std::string database = Prefs::DatabasePath(folder.Path());
+    const std::string before = CommittedValue(database, "coins");
+    ASSERT_FALSE(before.empty());
+    std::vector<std::string> seen;
+    auto saving = PlayerStats::Saving.Subscribe([&] {
+        // The pass's writes are done and not yet committed: the stats read now are what it keeps.
+        EXPECT_EQ(PlayerStats::Get<int32_t>("coins"), 12);
+        EXPECT_EQ(CommittedValue(database, "coins"), before);
+        seen.push_back("saving");
+    });
+    auto saved = PlayerStats::Saved.Subscribe([&] { seen.push_back("saved"); });
+
+    PlayerStats::SaveDirtyStats();
+    EXPECT_EQ(seen, (std::vector<std::string>{"saved"})) << "a pass with nothing to write";
+    PlayerStats::Set("coins", 12);
+    seen.clear();
+    PlayerStats::SaveDirtyStats();
+    EXPECT_EQ(seen, (std::vector<std::string>{"saving", "saved"}));
+    EXPECT_NE(CommittedValue(database, "coins"), before);
+    PlayerStats::Saving.Unsubscribe(saving);
+    PlayerStats::Saved.Unsubscribe(saved);
 }
 
 TEST_F(PlayerStatsTest, PauseAndQuitWriteTheDirtyStatsAndResumeDoesNothing) {
