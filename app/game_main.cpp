@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/run_journal.h"
 #include "app/scenes/scene_catalog.h"
 #include "app/startup_hooks.h"
 #include "platform/audio/audio.h"
@@ -278,6 +279,7 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
         {.backend = o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer, .muteKey = KeyCode::M});
     engine.LoadScene(buildScene);
     RunStartupHooks();
+    RunJournal::StartFromSettings();
     const int ran =
         o.headless ? RunHeadless(engine, *render, o, shotFrame) : RunWindow(engine, *render, o, shotFrame);
     std::printf("ran %lld frames, %.2f s of game time\n", static_cast<long long>(Time::FrameCount()),
@@ -341,6 +343,7 @@ int main(int argc, char** argv) {
     std::vector<const char*> restArgs;
     for (const std::string& arg : rest) restArgs.push_back(arg.c_str());
     if (auto exit = ParseCommandLine(app, static_cast<int>(restArgs.size()), restArgs.data())) return *exit;
+    RunJournal::DeclareSetting();
     if (options.listSettings) return ListSettings();
 
     ApplyLogLevel(options.logLevel);
