@@ -112,34 +112,34 @@ TEST_F(PlayerStatsTest, APassWithNothingDirtyTouchesNoStorage) {
     EXPECT_EQ(Prefs::ChangeCount(), after + 1);  // only the dirty stat
 }
 
-// The stored bytes of a key as another connection sees them: what is committed.
-std::string CommittedValue(const std::string& database, const std::string& key) {
+// Every stored row as another connection sees it: what is committed. (The obscured store keeps
+// its keys hashed, so the rows are compared whole.)
+std::vector<std::string> CommittedRows(const std::string& database) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    std::string value;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_STATIC);
-        if (sqlite3_step(stmt) == SQLITE_ROW)
-            value.assign(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
-                         static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-    }
+    std::vector<std::string> rows;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs ORDER BY key", -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)) + std::string("=") +
+                              std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 1)),
+                                          static_cast<size_t>(sqlite3_column_bytes(stmt, 1))));
     sqlite3_finalize(stmt);
     sqlite3_close(db);
-    return value;
+    return rows;
 }
 
 TEST_F(PlayerStatsTest, EveryPassIsAnnouncedAndOneThatWritesIsAnnouncedInsideItsCommit) {
     AddGameStats(stats);
     PlayerStats::Initialize(stats);
     const std::string database = Prefs::DatabasePath(folder.Path());
-    const std::string before = CommittedValue(database, "coins");
+    const std::vector<std::string> before = CommittedRows(database);
     ASSERT_FALSE(before.empty());
     std::vector<std::string> seen;
     auto saving = PlayerStats::Saving.Subscribe([&] {
         // The pass's writes are done and not yet committed: the stats read now are what it keeps.
         EXPECT_EQ(PlayerStats::Get<int32_t>("coins"), 12);
-        EXPECT_EQ(CommittedValue(database, "coins"), before);
+        EXPECT_EQ(CommittedRows(database), before);
         seen.push_back("saving");
     });
     auto saved = PlayerStats::Saved.Subscribe([&] { seen.push_back("saved"); });
@@ -150,7 +150,7 @@ TEST_F(PlayerStatsTest, EveryPassIsAnnouncedAndOneThatWritesIsAnnouncedInsideIts
     seen.clear();
     PlayerStats::SaveDirtyStats();
     EXPECT_EQ(seen, (std::vector<std::string>{"saving", "saved"}));
-    EXPECT_NE(CommittedValue(database, "coins"), before);
+    EXPECT_NE(CommittedRows(database), before);
     PlayerStats::Saving.Unsubscribe(saving);
     PlayerStats::Saved.Unsubscribe(saved);
 }
