@@ -3,6 +3,7 @@
 // GAME_* environment variables and the command line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,9 @@ constexpr int kHeadlessFrames = 600;
 constexpr int kWindowScreenshotFrame = 60;  // a window run without --frames shoots at this frame
 constexpr int kMaxFrames = 1'000'000'000;
 constexpr double kNetworkWaitSeconds = 30;  // headless: the longest a frame waits for answers
+// Off: headless frames follow each other without waiting for answers, as a window's do, and the
+// run ends with its longest frame while requests were outstanding (fault tests).
+constexpr const char* kWaitForNetworkSetting = "headless.waitForNetwork";
 
 struct Options {
     bool headless = false;
@@ -164,6 +168,16 @@ void WaitForNetwork() {
     }
 }
 
+// A kind of frame (with requests outstanding, or none): how many ran and the longest of them.
+struct FrameFigures {
+    int count = 0, longestAt = 0;
+    double longest = 0;  // seconds
+    void Note(int frame, double seconds) {
+        ++count;
+        if (seconds > longest) longest = seconds, longestAt = frame;
+    }
+};
+
 // Headless: the manual clock at the target frame rate (60 when unset), a progress line per
 // second of game time (the bot prints its own lines instead). The screenshot, when asked, is
 // taken after its frame is drawn.
@@ -174,12 +188,19 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shot
     // the frames do not read the settings.
     Screen::SetResolution(Screen::Width(), Screen::Height(), Screen::FullScreen());
     const int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
+    const bool waitForNetwork = Settings::GetBool(kWaitForNetworkSetting, true);
     const auto started = std::chrono::steady_clock::now();
     int ran = 0;
+    FrameFigures busy, idle;
     for (int i = 1; i <= frames && !engine.QuitRequested(); ++i) {
-        WaitForNetwork();
+        if (waitForNetwork) WaitForNetwork();
         render.PollEvents();
+        const bool waiting = Http::InFlight() > 0;
+        const auto frameStart = std::chrono::steady_clock::now();
         engine.Step(1.0 / fps);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
+        (waiting || Http::InFlight() > 0 ? busy : idle).Note(i, took);
         ran = i;
         if (i == shotFrame && !render.SaveScreenshot(o.screenshot))
             throw RunError("the screenshot could not be written to " + o.screenshot);
@@ -191,6 +212,11 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shot
             std::fflush(stdout);
         }
     }
+    if (!waitForNetwork)
+        std::printf(
+            "longest frame with requests outstanding: %.2f ms (frame %d) of %d such frames; "
+            "with none: %.2f ms (frame %d) of %d\n",
+            busy.longest * 1000, busy.longestAt, busy.count, idle.longest * 1000, idle.longestAt, idle.count);
     return ran;
 }
 
@@ -344,6 +370,8 @@ int main(int argc, char** argv) {
     for (const std::string& arg : rest) restArgs.push_back(arg.c_str());
     if (auto exit = ParseCommandLine(app, static_cast<int>(restArgs.size()), restArgs.data())) return *exit;
     RunJournal::DeclareSetting();
+    Settings::DeclareKey(kWaitForNetworkSetting,
+                         "headless frames wait for the answers of the requests sent (default: true)");
     if (options.listSettings) return ListSettings();
 
     ApplyLogLevel(options.logLevel);
