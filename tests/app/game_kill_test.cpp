@@ -98,27 +98,12 @@ protected:
 
     // Starts the player, kills it `after` into its run, and returns how it ended.
     int RunAndKill(int seed, std::chrono::milliseconds after) {
-        const std::string out = logs / "out.txt", err = logs / "err.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<std::string> argvText = Args(seed, "--autoplay");
-        argvText.insert(argvText.begin(), GAME_BINARY);
-        std::vector<char*> argv;
-        for (auto& a : argvText) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, GAME_BINARY, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return -1000;
+        const pid_t pid =
+            StartProgram(GAME_BINARY, Args(seed, "--autoplay"), logs / "out.txt", logs / "err.txt");
+        if (pid < 0) return -1000;
         std::this_thread::sleep_for(after);
         ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        return WaitProgram(pid);
     }
 
     // The journal's lines of the runs not taken in yet; every line must be whole JSON.

@@ -1,4 +1,4 @@
-// A built program run to its end as a user runs it: arguments, environment changes, and what it
+// A built program run as a user runs it: arguments, environment changes, and what it
 // printed on stdout and stderr with its exit code.
 #pragma once
 
@@ -71,4 +71,32 @@ inline ProgramRun RunProgram(const std::string& binary, const std::vector<std::s
     run.out = read(outPath);
     run.err = read(errPath);
     return run;
+}
+
+// Starts a built program with the test's environment, its stdout and stderr going to the files
+// named; returns its pid, or -1. End it with WaitProgram.
+inline pid_t StartProgram(const std::string& binary, const std::vector<std::string>& args,
+                          const std::string& outPath, const std::string& errPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<std::string> argvText = {binary};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// The exit code of a started program, or minus the signal that ended it.
+inline int WaitProgram(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
