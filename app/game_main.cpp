@@ -31,6 +31,7 @@
 #include "platform/device/screen.h"
 #include "platform/net/http.h"
 #include "platform/render/render.h"
+#include "platform/storage/prefs.h"
 #include "toolkit/utils/kes_log.h"
 
 namespace {
@@ -156,6 +157,25 @@ void AddOptions(CLI::App& app, Options& o) {
     app.add_option("--set", unused, "override one setting, as --section.key=VALUE does")
         ->type_name("KEY=VALUE");
     app.footer(SceneList() + "\n" + kSettingsHelp);
+}
+
+// The data folder, opened before the scene. One that cannot be created or written is no reason
+// to stop: the run says so and plays on in a fresh folder of its own, which no later run reads.
+// A folder another copy of the game has open still stops the start.
+void OpenDataFolder() {
+    const std::string folder = Prefs::DataFolder();
+    try {
+        Prefs::Open(folder);
+    } catch (const PrefsFolderInUse&) {
+        throw;
+    } catch (const PrefsError& e) {
+        std::string standIn = (fs::temp_directory_path() / "ragdoll-blast-data-XXXXXX").string();
+        if (!::mkdtemp(standIn.data())) throw;
+        Log::Error(std::string(e.what()) + "; this run plays on with its data in \"" + standIn +
+                   "\", and nothing it earns is kept");
+        Settings::Set("data.dir", standIn);
+        Prefs::Open(standIn);
+    }
 }
 
 // Headless runs repeat exactly: a frame starts only once the requests sent so far have been
@@ -303,6 +323,7 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     // Sound in a window only; M mutes it.
     AudioSystem audio(
         {.backend = o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer, .muteKey = KeyCode::M});
+    OpenDataFolder();
     engine.LoadScene(buildScene);
     RunStartupHooks();
     RunJournal::StartFromSettings();
