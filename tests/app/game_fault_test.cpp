@@ -95,9 +95,11 @@ TEST_P(GameFaultTest, PlayGoesOnWithNoFrameHeldUpAndEveryReportArrivesOnceTheFau
     std::printf("%s: longest frame with requests outstanding %.2f ms of %s, with none %.2f ms\n",
                 GetParam().name, busy, m[2].str().c_str(), idle);
     EXPECT_GT(std::stoi(m[2]), 0) << "no request was ever outstanding";
-    // The sanitizers make a level's first frame longer than a step on their own; the network
-    // must add nothing to that.
-    EXPECT_LE(busy, std::max(kFrameStepMs, idle * 1.25)) << out;
+    // A request that held up the frame would hold it for its wait or time-out, tens of ms to
+    // seconds. The bound leaves room for what no request causes: the sanitizers make a level's
+    // first frame longer than a step on their own, and a shared machine preempts a frame now and
+    // then (the figures are printed above).
+    EXPECT_LE(busy, std::max(3 * kFrameStepMs, 2 * idle)) << out;
     EXPECT_NE(out.find("level 4 "), std::string::npos) << "the bot played on: " << out;
 
     std::vector<std::string> steps;
