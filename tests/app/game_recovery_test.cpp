@@ -66,11 +66,14 @@ protected:
                           {"remoteSettings", {{"idfaAuthenticationOnInitialize", false}}}}}}},
         GM_SERVER_BINARY};
 
+    // The stand-in folder of a run whose data folder is unusable goes under TMPDIR: here, so the
+    // test leaves nothing behind.
     ProgramRun PlayOneLevel(const std::string& folder, bool offline) const {
         // Port 1 refuses at once: the game starts offline on its stored remote settings.
         return RunProgram(GAME_BINARY,
                           {"--headless", "--autoplay=1", "--seed=3", "--data=" + folder,
-                           "--gm-url=" + (offline ? std::string("http://127.0.0.1:1") : server.Url(""))});
+                           "--gm-url=" + (offline ? std::string("http://127.0.0.1:1") : server.Url(""))},
+                          {{"TMPDIR", data.Path()}});
     }
 };
 
