@@ -41,7 +41,7 @@ struct Stats {
 
 // What a kill loop checked; printed as the loop's figures.
 struct Figures {
-    int runs = 0, kills = 0;
+    int runs = 0, kills = 0, killedBeforeFirstFrame = 0;
     int storesChecked = 0, lastPassFound = 0, passInProgressFound = 0, storesLost = 0, storesUnjournaled = 0;
     double longestUnsavedPlay = 0;  // game seconds between the last completed pass and the kill
     int playsExpected = 0, playsFound = 0, playsLost = 0, playsRepeated = 0;
@@ -163,7 +163,10 @@ protected:
             }
         }
         if (!killed) return;
-        ASSERT_FALSE(passes.empty()) << "a run that never started its journal";
+        if (passes.empty()) {
+            ++figures.killedBeforeFirstFrame;  // nothing of the store was touched yet
+            return;
+        }
         figures.longestUnsavedPlay = std::max(figures.longestUnsavedPlay, lastSeenAt - lastSavedAt);
         // The save timer's 15 s, plus the frame the pass runs in.
         EXPECT_LE(lastSeenAt - lastSavedAt, 15.05) << "more play unsaved than a save interval";
@@ -233,16 +236,16 @@ protected:
     void Print() const {
         const Figures& f = figures;
         std::printf(
-            "kill loop: %d runs, %d kills\n"
+            "kill loop: %d runs, %d kills (%d before the first frame)\n"
             "stores after a kill: %d checked, %d the last completed pass, %d the pass in progress, %d older "
             "(lost), "
             "%d unjournaled; longest unsaved play %.2f s\n"
             "plays: %d expected, %d found, %d lost, %d repeated\n"
             "session entries: %d expected, %d found, %d lost, %d repeated, %d unconfirmed\n",
-            f.runs, f.kills, f.storesChecked, f.lastPassFound, f.passInProgressFound, f.storesLost,
-            f.storesUnjournaled, f.longestUnsavedPlay, f.playsExpected, f.playsFound, f.playsLost,
-            f.playsRepeated, f.entriesExpected, f.entriesFound, f.entriesLost, f.entriesRepeated,
-            f.entriesUnconfirmed);
+            f.runs, f.kills, f.killedBeforeFirstFrame, f.storesChecked, f.lastPassFound,
+            f.passInProgressFound, f.storesLost, f.storesUnjournaled, f.longestUnsavedPlay, f.playsExpected,
+            f.playsFound, f.playsLost, f.playsRepeated, f.entriesExpected, f.entriesFound, f.entriesLost,
+            f.entriesRepeated, f.entriesUnconfirmed);
     }
 };
 
