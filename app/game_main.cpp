@@ -3,6 +3,7 @@
 // GAME_* environment variables and the command line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/run_journal.h"
 #include "app/scenes/scene_catalog.h"
 #include "app/startup_hooks.h"
 #include "platform/audio/audio.h"
@@ -29,6 +31,7 @@
 #include "platform/device/screen.h"
 #include "platform/net/http.h"
 #include "platform/render/render.h"
+#include "platform/storage/prefs.h"
 #include "toolkit/utils/kes_log.h"
 
 namespace {
@@ -39,6 +42,9 @@ constexpr int kHeadlessFrames = 600;
 constexpr int kWindowScreenshotFrame = 60;  // a window run without --frames shoots at this frame
 constexpr int kMaxFrames = 1'000'000'000;
 constexpr double kNetworkWaitSeconds = 30;  // headless: the longest a frame waits for answers
+// Off: headless frames follow each other without waiting for answers, as a window's do, and the
+// run ends with its longest frame while requests were outstanding (fault tests).
+constexpr const char* kWaitForNetworkSetting = "headless.waitForNetwork";
 
 struct Options {
     bool headless = false;
@@ -153,6 +159,25 @@ void AddOptions(CLI::App& app, Options& o) {
     app.footer(SceneList() + "\n" + kSettingsHelp);
 }
 
+// The data folder, opened before the scene. One that cannot be created or written is no reason
+// to stop: the run says so and plays on in a fresh folder of its own, which no later run reads.
+// A folder another copy of the game has open still stops the start.
+void OpenDataFolder() {
+    const std::string folder = Prefs::DataFolder();
+    try {
+        Prefs::Open(folder);
+    } catch (const PrefsFolderInUse&) {
+        throw;
+    } catch (const PrefsError& e) {
+        std::string standIn = (fs::temp_directory_path() / "ragdoll-blast-data-XXXXXX").string();
+        if (!::mkdtemp(standIn.data())) throw;
+        Log::Error(std::string(e.what()) + "; this run plays on with its data in \"" + standIn +
+                   "\", and nothing it earns is kept");
+        Settings::Set("data.dir", standIn);
+        Prefs::Open(standIn);
+    }
+}
+
 // Headless runs repeat exactly: a frame starts only once the requests sent so far have been
 // answered, however long the network takes in real time.
 void WaitForNetwork() {
@@ -162,6 +187,16 @@ void WaitForNetwork() {
         Http::Poll();
     }
 }
+
+// A kind of frame (with requests outstanding, or none): how many ran and the longest of them.
+struct FrameFigures {
+    int count = 0, longestAt = 0;
+    double longest = 0;  // seconds
+    void Note(int frame, double seconds) {
+        ++count;
+        if (seconds > longest) longest = seconds, longestAt = frame;
+    }
+};
 
 // Headless: the manual clock at the target frame rate (60 when unset), a progress line per
 // second of game time (the bot prints its own lines instead). The screenshot, when asked, is
@@ -173,12 +208,19 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shot
     // the frames do not read the settings.
     Screen::SetResolution(Screen::Width(), Screen::Height(), Screen::FullScreen());
     const int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
+    const bool waitForNetwork = Settings::GetBool(kWaitForNetworkSetting, true);
     const auto started = std::chrono::steady_clock::now();
     int ran = 0;
+    FrameFigures busy, idle;
     for (int i = 1; i <= frames && !engine.QuitRequested(); ++i) {
-        WaitForNetwork();
+        if (waitForNetwork) WaitForNetwork();
         render.PollEvents();
+        const bool waiting = Http::InFlight() > 0;
+        const auto frameStart = std::chrono::steady_clock::now();
         engine.Step(1.0 / fps);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
+        (waiting || Http::InFlight() > 0 ? busy : idle).Note(i, took);
         ran = i;
         if (i == shotFrame && !render.SaveScreenshot(o.screenshot))
             throw RunError("the screenshot could not be written to " + o.screenshot);
@@ -190,6 +232,11 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shot
             std::fflush(stdout);
         }
     }
+    if (!waitForNetwork)
+        std::printf(
+            "longest frame with requests outstanding: %.2f ms (frame %d) of %d such frames; "
+            "with none: %.2f ms (frame %d) of %d\n",
+            busy.longest * 1000, busy.longestAt, busy.count, idle.longest * 1000, idle.longestAt, idle.count);
     return ran;
 }
 
@@ -276,8 +323,10 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     // Sound in a window only; M mutes it.
     AudioSystem audio(
         {.backend = o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer, .muteKey = KeyCode::M});
+    OpenDataFolder();
     engine.LoadScene(buildScene);
     RunStartupHooks();
+    RunJournal::StartFromSettings();
     const int ran =
         o.headless ? RunHeadless(engine, *render, o, shotFrame) : RunWindow(engine, *render, o, shotFrame);
     std::printf("ran %lld frames, %.2f s of game time\n", static_cast<long long>(Time::FrameCount()),
@@ -341,6 +390,9 @@ int main(int argc, char** argv) {
     std::vector<const char*> restArgs;
     for (const std::string& arg : rest) restArgs.push_back(arg.c_str());
     if (auto exit = ParseCommandLine(app, static_cast<int>(restArgs.size()), restArgs.data())) return *exit;
+    RunJournal::DeclareSetting();
+    Settings::DeclareKey(kWaitForNetworkSetting,
+                         "headless frames wait for the answers of the requests sent (default: true)");
     if (options.listSettings) return ListSettings();
 
     ApplyLogLevel(options.logLevel);

@@ -19,6 +19,8 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+constexpr int kMaxOversizedBytes = 64 << 20;
+
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
     throw std::runtime_error(fmt::format("{}: {}", where, what));
 }
@@ -126,20 +128,32 @@ FaultConfig ParseFaults(const json& block) {
     if (!block.is_object()) Fail(where, "must be an object");
     FaultConfig f;
     f.delayMs = Read<int>(block, "delayMs", 0, where);
+    f.hang = Read<bool>(block, "hang", false, where);
+    f.reset = Read<bool>(block, "reset", false, where);
     f.httpStatus = Read<int>(block, "httpStatus", 0, where);
     if (f.httpStatus != 0 && (f.httpStatus < 200 || f.httpStatus > 599))
         Fail(where + ".httpStatus", "must be 200-599");
     f.nonJson = Read<bool>(block, "nonJson", false, where);
     if (block.contains("returnCode") && !block["returnCode"].is_null())
         f.returnCode = Read<int>(block, "returnCode", 0, where);
+    f.oversizedBytes = Read<int>(block, "oversizedBytes", 0, where);
+    if (f.oversizedBytes < 0 || f.oversizedBytes > kMaxOversizedBytes)
+        Fail(where + ".oversizedBytes", fmt::format("must be 0-{}", kMaxOversizedBytes));
     f.remaining = Read<int>(block, "remaining", -1, where);
     f.endpoints = Read<std::vector<std::string>>(block, "endpoints", {}, where);
     return f;
 }
 
 json FaultsToJson(const FaultConfig& f) {
-    json out = {{"delayMs", f.delayMs},  {"httpStatus", f.httpStatus}, {"nonJson", f.nonJson},
-                {"returnCode", nullptr}, {"remaining", f.remaining},   {"endpoints", f.endpoints}};
+    json out = {{"delayMs", f.delayMs},
+                {"hang", f.hang},
+                {"reset", f.reset},
+                {"httpStatus", f.httpStatus},
+                {"nonJson", f.nonJson},
+                {"returnCode", nullptr},
+                {"oversizedBytes", f.oversizedBytes},
+                {"remaining", f.remaining},
+                {"endpoints", f.endpoints}};
     if (f.returnCode) out["returnCode"] = *f.returnCode;
     return out;
 }

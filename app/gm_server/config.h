@@ -25,17 +25,24 @@ struct GameConfig {
 };
 
 // Deliberate misbehaviour. A fault applies to the protocol endpoints (all, or those listed) and
-// to the next `remaining` requests (-1: every request).
+// to the next `remaining` requests (-1: every request). A faulted request stores nothing.
 struct FaultConfig {
     int delayMs = 0;
+    // Holds the request unanswered while this fault stays switched on (and the client waits),
+    // then resets the connection.
+    bool hang = false;
+    bool reset = false;  // resets the connection (TCP RST) without an answer
     int httpStatus = 0;  // non-zero: answer this status with a plain-text body
     bool nonJson = false;
     std::optional<int> returnCode;
+    // Non-zero: a 200 success envelope padded to this many bytes (clients cap what they take).
+    int oversizedBytes = 0;
     int remaining = -1;
     std::vector<std::string> endpoints;  // "/initialize" and so on; empty = all
 
     bool Active() const {
-        return remaining != 0 && (delayMs > 0 || httpStatus != 0 || nonJson || returnCode);
+        return remaining != 0 && (delayMs > 0 || hang || reset || httpStatus != 0 || nonJson || returnCode ||
+                                  oversizedBytes > 0);
     }
     bool AppliesTo(const std::string& path) const;
 };

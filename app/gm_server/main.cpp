@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
         sigaddset(&signals, SIGINT);
         sigaddset(&signals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        // A write to a client that reset its connection fails with EPIPE instead of ending us.
+        std::signal(SIGPIPE, SIG_IGN);
 
         httplib::Server server;
         GmService service(config, store, options.debugApi);

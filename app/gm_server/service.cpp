@@ -6,6 +6,7 @@
 #include <sodium.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "gm_server/connection.h"
 #include "gm_server/log.h"
 #include "platform/core/json.h"
 
@@ -179,6 +181,18 @@ void GmService::Sleep(int milliseconds) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+void GmService::HoldWhileHanging(const std::string& path, const Connection& connection) const {
+    auto hanging = [&] {
+        std::lock_guard lock(_mutex);
+        const FaultConfig& f = _config.faults;
+        return f.hang && (f.endpoints.empty() ||
+                          std::find(f.endpoints.begin(), f.endpoints.end(), path) != f.endpoints.end());
+    };
+    // A client that gave up frees its worker, so hung requests cannot take every thread.
+    while (!_stopping && hanging() && !connection.PeerGone())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 std::optional<FaultConfig> GmService::TakeFault(const std::string& path) {
     std::lock_guard lock(_mutex);
     FaultConfig& f = _config.faults;
@@ -255,6 +269,22 @@ void GmService::Serve(const Endpoint& endpoint, const std::string& body, const h
                       httplib::Response& res) {
     if (auto fault = TakeFault(endpoint.path)) {
         if (fault->delayMs > 0) Sleep(fault->delayMs);
+        if (fault->hang || fault->reset) {
+            const Connection connection = Connection::Of(req);
+            if (fault->hang) HoldWhileHanging(endpoint.path, connection);
+            connection.Reset();
+            ServerLog(LogType::Log, fmt::format("POST {} -> connection reset ({})", req.path,
+                                                fault->hang ? "hang fault" : "reset fault"));
+            return;
+        }
+        if (fault->oversizedBytes > 0) {
+            const std::string head = R"({"ServerReturnCode":0,"padding":")", tail = R"("})";
+            const size_t pad =
+                std::max<size_t>(static_cast<size_t>(fault->oversizedBytes), head.size() + tail.size()) -
+                head.size() - tail.size();
+            res.set_content(head + std::string(pad, 'x') + tail, "application/json");
+            return;
+        }
         if (fault->httpStatus != 0) {
             res.status = fault->httpStatus;
             res.set_content("gm-server: injected failure", "text/plain");

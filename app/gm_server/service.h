@@ -40,6 +40,8 @@ FaultConfig ReadFaultsBody(const std::string& body);
 // Compares in time that depends only on the lengths, not on where the texts differ (sodium_memcmp).
 bool ConstantTimeEquals(const std::string& a, const std::string& b);
 
+class Connection;
+
 class GmService {
 public:
     struct Answer {
@@ -74,7 +76,7 @@ private:
     ServerConfig _config;
     Store& _store;
     bool _debugApi;
-    std::mutex _mutex;  // guards the store and the fault state
+    mutable std::mutex _mutex;  // guards the store and the fault state
     std::atomic<bool> _stopping{false};
 
     void ApplyLimits(httplib::Server& server) const;
@@ -88,6 +90,8 @@ private:
     std::optional<Answer> Authenticate(const FormFields& form, bool needsPlayer, Caller& caller);
     // The fault to play for this request, if any, consuming one use of it.
     std::optional<FaultConfig> TakeFault(const std::string& path);
+    // Returns once the hang fault is switched off, the client has gone or the server stops.
+    void HoldWhileHanging(const std::string& path, const Connection& connection) const;
     void Sleep(int milliseconds) const;
     int64_t NowMs() const;
 

@@ -222,7 +222,10 @@ void PlayerStats::SaveToPreferences(const std::string& statKey, const StatType& 
 void PlayerStats::SaveDirtyStats() {
     if (!s_stats) return;
     auto dirty = [](const auto& entry) { return entry.second->IsDirty(); };
-    if (std::none_of(s_stats->begin(), s_stats->end(), dirty)) return;
+    if (std::none_of(s_stats->begin(), s_stats->end(), dirty)) {
+        if (Saved.HasListeners()) Saved.Raise();
+        return;
+    }
     std::vector<std::pair<const std::string*, BaseStat*>> saved;
     // One commit per pass: a purchase changes several stats, and a kill between two of their
     // writes must not leave the coins spent without the weapon.
@@ -232,6 +235,7 @@ void PlayerStats::SaveDirtyStats() {
             SaveToPreferences(key, stat->GetStatType());
             saved.emplace_back(&key, stat.get());
         }
+        if (Saving.HasListeners()) Saving.Raise();
     });
     // Clean only once the pass is committed: a failed pass leaves every stat of it dirty.
     for (auto [key, stat] : saved) {
@@ -239,6 +243,7 @@ void PlayerStats::SaveDirtyStats() {
         if (Log().Passes(DebugLevels::Debug))
             Log().Debug(" " + *key + " stat saved as " + stat->GetStatType().Name(), "SaveTimerCoroutine");
     }
+    if (Saved.HasListeners()) Saved.Raise();
 }
 
 void PlayerStats::SaveWithoutThrowing(const char* moment, bool sync) {

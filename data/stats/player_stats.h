@@ -10,6 +10,7 @@
 
 #include "data/stats/custom_stat_exception.h"
 #include "data/stats/stat_access.h"
+#include "platform/core/event.h"
 #include "platform/core/routine.h"
 #include "toolkit/utils/kes_log.h"
 
@@ -34,6 +35,12 @@ public:
     // pass whole or not at all; touches no storage when nothing is dirty. A failed write throws
     // PrefsError, and the pass leaves nothing stored and every stat of it dirty.
     static void SaveDirtyStats();
+
+    // Follow the passes (crash tests, tools): `Saving` is raised inside the commit of a pass that
+    // writes, after its writes, so the stats read then are what the commit keeps; `Saved` after
+    // every pass that did not fail, one with nothing to write included.
+    static inline Event<> Saving;
+    static inline Event<> Saved;
 
     // "PlayerStats", minimum level Info.
     static KesLog& Log();

@@ -129,9 +129,9 @@ public:
             std::string owner = ReadOwner();
             ::close(_fd);
             if (error == EWOULDBLOCK)
-                throw PrefsError("preferences: data folder " + Quoted(folder) +
-                                 " is in use by another process" +
-                                 (owner.empty() ? "" : " (pid " + owner + ")"));
+                throw PrefsFolderInUse("preferences: data folder " + Quoted(folder) +
+                                       " is in use by another process" +
+                                       (owner.empty() ? "" : " (pid " + owner + ")"));
             throw PrefsError("preferences: cannot lock data folder " + Quoted(folder) + ": " +
                              std::strerror(error));
         }

@@ -15,6 +15,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Another process has the data folder open (a second copy of the program).
+class PrefsFolderInUse final : public PrefsError {
+public:
+    using PrefsError::PrefsError;
+};
+
 class Prefs {
 public:
     // A read of a missing key, or of a key holding another type, returns the fallback.
@@ -42,9 +48,10 @@ public:
     static void Transaction(const std::function<void()>& writes);
 
     // The first call above opens the store in DataFolder(). Open picks the folder itself (created
-    // when missing), closing any store open before. Both throw PrefsError when another process has
-    // the folder open. A damaged database file is not an error: it is moved aside with its journal
-    // as "prefs-damaged-<UTC time>.sqlite" (and "-wal"), one error line names both, and the store
+    // when missing), closing any store open before. Both throw PrefsFolderInUse when another
+    // process has the folder open, PrefsError when it cannot be created or written. A damaged
+    // database file is not an error: it is moved aside with its journal as
+    // "prefs-damaged-<UTC time>.sqlite" (and "-wal"), one error line names both, and the store
     // starts on defaults. An empty (0-byte) database is logged as a warning.
     static void Open(const std::string& folder);
     static void Close();

@@ -467,6 +467,40 @@ TEST_F(GmServerTest, FaultSwitchesChangeTheAnswerUntilTheyRunOut) {
     EXPECT_NE(late->Error().find("timed out"), std::string::npos) << late->Error();
 }
 
+TEST_F(GmServerTest, HangResetAndOversizedFaultsFailTheTransferAndStoreNothing) {
+    struct Case {
+        const char* name;
+        json faults;
+        const char* error;  // what the client's transfer ends with
+    };
+    const Case cases[] = {
+        {"a reset connection", {{"reset", true}}, "reset"},
+        {"an answer larger than the client takes", {{"oversizedBytes", 2 << 20}}, "larger than"},
+        {"a hang past the client's time-out", {{"hang", true}}, "timed out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFaults(c.faults);
+        auto request = Send("/initialize", InitForm("device-1"), 1);
+        EXPECT_NE(request->Error().find(c.error), std::string::npos) << request->Error();
+    }
+    // A hung request is let go, unanswered, as soon as the hang is switched off.
+    SetFaults({{"hang", true}});
+    auto held = HttpRequest::Post(
+        {.url = server.Url("/initialize"), .form = InitForm("device-1"), .timeoutSeconds = 30});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(PumpUntil(
+        engine, [&] { return held->IsDone(); }, 8));
+    SetFaults(json::object());
+    ASSERT_TRUE(PumpUntilDone(engine, *held));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(held->ResponseCode(), 0);
+    EXPECT_NE(held->Error().find("reset"), std::string::npos) << held->Error();
+
+    EXPECT_TRUE(Rows("players").empty());
+    EXPECT_EQ(Send("/initialize", InitForm("device-1"))->ResponseCode(), 200);
+}
+
 TEST_F(GmServerTest, TheReadOutRefusesTablesOutsideItsList) {
     Initialize("device-1");
     httplib::Client client("127.0.0.1", server.Port());

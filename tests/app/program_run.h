@@ -1,5 +1,6 @@
-// A built program run to its end as a user runs it: arguments, environment changes, and what it
-// printed on stdout and stderr with its exit code; killed when it outlives a time limit.
+// A built program run as a user runs it: arguments, environment changes, and what it printed on
+// stdout and stderr with its exit code; killed when it outlives a time limit. Started and waited
+// for apart when a test acts on it while it runs.
 #pragma once
 
 #include <fcntl.h>
@@ -46,25 +47,33 @@ inline int WaitForExit(pid_t pid, std::optional<std::chrono::milliseconds> limit
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-// `environment`: a value sets the variable, nullopt removes it from the inherited environment.
-inline ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
-                             const std::map<std::string, std::optional<std::string>>& environment = {},
-                             std::optional<std::chrono::milliseconds> limit = std::nullopt) {
-    TempFolder folder;
-    const std::string outPath = folder / "stdout.txt", errPath = folder / "stderr.txt";
+// Spawns `binary` with `args` and `envp`, its stdout and stderr going to the files named;
+// returns its pid, or -1.
+inline pid_t SpawnProgram(const std::string& binary, const std::vector<std::string>& args, char* const* envp,
+                          const std::string& outPath, const std::string& errPath) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-
     std::vector<std::string> argvText = {binary};
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
 
+// `environment`: a value sets the variable, nullopt removes it from the inherited environment.
+inline ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                             const std::map<std::string, std::optional<std::string>>& environment = {},
+                             std::optional<std::chrono::milliseconds> limit = std::nullopt) {
+    TempFolder folder;
+    const std::string outPath = folder / "stdout.txt", errPath = folder / "stderr.txt";
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -77,10 +86,8 @@ inline ProgramRun RunProgram(const std::string& binary, const std::vector<std::s
     envp.push_back(nullptr);
 
     ProgramRun run;
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    const pid_t pid = SpawnProgram(binary, args, envp.data(), outPath, errPath);
+    if (pid < 0) {
         ADD_FAILURE() << "cannot start " << binary;
         return run;
     }
@@ -94,3 +101,12 @@ inline ProgramRun RunProgram(const std::string& binary, const std::vector<std::s
     run.err = read(errPath);
     return run;
 }
+
+// Starts a built program with the test's environment; end it with WaitProgram.
+inline pid_t StartProgram(const std::string& binary, const std::vector<std::string>& args,
+                          const std::string& outPath, const std::string& errPath) {
+    return SpawnProgram(binary, args, environ, outPath, errPath);
+}
+
+// The exit code of a started program, or minus the signal that ended it.
+inline int WaitProgram(pid_t pid) { return WaitForExit(pid, std::nullopt); }

@@ -3,11 +3,12 @@
 #include <charconv>
 #include <cstdint>
 
+#include "platform/core/log.h"
 #include "toolkit/utils/kes_log.h"
 
 namespace {
 
-const KesLog& Log() {
+const KesLog& HelperLog() {
     static const KesLog log("KesGmHelper", DebugLevels::Info);
     return log;
 }
@@ -43,7 +44,7 @@ bool KesGmHelper::GetServerResult(std::string_view response, std::optional<JsonD
     }
     std::string message = "Server Error! ServerReturnCode: " + std::to_string(code);
     if (raw) message += " result[\"ServerReturnCode\"] = " + raw->ToText();
-    Log().Error(message, "GetServerResult");
+    HelperLog().Error(message, "GetServerResult");
     return false;
 }
 
@@ -51,7 +52,12 @@ void KesGmHelper::KeepUnreadable(const KesLog& log, std::string_view key, const 
                                  std::string_view tag) {
     const std::string name(key);
     const std::string aside = Prefs::MoveAside(key, "unreadable");
-    log.Error("The stored \"" + name + "\" cannot be read (" + reason + "); it was kept aside as \"" + aside +
-                  "\" and is taken as empty",
-              tag);
+    const std::string text = "The stored \"" + name + "\" cannot be read (" + reason +
+                             "); it was kept aside as \"" + aside + "\" in \"" +
+                             Prefs::DatabasePath(Prefs::DataFolder()) + "\" and is taken as empty";
+    // Kept-aside data is said even while the toolkit's log is silent: someone will look for it.
+    if (log.Passes(DebugLevels::Error))
+        log.Error(text, tag);
+    else
+        Log::Error(text);
 }

@@ -24,8 +24,7 @@ public:
     template <typename T>
     static std::optional<T> ReadStoredRecord(const KesLog& log, std::string_view key,
                                              std::string_view tag = {});
-
-private:
+    // Logs a stored text that does not read as an error naming `reason`, and keeps it aside.
     static void KeepUnreadable(const KesLog& log, std::string_view key, const std::string& reason,
                                std::string_view tag);
 };

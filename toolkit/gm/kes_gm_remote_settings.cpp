@@ -1,6 +1,7 @@
 #include "toolkit/gm/kes_gm_remote_settings.h"
 
 #include "platform/storage/prefs.h"
+#include "toolkit/gm/kes_gm_helper.h"
 
 using ValueConversion::ParseBool;
 using ValueConversion::ParseInteger;
@@ -47,7 +48,9 @@ void KesGmRemoteSettings::OnGmStatusChanged(KesGm::InitializationStatus status) 
 void KesGmRemoteSettings::StartOfflineMode() {
     bool success = Prefs::HasKey(SettingsKey);
     if (success && !ReadSettings(Prefs::GetString(SettingsKey, ""))) {
-        _log.Error("The stored RemoteSettings are not a JSON object", "StartOfflineMode");
+        // Kept for a look, and out of the way of the next answer's copy.
+        KesGmHelper::KeepUnreadable(_log, SettingsKey, "the stored RemoteSettings are not a JSON object",
+                                    "StartOfflineMode");
         success = false;
     }
     SetRemoteSettingsReceived(success);

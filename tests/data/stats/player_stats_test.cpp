@@ -11,6 +11,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
 
 #include "data/stats/bool_stat.h"
 #include "data/stats/date_stat.h"
@@ -106,6 +110,49 @@ TEST_F(PlayerStatsTest, APassWithNothingDirtyTouchesNoStorage) {
     PlayerStats::Set("level", 2);
     PlayerStats::SaveDirtyStats();
     EXPECT_EQ(Prefs::ChangeCount(), after + 1);  // only the dirty stat
+}
+
+// Every stored row as another connection sees it: what is committed. (The obscured store keeps
+// its keys hashed, so the rows are compared whole.)
+std::vector<std::string> CommittedRows(const std::string& database) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<std::string> rows;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs ORDER BY key", -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)) + std::string("=") +
+                              std::string(static_cast<const char*>(sqlite3_column_blob(stmt, 1)),
+                                          static_cast<size_t>(sqlite3_column_bytes(stmt, 1))));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+TEST_F(PlayerStatsTest, EveryPassIsAnnouncedAndOneThatWritesIsAnnouncedInsideItsCommit) {
+    AddGameStats(stats);
+    PlayerStats::Initialize(stats);
+    const std::string database = Prefs::DatabasePath(folder.Path());
+    const std::vector<std::string> before = CommittedRows(database);
+    ASSERT_FALSE(before.empty());
+    std::vector<std::string> seen;
+    auto saving = PlayerStats::Saving.Subscribe([&] {
+        // The pass's writes are done and not yet committed: the stats read now are what it keeps.
+        EXPECT_EQ(PlayerStats::Get<int32_t>("coins"), 12);
+        EXPECT_EQ(CommittedRows(database), before);
+        seen.push_back("saving");
+    });
+    auto saved = PlayerStats::Saved.Subscribe([&] { seen.push_back("saved"); });
+
+    PlayerStats::SaveDirtyStats();
+    EXPECT_EQ(seen, (std::vector<std::string>{"saved"})) << "a pass with nothing to write";
+    PlayerStats::Set("coins", 12);
+    seen.clear();
+    PlayerStats::SaveDirtyStats();
+    EXPECT_EQ(seen, (std::vector<std::string>{"saving", "saved"}));
+    EXPECT_NE(CommittedRows(database), before);
+    PlayerStats::Saving.Unsubscribe(saving);
+    PlayerStats::Saved.Unsubscribe(saved);
 }
 
 TEST_F(PlayerStatsTest, PauseAndQuitWriteTheDirtyStatsAndResumeDoesNothing) {

@@ -1,0 +1,98 @@
+#include "app/run_journal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "data/player_data.h"
+#include "data/stat_keys.h"
+#include "data/stats/player_stats.h"
+#include "platform/core/engine.h"
+#include "platform/core/settings.h"
+#include "platform/core/time.h"
+#include "platform/storage/prefs.h"
+#include "toolkit/gm/kes_gm_player_progress.h"
+#include "toolkit/gm/kes_gm_session_reporting.h"
+
+void RunJournal::DeclareSetting() {
+    Settings::DeclareKey(FileSetting,
+                         "a file the player appends a line to at every save pass of the stats and every "
+                         "change of the reports waiting to be sent, for crash tests (default: none)");
+}
+
+void RunJournal::StartFromSettings() {
+    const std::string path = Settings::GetString(FileSetting);
+    if (path.empty()) return;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("the journal " + path + " cannot be opened: " + std::strerror(errno));
+    GameObject& object = GameObject::Create("_RunJournal");
+    DontDestroyOnLoad(object);
+    object.AddComponent<RunJournal>(fd);
+}
+
+void RunJournal::Start() {
+    // The start line carries what the run found stored; the lines after it are changes.
+    nlohmann::ordered_json start = Stats("start");
+    start["pid"] = ::getpid();
+    start["progress"] = _progress = WaitingReports(KesGmPlayerProgress::PlayerProgressKey);
+    start["sessions"] = _sessions = WaitingReports(KesGmSessionReporting::SentImpressionDataKey);
+    start["accepted"] = _accepted = WaitingReports(KesGmSessionReporting::UpdatedSessionDataKeysKey);
+    Write(std::move(start));
+    _saving = PlayerStats::Saving.Subscribe([this] { Write(Stats("saving")); });
+    _saved = PlayerStats::Saved.Subscribe([this] { Write(Stats("saved")); });
+}
+
+void RunJournal::OnDestroy() {
+    PlayerStats::Saving.Unsubscribe(_saving);
+    PlayerStats::Saved.Unsubscribe(_saved);
+    ::close(_fd);
+}
+
+void RunJournal::LateUpdate() {
+    NoteWaitingReports();
+    if (Time::RealtimeSinceStartup() < _nextTick) return;
+    _nextTick += 1;
+    Write({{"event", "tick"}, {"t", Time::RealtimeSinceStartup()}});
+}
+
+void RunJournal::Write(nlohmann::ordered_json line) const {
+    // A damaged store may hand back bytes that are not UTF-8; they are written replaced.
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    // One call a line: a line is written whole or not at all when the process is killed.
+    if (::write(_fd, text.data(), text.size()) < 0) return;
+}
+
+nlohmann::ordered_json RunJournal::Stats(const char* event) const {
+    nlohmann::ordered_json line = {{"event", event}, {"t", Time::RealtimeSinceStartup()}};
+    if (!PlayerStats::HasStat(StatKeys::CurrencyAmount)) return line;
+    const PlayerData& player = PlayerData::Instance();
+    line["coins"] = player.CurrencyAmount();
+    line["level"] = player.PlayerLevel();
+    line["weapons"] = static_cast<std::string>(PlayerStats::Get<std::string>(StatKeys::OpenWeaponIds));
+    return line;
+}
+
+std::string RunJournal::WaitingReports(const char* key) {
+    if (!Prefs::IsOpen()) return {};
+    try {
+        return Prefs::GetString(key);
+    } catch (const PrefsError&) {
+        return {};  // the game's own reads say it; the journal is no reason to stop
+    }
+}
+
+void RunJournal::NoteWaitingReports() {
+    auto note = [this](const char* event, const char* key, std::string& last) {
+        std::string text = WaitingReports(key);
+        if (text == last) return;
+        last = std::move(text);
+        Write({{"event", event}, {"t", Time::RealtimeSinceStartup()}, {"text", last}});
+    };
+    note("progress", KesGmPlayerProgress::PlayerProgressKey, _progress);
+    note("sessions", KesGmSessionReporting::SentImpressionDataKey, _sessions);
+    note("accepted", KesGmSessionReporting::UpdatedSessionDataKeysKey, _accepted);
+}
