@@ -1,6 +1,7 @@
 #include "app/run_journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,9 +27,15 @@ void RunJournal::DeclareSetting() {
 void RunJournal::StartFromSettings() {
     const std::string path = Settings::GetString(FileSetting);
     if (path.empty()) return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         throw std::runtime_error("the journal " + path + " cannot be opened: " + std::strerror(errno));
+    // A kill can cut a write at a page boundary; this run's lines start on a line of their own.
+    struct stat info {};
+    char last = '\n';
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 &&
+        last != '\n' && ::write(fd, "\n", 1) < 0)
+        throw std::runtime_error("the journal " + path + " cannot be written: " + std::strerror(errno));
     GameObject& object = GameObject::Create("_RunJournal");
     DontDestroyOnLoad(object);
     object.AddComponent<RunJournal>(fd);
@@ -62,7 +69,7 @@ void RunJournal::LateUpdate() {
 void RunJournal::Write(nlohmann::ordered_json line) const {
     // A damaged store may hand back bytes that are not UTF-8; they are written replaced.
     const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    // One call a line: a line is written whole or not at all when the process is killed.
+    // One call a line, so a kill cuts at most the line being written.
     if (::write(_fd, text.data(), text.size()) < 0) return;
 }
 

@@ -46,6 +46,7 @@ const std::vector<Settings::KnownKey>& Settings::ShippedKeys() {
         {"gm.reportTimeoutSeconds", "time-out of payment and performance reports (default: 60)"},
         {"gm.progressBatchBytes", "the largest progress batch body sent at once (default: 65536)"},
         {"net.forceOffline", "report no network (default: false)"},
+        {"net.offlineWhileExists", "report no network while this file exists (default: none)"},
         {"store.googlePlayHost", "the Android store's address"},
         {"store.appStoreHost", "the iOS store's address"},
         // game

@@ -1,13 +1,15 @@
 // The player against a misbehaving gm-server: the bot plays four levels headless without waiting
 // for answers (as a window does) while the server hangs, resets connections, answers 500, plain
-// text, a bare success code or an oversized envelope for the first two real seconds. The game
-// plays on with no frame held up by the network, and every report arrives once the fault ends.
+// text, a bare success code or an oversized envelope, or the device has no network, for the
+// first two real seconds. The game plays on with no frame held up by the network, and every
+// report arrives once the fault ends.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -30,6 +32,7 @@ using nlohmann::json;
 struct Fault {
     const char* name;
     json switches;
+    bool offline = false;  // the device reports no network instead
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
@@ -76,13 +79,17 @@ protected:
 
 TEST_P(GameFaultTest, PlayGoesOnWithNoFrameHeldUpAndEveryReportArrivesOnceTheFaultEnds) {
     ASSERT_TRUE(SetFaults(GetParam().switches));
-    const pid_t game = StartProgram(GAME_BINARY,
-                                    {"--headless", "--autoplay=4", "--seed=7", "--data=" + data.Path(),
-                                     "--gm-url=" + server.Url(""), "--headless.waitForNetwork=false"},
-                                    logs / "out.txt", logs / "err.txt");
+    const std::string offlineFlag = logs / "offline";
+    if (GetParam().offline) std::ofstream(offlineFlag) << "";
+    const pid_t game = StartProgram(
+        GAME_BINARY,
+        {"--headless", "--autoplay=4", "--seed=7", "--data=" + data.Path(), "--gm-url=" + server.Url(""),
+         "--headless.waitForNetwork=false", "--net.offlineWhileExists=" + offlineFlag},
+        logs / "out.txt", logs / "err.txt");
     ASSERT_GT(game, 0);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_TRUE(SetFaults(json::object()));
+    std::filesystem::remove(offlineFlag);
     ASSERT_EQ(WaitProgram(game), 0) << Read(logs / "err.txt");
     const std::string out = Read(logs / "out.txt");
 
@@ -117,5 +124,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, GameFaultTest,
                                            Fault{"Status500", {{"httpStatus", 500}}},
                                            Fault{"NonJson", {{"nonJson", true}}},
                                            Fault{"BareSuccessCode", {{"returnCode", 0}}},
-                                           Fault{"Oversized", {{"oversizedBytes", 3 << 20}}}),
+                                           Fault{"Oversized", {{"oversizedBytes", 3 << 20}}},
+                                           Fault{"OfflinePhase", json::object(), true}),
                          [](const auto& param) { return std::string(param.param.name); });

@@ -41,7 +41,7 @@ struct Stats {
 
 // What a kill loop checked; printed as the loop's figures.
 struct Figures {
-    int runs = 0, kills = 0, killedBeforeFirstFrame = 0;
+    int runs = 0, kills = 0, killedBeforeFirstFrame = 0, cutLines = 0;
     int storesChecked = 0, lastPassFound = 0, passInProgressFound = 0, storesLost = 0, storesUnjournaled = 0;
     double longestUnsavedPlay = 0;  // game seconds between the last completed pass and the kill
     int playsExpected = 0, playsFound = 0, playsLost = 0, playsRepeated = 0;
@@ -86,6 +86,7 @@ protected:
     std::map<std::string, int> playsStored, lastPlays;
     std::map<std::string, int> entriesStored;
     size_t journalRead = 0;  // lines of the journal already taken in
+    bool lastLineCut = false;
 
     std::vector<std::string> Args(int seed, const std::string& autoplay) const {
         return {"--headless",
@@ -106,7 +107,8 @@ protected:
         return WaitProgram(pid);
     }
 
-    // The journal's lines of the runs not taken in yet; every line must be whole JSON.
+    // The journal's lines of the runs not taken in yet. A kill may cut the line being written
+    // (a write can stop at a page boundary); such a line must be a run's last.
     std::vector<json> NewJournalLines() {
         std::ifstream in(journalPath);
         std::vector<json> lines;
@@ -114,8 +116,14 @@ protected:
         for (std::string text; std::getline(in, text); ++n) {
             if (n < journalRead) continue;
             json line = json::parse(text, nullptr, false);
-            EXPECT_FALSE(line.is_discarded()) << "a journal line cut short: " << text;
-            if (!line.is_discarded()) lines.push_back(std::move(line));
+            if (line.is_discarded()) {
+                ++figures.cutLines;
+                lastLineCut = true;
+                continue;
+            }
+            EXPECT_TRUE(!lastLineCut || line["event"] == "start") << "a journal line cut mid-run: " << text;
+            lastLineCut = false;
+            lines.push_back(std::move(line));
         }
         journalRead = n;
         return lines;
@@ -236,13 +244,13 @@ protected:
     void Print() const {
         const Figures& f = figures;
         std::printf(
-            "kill loop: %d runs, %d kills (%d before the first frame)\n"
+            "kill loop: %d runs, %d kills (%d before the first frame, %d journal lines cut)\n"
             "stores after a kill: %d checked, %d the last completed pass, %d the pass in progress, %d older "
             "(lost), "
             "%d unjournaled; longest unsaved play %.2f s\n"
             "plays: %d expected, %d found, %d lost, %d repeated\n"
             "session entries: %d expected, %d found, %d lost, %d repeated, %d unconfirmed\n",
-            f.runs, f.kills, f.killedBeforeFirstFrame, f.storesChecked, f.lastPassFound,
+            f.runs, f.kills, f.killedBeforeFirstFrame, f.cutLines, f.storesChecked, f.lastPassFound,
             f.passInProgressFound, f.storesLost, f.storesUnjournaled, f.longestUnsavedPlay, f.playsExpected,
             f.playsFound, f.playsLost, f.playsRepeated, f.entriesExpected, f.entriesFound, f.entriesLost,
             f.entriesRepeated, f.entriesUnconfirmed);

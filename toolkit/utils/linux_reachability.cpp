@@ -2,6 +2,7 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <set>
@@ -60,6 +61,10 @@ bool HasIpv6Route(const std::set<std::string>& interfaces) {
 
 NetworkReachability LinuxReachability::Probe() {
     if (Settings::GetBool("net.forceOffline", false)) return NetworkReachability::NotReachable;
+    if (const std::string flag = Settings::GetString("net.offlineWhileExists", ""); !flag.empty()) {
+        struct stat info {};
+        if (::stat(flag.c_str(), &info) == 0) return NetworkReachability::NotReachable;
+    }
     const std::set<std::string> interfaces = LiveInterfaces();
     if (interfaces.empty()) return NetworkReachability::NotReachable;
     if (HasIpv4Route(interfaces) || HasIpv6Route(interfaces))

@@ -2,8 +2,12 @@
 // within a second of real time, and a wait for the connection runs once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/core/settings.h"
 #include "support/engine_fixture.h"
+#include "support/temp_folder.h"
 #include "toolkit/utils/internet_connection_controller.h"
 #include "toolkit/utils/linux_reachability.h"
 
@@ -14,6 +18,20 @@ TEST(LinuxReachability, TheOfflineSettingWinsOverTheInterfaces) {
     EXPECT_EQ(LinuxReachability::Probe(), Reach::NotReachable);
     LinuxReachability::Install();
     EXPECT_EQ(Application::InternetReachability(), Reach::NotReachable);
+}
+
+TEST(LinuxReachability, AnOfflineFlagFileMakesNoNetworkWhileItExists) {
+    TempFolder folder;
+    const std::string flag = folder / "offline";
+    Settings::Reset();
+    const Reach own = LinuxReachability::Probe();  // whatever this machine's network is
+    Settings::Set("net.offlineWhileExists", flag);
+    EXPECT_EQ(LinuxReachability::Probe(), own) << "no file yet";
+    std::ofstream(flag) << "";
+    EXPECT_EQ(LinuxReachability::Probe(), Reach::NotReachable);
+    std::filesystem::remove(flag);
+    EXPECT_EQ(LinuxReachability::Probe(), own);
+    Settings::Reset();
 }
 
 TEST_F(EngineTest, ReachabilityChangesBecomeConnectionEventsAndAWaitForTheConnectionRunsOnce) {
