@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "game/field/field_validation.h"
 #include "platform/core/json.h"
@@ -37,6 +38,8 @@ public:
     float Number(const JsonValue& v, const std::string& field) const {
         const std::optional<double> d = v.TryDouble();
         if (!d || !std::isfinite(*d)) Fail(field, "expected a number");
+        // Past a float's range the value would be kept as infinity.
+        if (std::abs(*d) > std::numeric_limits<float>::max()) Fail(field, "is out of range");
         return static_cast<float>(*d);
     }
     const std::string& String(const JsonValue& v, const std::string& field) const {

@@ -90,6 +90,21 @@ TEST(LevelFile, ABadFileIsAnErrorNamingTheFileAndTheField) {
         {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
              R"(, "props": [{"kind": "piano", "position": [0, 0]}]})",
          R"(field "props[0].kind": unknown prop "piano" (crate or barrel))"},
+        // Numbers past a float's range would read as infinity.
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky +
+             R"(, "characters": [{"position": [0, 0], "yaw": 1e39}]})",
+         R"(field "characters[0].yaw": is out of range)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 1e39, )" + sky + ", " + one + "}",
+         R"(field "fieldRadius": is out of range)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "props": [{"position": [-1e39, 0]}]})",
+         R"(field "props[0].position[0]": is out of range)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "props": [{"position": [0, 0], "size": [1, 1e39, 1]}]})",
+         R"(field "props[0].size[1]": is out of range)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "props": [{"position": [0, 0], "mass": 1e39}]})",
+         R"(field "props[0].mass": is out of range)"},
     };
     for (const Case& c : cases) {
         const std::string error = ErrorOf(c.text);
