@@ -21,6 +21,7 @@
 
 #include "platform/core/settings.h"
 #include "platform/storage/prefs.h"
+#include "player_server.h"
 #include "program_run.h"
 #include "support/gm_server_process.h"
 #include "support/temp_folder.h"
@@ -42,12 +43,7 @@ constexpr double kFrameStepMs = 1000.0 / 60;
 class GameFaultTest : public ::testing::TestWithParam<Fault> {
 protected:
     TempFolder data, logs;
-    GmServerProcess server{json{{"games",
-                                 {{{"gameId", 1},
-                                   {"secretKey", "local-development-secret"},
-                                   {"gameSettings", {{"trackProgress", true}}},
-                                   {"remoteSettings", {{"idfaAuthenticationOnInitialize", false}}}}}}},
-                           GM_SERVER_BINARY};
+    GmServerProcess server{PlayerServerConfig(), GM_SERVER_BINARY};
 
     bool SetFaults(const json& faults) const {
         httplib::Client client("127.0.0.1", server.Port());

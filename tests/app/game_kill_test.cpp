@@ -25,6 +25,7 @@
 #include "platform/core/settings.h"
 #include "platform/storage/obscured_prefs.h"
 #include "platform/storage/prefs.h"
+#include "player_server.h"
 #include "program_run.h"
 #include "support/gm_server_process.h"
 #include "support/temp_folder.h"
@@ -75,12 +76,7 @@ class GameKillTest : public ::testing::Test {
 protected:
     TempFolder data, logs;
     const std::string journalPath = logs / "journal.jsonl";
-    GmServerProcess server{json{{"games",
-                                 {{{"gameId", 1},
-                                   {"secretKey", "local-development-secret"},
-                                   {"gameSettings", {{"trackProgress", true}}},
-                                   {"remoteSettings", {{"idfaAuthenticationOnInitialize", false}}}}}}},
-                           GM_SERVER_BINARY};
+    GmServerProcess server{PlayerServerConfig(), GM_SERVER_BINARY};
     Figures figures;
     // The plays each step and status has seen stored, and what the journal saw last.
     std::map<std::string, int> playsStored, lastPlays;

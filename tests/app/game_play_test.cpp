@@ -17,6 +17,7 @@
 #include "platform/core/settings.h"
 #include "platform/storage/obscured_prefs.h"
 #include "platform/storage/prefs.h"
+#include "player_server.h"
 #include "program_run.h"
 #include "support/gm_server_process.h"
 #include "support/temp_folder.h"
@@ -46,14 +47,7 @@ std::vector<Level> Levels(const std::string& out) {
 class GamePlayTest : public ::testing::Test {
 protected:
     TempFolder data;
-    // The game and secret of the shipped settings file, which the player reads.
-    GmServerProcess server{
-        nlohmann::json{{"games",
-                        {{{"gameId", 1},
-                          {"secretKey", "local-development-secret"},
-                          {"gameSettings", {{"trackProgress", true}}},
-                          {"remoteSettings", {{"idfaAuthenticationOnInitialize", false}}}}}}},
-        GM_SERVER_BINARY};
+    GmServerProcess server{PlayerServerConfig(), GM_SERVER_BINARY};
 
     ProgramRun Play(int levels, int seed = 4) {
         return RunProgram(

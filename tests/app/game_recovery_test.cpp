@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include "player_server.h"
 #include "program_run.h"
 #include "support/gm_server_process.h"
 #include "support/temp_folder.h"
@@ -58,13 +59,7 @@ void SetStoredText(const std::string& folder, const char* key, const char* value
 class GameRecoveryTest : public ::testing::TestWithParam<Damage> {
 protected:
     TempFolder data;
-    GmServerProcess server{
-        nlohmann::json{{"games",
-                        {{{"gameId", 1},
-                          {"secretKey", "local-development-secret"},
-                          {"gameSettings", {{"trackProgress", true}}},
-                          {"remoteSettings", {{"idfaAuthenticationOnInitialize", false}}}}}}},
-        GM_SERVER_BINARY};
+    GmServerProcess server{PlayerServerConfig(), GM_SERVER_BINARY};
 
     // The stand-in folder of a run whose data folder is unusable goes under TMPDIR: here, so the
     // test leaves nothing behind.
