@@ -29,11 +29,6 @@ protected:
         GameTest::SetUp();
         RegisterLevels({"A", "B", "C", "D", "E"});
     }
-    std::string LoadedLevel() const {
-        InGameController* game = InGameController::Instance();
-        LevelBehaviour* level = game ? game->CurrentLevel() : nullptr;
-        return level ? level->gameObject().Name() : "";
-    }
 };
 
 }  // namespace

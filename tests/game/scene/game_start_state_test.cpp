@@ -26,11 +26,6 @@ protected:
         GameTest::SetUp();
         RegisterLevels({"A", "B", "C", "D", "E"});
     }
-    std::string LoadedLevel() const {
-        InGameController* game = InGameController::Instance();
-        LevelBehaviour* level = game ? game->CurrentLevel() : nullptr;
-        return level ? level->gameObject().Name() : "";
-    }
     // The bar's button of the weapon; its parts by name.
     WeaponUIElement* ButtonOf(int32_t id) const {
         for (const auto& element : scene.panels.weaponBar.controller->Elements())

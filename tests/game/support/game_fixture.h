@@ -14,7 +14,9 @@
 #include "data/player_data.h"
 #include "game/characters/char_controller.h"
 #include "game/field/field_controller.h"
+#include "game/flow/in_game_controller.h"
 #include "game/flow/level_asset.h"
+#include "game/flow/level_behaviour.h"
 #include "game/scene/game_scene.h"
 #include "platform/core/resources.h"
 #include "platform/core/settings.h"
@@ -77,6 +79,12 @@ protected:
     }
     void Run(double seconds) { engine.RunFor(seconds, kStep); }
 
+    // The name of the level the game has loaded, empty when none.
+    static std::string LoadedLevel() {
+        InGameController* game = InGameController::Instance();
+        LevelBehaviour* level = game ? game->CurrentLevel() : nullptr;
+        return level ? level->gameObject().Name() : "";
+    }
     std::string ActivePanel() const {
         PanelManager* panels = Nav::Panel();
         PanelView* view = panels ? panels->ActivePanelView() : nullptr;
