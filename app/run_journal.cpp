@@ -1,7 +1,6 @@
 #include "app/run_journal.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
 #include "platform/core/time.h"
+#include "platform/storage/line_file.h"
 #include "platform/storage/prefs.h"
 #include "toolkit/gm/kes_gm_player_progress.h"
 #include "toolkit/gm/kes_gm_session_reporting.h"
@@ -30,11 +30,8 @@ void RunJournal::StartFromSettings() {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         throw std::runtime_error("the journal " + path + " cannot be opened: " + std::strerror(errno));
-    // A kill can cut a write at a page boundary; this run's lines start on a line of their own.
-    struct stat info {};
-    char last = '\n';
-    if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 &&
-        last != '\n' && ::write(fd, "\n", 1) < 0)
+    // After a line a killed run left cut short, this run's lines start on a line of their own.
+    if (EndsInACutLine(fd) && ::write(fd, "\n", 1) < 0)
         throw std::runtime_error("the journal " + path + " cannot be written: " + std::strerror(errno));
     GameObject& object = GameObject::Create("_RunJournal");
     DontDestroyOnLoad(object);

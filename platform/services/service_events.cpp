@@ -1,7 +1,6 @@
 #include "platform/services/service_events.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,20 +9,12 @@
 #include <fstream>
 
 #include "platform/core/log.h"
+#include "platform/storage/line_file.h"
 #include "platform/storage/prefs.h"
 
 namespace {
 
 bool s_errorLogged = false;
-
-// A kill can cut a write at a page boundary, so a file may end in half a line; the next line
-// starts on a line of its own rather than being glued to it and lost with it.
-bool EndsInACutLine(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_size == 0) return false;
-    char last = '\n';
-    return ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
-}
 
 // One write of the whole line, so lines from several processes never interleave.
 bool AppendLine(const std::string& path, const std::string& line, std::string& problem) {
@@ -34,6 +25,7 @@ bool AppendLine(const std::string& path, const std::string& line, std::string& p
         problem = std::strerror(errno);
         return false;
     }
+    // After a line a kill cut short, this one starts a line of its own.
     const std::string text = EndsInACutLine(fd) ? "\n" + line : line;
     ssize_t written = 0;
     do {
