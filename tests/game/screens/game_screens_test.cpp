@@ -1,8 +1,12 @@
 // The in-game and game-over panels in the game's scene: kills pay 5 coins each, once, in one
 // flight after another, also when the panel closes with flights still owed; the game-over panel
 // counts its score down, pays it when its first coin lands and finishes a game second after the
-// last; only game-over parameters open it.
+// last; only game-over parameters open it; no payment carries the balance past the top of its
+// range.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
 
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
@@ -128,4 +132,44 @@ TEST_F(GameScreensTest, ParametersOfAnotherKindLeaveTheGameOverPanelClosed) {
     Nav::Panel()->Open(std::make_shared<PanelParams>(GameContentTypes::GameOverPanel));
     EXPECT_FALSE(scene.panels.gameOver->gameObject().ActiveSelf());
     EXPECT_EQ(scene.panels.gameOver->CurrentParams(), nullptr);
+}
+
+// A balance near the top of its range stops there whatever pays into it; a sum past 32 bits used
+// to wrap round to a negative balance, which the stat then read as 0.
+TEST_F(GameScreensTest, NoPaymentCarriesTheBalancePastTheTopOfItsRange) {
+    struct Case {
+        const char* payment;
+        int32_t before;
+        std::function<void()> pay;
+    };
+    const Case cases[] = {
+        {"a kill's coin flight", INT32_MAX,
+         [&] {
+             Panel().OnMoneyEarned({0, 0, 0});
+             Run(1.0);
+         }},
+        {"a kill's coin flight just below the top", INT32_MAX - 2,
+         [&] {
+             Panel().OnMoneyEarned({0, 0, 0});
+             Run(1.0);
+         }},
+        {"kills still owed when the panel closes", INT32_MAX - 7,
+         [&] {
+             for (int i = 0; i < 4; ++i) Panel().OnMoneyEarned({0, 0, 0});
+             Run(0.1);
+             Nav::Panel()->Close();
+             Run(0.1);
+         }},
+        {"the game-over claim", INT32_MAX - 1000,
+         [&] {
+             Nav::Panel()->Open(std::make_shared<GameOverPanelParams>(true, 1450, nullptr));
+             Tap(*scene.panels.claimButton);
+             Run(3.0);
+         }},
+    };
+    for (const Case& c : cases) {
+        PlayerData::Instance().SetCurrencyAmount(c.before);
+        c.pay();
+        EXPECT_EQ(Coins(), INT32_MAX) << c.payment;
+    }
 }
