@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <map>
-#include <sstream>
 
 #include "platform/core/json.h"
 #include "platform/core/resources.h"
@@ -97,14 +95,6 @@ std::shared_ptr<const T> Resolve(const std::string& path, const std::string& fil
     }
 }
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ResourceError("cannot read " + file.string());
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::shared_ptr<Sprite> LoadSprite(const fs::path& file, const std::string& path) {
     const std::optional<PixelImage> image = ReadPng(file.string());
     if (!image) throw ResourceError("sprite '" + path + "': " + file.string() + " is not a readable PNG");
@@ -117,7 +107,7 @@ std::shared_ptr<Sprite> LoadSprite(const fs::path& file, const std::string& path
 void WeaponDataLoader::Install() {
     Resources::SetLoader<Sprite>({".png"}, LoadSprite);
     Resources::SetLoader<WeaponData>({".json"}, [](const fs::path& file, const std::string&) {
-        return Read(ReadFile(file), file.string());
+        return Read(Resources::ReadAssetFile(file), file.string());
     });
 }
 

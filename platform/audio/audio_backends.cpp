@@ -9,18 +9,24 @@
 
 #include "platform/audio/audio_backend.h"
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The WAV files of the folder by name (the file's stem).
+// The WAV files of the folder by name (the file's stem); a .wav that is not a regular file is
+// logged and left out.
 std::map<std::string, fs::path, std::less<>> SoundFiles(const std::string& folder) {
     std::map<std::string, fs::path, std::less<>> files;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.is_regular_file() && entry.path().extension() == ".wav")
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().extension() != ".wav") continue;
+        if (const FileKind kind = KindOfFile(entry.path()); kind != FileKind::Regular)
+            Log::Error("Audio: cannot read " + entry.path().string() + ": " + NotARegularFile(kind));
+        else
             files.emplace(entry.path().stem().string(), entry.path());
+    }
     if (error) Log::Warning("Audio: no sounds folder " + folder + ": " + error.message());
     return files;
 }
@@ -54,12 +60,8 @@ public:
         }
         _open = true;
         Mix_AllocateChannels(16);
-        for (auto& [name, path] : SoundFiles(folder)) {
-            if (Mix_Chunk* chunk = Mix_LoadWAV(path.string().c_str()))
-                _chunks.emplace(name, chunk);
-            else
-                Log::Error("Audio: cannot read " + path.string() + ": " + Mix_GetError());
-        }
+        for (auto& [name, path] : SoundFiles(folder))
+            if (Mix_Chunk* chunk = Load(path)) _chunks.emplace(name, chunk);
     }
 
     ~MixerAudio() override {
@@ -71,6 +73,21 @@ public:
     }
 
     bool Opened() const { return _open; }
+
+    // Decoded from the bytes, so the file is read, and its kind checked, in one place.
+    static Mix_Chunk* Load(const fs::path& path) {
+        std::string bytes;
+        try {
+            bytes = ReadRegularFile(path);
+        } catch (const FileReadError& e) {
+            Log::Error(std::string("Audio: ") + e.what());
+            return nullptr;
+        }
+        SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        Mix_Chunk* chunk = stream ? Mix_LoadWAV_RW(stream, 1) : nullptr;
+        if (!chunk) Log::Error("Audio: cannot read " + path.string() + ": " + Mix_GetError());
+        return chunk;
+    }
     bool HasSound(std::string_view name) const override { return _chunks.contains(name); }
 
     // A busy mixer drops the sound rather than cutting one short.

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 #include "platform/core/settings.h"
 
 namespace {
@@ -166,6 +167,11 @@ struct Store {
 
     explicit Store(const std::string& dataFolder)
         : folder(dataFolder), path(Prefs::DatabasePath(dataFolder)), lock(dataFolder) {
+        for (const std::string& file : {path, path + "-wal"})
+            if (const FileKind kind = KindOfFile(file);
+                kind != FileKind::Missing && kind != FileKind::Regular)
+                throw PrefsError("preferences: cannot open database " + Quoted(file) + ": " +
+                                 NotARegularFile(kind));
         // SQLite takes an empty file for a new database and ignores a journal beside it, so the
         // journal would be lost without a word.
         if (std::filesystem::exists(path) && FileSize(path) == 0) {
