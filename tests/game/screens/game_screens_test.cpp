@@ -2,7 +2,7 @@
 // flight after another, also when the panel closes with flights still owed; the game-over panel
 // counts its score down, pays it when its first coin lands and finishes a game second after the
 // last; only game-over parameters open it; no payment carries the balance past the top of its
-// range.
+// range; closing a panel raises its Closed once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -171,5 +171,30 @@ TEST_F(GameScreensTest, NoPaymentCarriesTheBalancePastTheTopOfItsRange) {
         PlayerData::Instance().SetCurrencyAmount(c.before);
         c.pay();
         EXPECT_EQ(Coins(), INT32_MAX) << c.payment;
+    }
+}
+
+// The game's panels report their own close; the panel manager used to report it a second time.
+TEST_F(GameScreensTest, ClosingAGamePanelRaisesItsClosedOnce) {
+    Nav::Panel()->Close();
+    Run(0.1);
+    struct Case {
+        ContentBase* view;
+        std::shared_ptr<PanelParams> params;
+    };
+    const Case cases[] = {
+        {scene.panels.loading, std::make_shared<PanelParams>(GameContentTypes::LoadingPanel)},
+        {scene.panels.inGame, std::make_shared<PanelParams>(GameContentTypes::InGamePanel)},
+        {scene.panels.gameOver, std::make_shared<GameOverPanelParams>(true, 100, nullptr)},
+    };
+    for (const Case& c : cases) {
+        int closed = 0;
+        const EventSubscription watch = c.view->Closed.Subscribe([&](bool) { ++closed; });
+        Nav::Panel()->Open(c.params);
+        Run(0.1);
+        Nav::Panel()->Close();
+        Run(0.1);
+        EXPECT_EQ(closed, 1) << c.params->ContentType;
+        c.view->Closed.Unsubscribe(watch);
     }
 }
