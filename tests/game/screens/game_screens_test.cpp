@@ -2,8 +2,10 @@
 // flight after another, also when the panel closes with flights still owed; the game-over panel
 // counts its score down, pays it when its first coin lands and finishes a game second after the
 // last; only game-over parameters open it; no payment carries the balance past the top of its
-// range; closing a panel raises its Closed once.
+// range; closing a panel raises its Closed once; the score is grouped with the locale's separator.
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <cstdint>
 #include <functional>
@@ -11,13 +13,20 @@
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
 #include "game/support/game_fixture.h"
+#include "platform/device/number_format.h"
 #include "toolkit/navigation/panel_manager.h"
 
 namespace {
 
 class GameScreensTest : public GameTest {
 protected:
+    // The locale the scores are written in; C groups with ",", whatever the machine's locale.
+    virtual const char* NumberLocale() const { return "C"; }
+
     void SetUp() override {
+        if (!NumberFormat::OfLocale(NumberLocale()))
+            GTEST_SKIP() << NumberLocale() << " is not installed (scripts/install-deps makes it)";
+        ::setenv("LC_ALL", NumberLocale(), 1);
         GameTest::SetUp();
         RegisterLevels({"A", "B"}, 3);
         Boot();
@@ -197,4 +206,23 @@ TEST_F(GameScreensTest, ClosingAGamePanelRaisesItsClosedOnce) {
         EXPECT_EQ(closed, 1) << c.params->ContentType;
         c.view->Closed.Unsubscribe(watch);
     }
+}
+
+namespace {
+
+// The same scene with the player's locale French.
+class FrenchGameScreensTest : public GameScreensTest {
+protected:
+    const char* NumberLocale() const override { return "fr_FR.UTF-8"; }
+};
+
+}  // namespace
+
+// The score groups with the locale's own separator, a narrow no-break space in French; only a
+// "," would have become a point.
+TEST_F(FrenchGameScreensTest, TheScoreIsGroupedWithTheLocalesSeparator) {
+    Nav::Panel()->Close();
+    Run(0.1);
+    Nav::Panel()->Open(std::make_shared<GameOverPanelParams>(true, 1450, nullptr));
+    EXPECT_EQ(scene.panels.scoreText->GetText(), "1\u202f450");
 }
