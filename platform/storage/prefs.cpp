@@ -121,10 +121,11 @@ class FolderLock {
 public:
     explicit FolderLock(const std::string& folder) {
         std::string path = (std::filesystem::path(folder) / kLockName).string();
-        _fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (_fd < 0)
-            throw PrefsError("preferences: cannot create lock file " + Quoted(path) + ": " +
-                             std::strerror(errno));
+        try {
+            _fd = OpenRegularFile(path, O_RDWR | O_CREAT, 0600);
+        } catch (const FileReadError& e) {
+            throw PrefsError("preferences: cannot create lock file " + Quoted(path) + ": " + e.Reason());
+        }
         if (::flock(_fd, LOCK_EX | LOCK_NB) != 0) {
             int error = errno;
             std::string owner = ReadOwner();
