@@ -334,6 +334,7 @@ void Button::OnPointerUp(const PointerEventData&) {
 
 void Button::OnPointerClick(const PointerEventData&) {
     if (!_interactable || !IsActiveAndEnabled()) return;
+    if (AnyClicked.HasListeners()) AnyClicked.Raise(*this);
     if (OnClick.HasListeners()) OnClick.Raise();
 }
 

@@ -235,6 +235,8 @@ class Button : public Behaviour,
 public:
     // Click listeners; member handlers can be removed by (object, member).
     Event<> OnClick;
+    // Every button's click, before its own listeners (a click sound for all of them).
+    static inline Event<Button&> AnyClicked;
 
     bool Interactable() const { return _interactable; }
     void SetInteractable(bool on);

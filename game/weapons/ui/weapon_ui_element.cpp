@@ -104,6 +104,7 @@ void WeaponUIElement::BuyWeapon() {
     ListenToBuy(false);
     HasWeapon(true);
     SelectWeapon();
+    if (Bought.HasListeners()) Bought.Raise(*_weaponData);
 }
 
 void WeaponUIElement::HasWeapon(bool owned) {

@@ -35,6 +35,8 @@ public:
 
     // The player picked an owned weapon.
     static inline Event<const WeaponData&> ButtonClicked;
+    // The player bought a weapon (the coins are spent and the weapon owned).
+    static inline Event<const WeaponData&> Bought;
 
     explicit WeaponUIElement(const Definition& d);
 
