@@ -280,6 +280,9 @@ public:
 
     // Keeps the content over the area along the scrolled axes.
     void Clamp();
+    // Moves the content the least that shows all of `child` (a rect under the content), as far
+    // as the content reaches.
+    void ScrollTo(const RectTransform& child);
 
 private:
     ObjectPtr<RectTransform> _content;
