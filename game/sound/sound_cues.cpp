@@ -22,26 +22,27 @@ void SoundCues::Start() {
 void SoundCues::OnEnable() { Listen(true); }
 void SoundCues::OnDisable() { Listen(false); }
 
+namespace {
+
+// One subscription of the handler, or none.
+template <typename... Args>
+void Hold(Event<Args...>& event, SoundCues* cues, void (SoundCues::*handler)(Args...), bool on) {
+    event.Unsubscribe(cues, handler);
+    if (on) event.Subscribe(cues, handler);
+}
+
+}  // namespace
+
 void SoundCues::Listen(bool on) {
-    WeaponBase::Fired.Unsubscribe(this, &SoundCues::OnFired);
-    WeaponBase::Exploded.Unsubscribe(this, &SoundCues::OnExploded);
-    MovingCoinAnimator::CoinArrived.Unsubscribe(this, &SoundCues::OnCoinArrived);
-    WeaponUIElement::Bought.Unsubscribe(this, &SoundCues::OnBought);
-    GameController::InsufficientFundOccured.Unsubscribe(this, &SoundCues::OnInsufficientFunds);
-    LevelBehaviour::Completed.Unsubscribe(this, &SoundCues::OnLevelCompleted);
-    Button::AnyClicked.Unsubscribe(this, &SoundCues::OnButton);
-    if (InGamePanel* panel = _inGame.Get()) panel->MoneyEarned.Unsubscribe(this, &SoundCues::OnKnockOut);
-    if (Button* claim = _claimButton.Get()) claim->OnClick.Unsubscribe(this, &SoundCues::OnClaim);
-    if (!on) return;
-    WeaponBase::Fired.Subscribe(this, &SoundCues::OnFired);
-    WeaponBase::Exploded.Subscribe(this, &SoundCues::OnExploded);
-    MovingCoinAnimator::CoinArrived.Subscribe(this, &SoundCues::OnCoinArrived);
-    WeaponUIElement::Bought.Subscribe(this, &SoundCues::OnBought);
-    GameController::InsufficientFundOccured.Subscribe(this, &SoundCues::OnInsufficientFunds);
-    LevelBehaviour::Completed.Subscribe(this, &SoundCues::OnLevelCompleted);
-    Button::AnyClicked.Subscribe(this, &SoundCues::OnButton);
-    if (InGamePanel* panel = _inGame.Get()) panel->MoneyEarned.Subscribe(this, &SoundCues::OnKnockOut);
-    if (Button* claim = _claimButton.Get()) claim->OnClick.Subscribe(this, &SoundCues::OnClaim);
+    Hold(WeaponBase::Fired, this, &SoundCues::OnFired, on);
+    Hold(WeaponBase::Exploded, this, &SoundCues::OnExploded, on);
+    Hold(MovingCoinAnimator::CoinArrived, this, &SoundCues::OnCoinArrived, on);
+    Hold(WeaponUIElement::Bought, this, &SoundCues::OnBought, on);
+    Hold(GameController::InsufficientFundOccured, this, &SoundCues::OnInsufficientFunds, on);
+    Hold(LevelBehaviour::Completed, this, &SoundCues::OnLevelCompleted, on);
+    Hold(Button::AnyClicked, this, &SoundCues::OnButton, on);
+    if (InGamePanel* panel = _inGame.Get()) Hold(panel->MoneyEarned, this, &SoundCues::OnKnockOut, on);
+    if (Button* claim = _claimButton.Get()) Hold(claim->OnClick, this, &SoundCues::OnClaim, on);
 }
 
 // A weapon's object is named after its kind ("Bazooka", "BaseballBat").
