@@ -1,7 +1,9 @@
 #include "platform/core/log.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -30,6 +32,8 @@ void Log::Write(LogType type, std::string_view message) {
 }
 
 void Log::SetFile(const std::string& path) {
+    errno = 0;
     LogFile().reset(path.empty() ? nullptr : std::fopen(path.c_str(), "a"));
-    if (!path.empty() && !LogFile()) Warning("cannot open log file " + path);
+    if (!path.empty() && !LogFile())
+        Warning("cannot open log file " + path + ": " + (errno ? std::strerror(errno) : "unknown error"));
 }

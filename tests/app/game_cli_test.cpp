@@ -167,6 +167,26 @@ TEST(GameCommandLine, AScreenshotThatCannotBeWrittenExitsNonZeroWithTheReasonBef
     }
 }
 
+// The path passes every check before the run, and the write itself fails: a full disk.
+TEST(GameCommandLine, AScreenshotWhoseWriteFailsExitsNonZeroWithTheSystemsReason) {
+    const ProgramRun run =
+        Game({"--headless", "--frames=2", "--screenshot=/dev/full"}, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(HasLine(run.err, "error: WritePng: cannot write /dev/full: No space left on device$"))
+        << run.err;
+    EXPECT_TRUE(HasLine(run.err, "error: the screenshot could not be written to /dev/full$")) << run.err;
+    EXPECT_EQ(run.err.find("screenshot written"), std::string::npos) << run.err;
+}
+
+TEST(GameCommandLine, ALogFileThatCannotBeOpenedSaysWhyAndTheRunGoesOn) {
+    TempFolder folder;
+    const std::string file = folder / "no-such-folder/game.log";
+    const ProgramRun run = Game({"--headless", "--frames=1", "--log.file=" + file});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(HasLine(run.err, "warning: cannot open log file " + file + ": No such file or directory$"))
+        << run.err;
+}
+
 TEST(GameCommandLine, AScreenshotFrameThatTheRunNeverReachesExitsNonZero) {
     TempFolder folder;
     const std::string shot = "--screenshot=" + (folder / "shot.png");
