@@ -1,10 +1,6 @@
 // gm-server as a command-line tool: its help, option errors, a missing config, and its log lines
 // stamped like the engine's.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -61,30 +57,15 @@ TEST(GmServerCommandLine, AnUnknownOptionOrExtraArgumentIsAnError) {
     }
 }
 
-// The failure is a log line with time and level, and the system's reason: an address no
-// interface has, and a port another socket holds.
-TEST(GmServerCommandLine, AnAddressThatCannotBeListenedOnSaysWhyInALogLine) {
+// An address no interface has cannot be bound: the failure is a log line with time and level,
+// and the system's reason (a port in use: gm_server_test.cpp).
+TEST(GmServerCommandLine, LogLinesCarryTheSecondsSinceTheStartAndTheLevel) {
     TempFolder folder;
-    const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(taken, 1), 0);
-    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string port = std::to_string(ntohs(address.sin_port));
-    struct Case {
-        std::string host, port, line;
-    };
-    const Case cases[] = {
-        {"203.0.113.7", "0", "cannot listen on 203\\.0\\.113\\.7:0: Cannot assign requested address"},
-        {"127.0.0.1", port, "cannot listen on 127\\.0\\.0\\.1:" + port + ": Address already in use"},
-    };
-    for (const Case& c : cases) {
-        const ProgramRun run = Server({"--host", c.host, "--port", c.port, "--db", folder / "gm.db"});
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(HasLine(run.err, "^\\[ *[0-9]+\\.[0-9]{3}\\] error: " + c.line + "$")) << run.err;
-    }
-    ::close(taken);
+    const ProgramRun run = Server({"--host", "203.0.113.7", "--port", "0", "--db", folder / "gm.db"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        HasLine(run.err,
+                "^\\[ *[0-9]+\\.[0-9]{3}\\] error: cannot listen on 203\\.0\\.113\\.7:0: Cannot assign "
+                "requested address$"))
+        << run.err;
 }

@@ -595,15 +595,15 @@ TEST_F(GmServerTest, ATerminatedServerExitsCleanlyEvenRightAfterItStarted) {
     EXPECT_EQ(server.Stop(), 0);  // -1 would mean it ignored the signal and had to be killed
 }
 
-TEST_F(GmServerTest, ASecondServerOnTheSamePortFailsWithPortInUse) {
+TEST_F(GmServerTest, ASecondServerOnTheSamePortFailsSayingTheAddressIsInUse) {
     TempFolder folder;
     std::ofstream(folder / "config.json") << TestConfig().dump();
     ProgramRun second = RunGmServer({"--config", folder / "config.json", "--db", folder / "other.db",
                                      "--port", std::to_string(server.Port())});
     EXPECT_EQ(second.exitCode, 1) << second.err;
-    EXPECT_NE(
-        second.err.find("cannot listen on 127.0.0.1:" + std::to_string(server.Port()) + ": port in use"),
-        std::string::npos)
+    EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:" + std::to_string(server.Port()) +
+                              ": Address already in use"),
+              std::string::npos)
         << second.err;
     EXPECT_GT(Initialize("device-1"), 0);  // the first one still serves every client
 }
