@@ -337,6 +337,22 @@ TEST(GameCommandLine, AWindowWithoutADisplaySaysSoAndSuggestsHeadless) {
     EXPECT_TRUE(HasLine(run.err, "error: no display .*run with --headless$")) << run.err;
 }
 
+// SDL would fall back to its offscreen driver: a window run nobody sees, which never ends.
+TEST(GameCommandLine, AWindowOnADisplayThatDoesNotAnswerSaysSoAndExitsNonZero) {
+    int number = 97;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+    const std::string display = ":" + std::to_string(number);
+    const ProgramRun run =
+        Game({"--frames=30"},
+             {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}},
+             std::chrono::minutes(2));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(HasLine(
+        run.err, "error: cannot open display " + display + "; without a display, run with --headless$"))
+        << run.err;
+    EXPECT_EQ(run.out.find("ran "), std::string::npos) << "no frame ran";
+}
+
 // Draws through SDL's offscreen driver (labelled gl). Mesa leaves allocations behind at exit, so
 // leak checking is off for the child.
 TEST(GameCommandLine, AHeadlessScreenshotWritesThePngAtItsFrame) {
