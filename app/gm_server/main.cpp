@@ -107,10 +107,17 @@ int main(int argc, char** argv) {
     }
     try {
         ServerConfig config = LoadServerConfig(options.configPath);
+        for (const std::string& unknown : config.unknownKeys) ServerLog(LogType::Warning, unknown);
         if (!options.database.empty()) config.database = options.database;
         if (!options.host.empty()) config.host = options.host;
         if (options.port >= 0) config.port = options.port;
 
+        // A dump reads what a server stored; a path with nothing there is a mistake, not a new
+        // database.
+        if (std::error_code error; options.dump && !std::filesystem::exists(config.database, error)) {
+            ServerLog(LogType::Error, "--dump: no database at " + config.database);
+            return 1;
+        }
         Store store(config.database);
         if (options.dump) return Dump(store);
 
@@ -154,6 +161,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         server.listen_after_bind();
         return 0;
+    } catch (const ConfigError& e) {
+        ServerLog(LogType::Error, e.what());
+        return kUsageExitCode;
     } catch (const std::exception& e) {
         ServerLog(LogType::Error, e.what());
         return 1;
