@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/backend_watch.h"
 #include "app/command_line.h"
 #include "app/run_journal.h"
 #include "app/scenes/scene_catalog.h"
@@ -349,6 +350,7 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     AudioSystem audio(
         {.backend = o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer, .muteKey = KeyCode::M});
     OpenDataFolder();
+    BackendWatch backend;
     engine.LoadScene(buildScene);
     RunStartupHooks();
     RunJournal::StartFromSettings();
@@ -362,11 +364,12 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     return 0;
 }
 
-// The engine log goes to stderr from the chosen level up; "debug" also turns the toolkit's debug
-// lines on.
+// The engine log goes to stderr from the chosen level up; the toolkit's lines go there at their
+// own levels, its debug lines at debug.
 void ApplyLogLevel(const std::string& level) {
     Log::SetStderrLevel(level == "error"     ? LogType::Error
                         : level == "warning" ? LogType::Warning
+                        : level == "debug"   ? LogType::Debug
                                              : LogType::Log);
 }
 
@@ -462,7 +465,6 @@ int main(int argc, char** argv) {
     }
     try {
         KesLog::ApplySettings();
-        if (options.logLevel == "debug") KesLog::SetDebugModeOn(true);
         for (const std::string& warning : Settings::UnknownKeyWarnings()) Log::Warning(warning);
         Log::Plain("assets from " + Resources::AssetsRoot().string());
         const SceneEntry* scene = options.scene.empty() ? &SceneCatalog().front() : FindScene(options.scene);

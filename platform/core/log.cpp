@@ -21,10 +21,15 @@ void WriteLine(std::FILE* to, std::string line) {
 }
 }  // namespace
 
+bool Log::Wants(LogType type) {
+    return static_cast<int>(type) >= static_cast<int>(s_stderrLevel) ||
+           (type != LogType::Debug && LogFile()) || MessageLogged.HasListeners();
+}
+
 void Log::Write(LogType type, std::string_view message) {
-    if (s_stderr && static_cast<int>(type) >= static_cast<int>(s_stderrLevel))
-        WriteLine(stderr, LogLineSinceStart(type, SecondsSinceProgramStart(), message));
-    if (auto& f = LogFile()) {
+    const bool shown = static_cast<int>(type) >= static_cast<int>(s_stderrLevel);
+    if (s_stderr && shown) WriteLine(stderr, LogLineSinceStart(type, SecondsSinceProgramStart(), message));
+    if (auto& f = LogFile(); f && (type != LogType::Debug || shown)) {
         WriteLine(f.get(), LogLineAt(type, std::chrono::system_clock::now(), message));
         std::fflush(f.get());
     }

@@ -13,7 +13,8 @@ const std::vector<Settings::KnownKey>& Settings::ShippedKeys() {
     static const std::vector<KnownKey> keys = {
         // platform/device
         {"app.platform", "the platform to behave as: linux, android, ios, windows or osx (default: linux)"},
-        {"app.version", "the application version reported to the backend (default: 1.0.0)"},
+        {"app.version",
+         "the application version reported to the backend, a number such as 1.2 (default: 1.0)"},
         {"app.bundleId", "the bundle id (default: com.kestro.ragdollblast)"},
         {"app.language", "the system language as an English name (default: from the locale)"},
         {"app.deviceModel", "the device model (default: the DMI product name, else PC)"},
@@ -55,7 +56,8 @@ const std::vector<Settings::KnownKey>& Settings::ShippedKeys() {
         {"http.maxResponseBytes", "the largest response body taken (default: 1048576)",
          Rule::Whole(0, int64_t{1} << 30)},
         // toolkit
-        {"log.debugMode", "the toolkit's debug lines (default: false)", Rule::Flag()},
+        {"log.debugMode", "the toolkit's log lines; false silences them at every level (default: true)",
+         Rule::Flag()},
         {"gm.url", "the GM backend's address, required (the shipped one: http://127.0.0.1:8765)",
          Rule::RequiredText()},
         {"gm.gameId", "the game's id at the GM backend, required", Rule::Whole(1, INT32_MAX, true)},
