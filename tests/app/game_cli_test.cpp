@@ -337,15 +337,18 @@ TEST(GameCommandLine, AWindowWithoutADisplaySaysSoAndSuggestsHeadless) {
     EXPECT_TRUE(HasLine(run.err, "error: no display .*run with --headless$")) << run.err;
 }
 
-// SDL would fall back to its offscreen driver: a window run nobody sees, which never ends.
+// SDL would fall back to its offscreen driver: a window run nobody sees, which never ends. SDL
+// has loaded Mesa by then, which leaves allocations behind at exit.
 TEST(GameCommandLine, AWindowOnADisplayThatDoesNotAnswerSaysSoAndExitsNonZero) {
     int number = 97;
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
     const std::string display = ":" + std::to_string(number);
-    const ProgramRun run =
-        Game({"--frames=30"},
-             {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}},
-             std::chrono::minutes(2));
+    const ProgramRun run = Game({"--frames=30"},
+                                {{"DISPLAY", display},
+                                 {"WAYLAND_DISPLAY", std::nullopt},
+                                 {"SDL_VIDEODRIVER", std::nullopt},
+                                 {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                std::chrono::minutes(2));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(HasLine(
         run.err, "error: cannot open display " + display + "; without a display, run with --headless$"))
