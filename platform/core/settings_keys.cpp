@@ -34,6 +34,15 @@ const std::vector<Settings::KnownKey>& Settings::ShippedKeys() {
         {"screen.dpi", "screen dots per inch (default: 160)", Rule::Number(1, 2000)},
         {"screen.fullScreen", "a full-screen window (default: false)", Rule::Flag()},
         {"screen.vSyncCount", "vertical blanks per frame, 0 to 4 (default: 1)", Rule::Whole(0, 4)},
+        // platform/audio
+        {"audio.backend",
+         "none (silent) or mixer (SDL2_mixer on the default device; headless it keeps the game's clock) "
+         "(default: mixer in a window, none headless)"},
+        {"audio.volume", "the sound effects' volume, 0 to 1 (default: 1)", Rule::Number(0, 1)},
+        {"audio.musicVolume", "the music's volume, 0 to 1 (default: 0.5)", Rule::Number(0, 1)},
+        {"audio.mute", "no sound at all; the player's M key toggles it (default: false)", Rule::Flag()},
+        {"audio.trace", "a log line for every sound handed to the device, with its time (default: false)",
+         Rule::Flag()},
         // platform/core, platform/render, platform/storage, platform/net
         {"assets.dir", "the assets folder (default: ../share/ragdoll-blast/assets from bin/)"},
         {"log.file", "a file every log line is appended to (default: none)"},
@@ -41,8 +50,6 @@ const std::vector<Settings::KnownKey>& Settings::ShippedKeys() {
          Rule::Whole(0, 16)},
         {"render.shadowMapSize", "texels on a side of the shadow map, 0 for no shadows (default: 1024)",
          Rule::Whole(0, 8192)},
-        {"audio.volume", "the sound volume, 0 to 1 (default: 1)", Rule::Number(0, 1)},
-        {"audio.mute", "no sound (default: false)", Rule::Flag()},
         {"render.font", "the UI font, a TrueType file (default: DejaVu Sans)"},
         {"render.boldFont", "the bold UI font (default: DejaVu Sans Bold)"},
         {"render.fallbackFont", "the font used when the UI font cannot be loaded (default: DejaVu Sans)"},
