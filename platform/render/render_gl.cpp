@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -230,6 +232,7 @@ private:
     void OpenWindow(const RenderDefinition& d) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             throw RenderError(std::string("SDL video: ") + SDL_GetError());
+        CheckDriverShows();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -246,6 +249,21 @@ private:
         if (!_context) Fail(std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError());
         SDL_GL_MakeCurrent(_window, _context);
         if (epoxy_gl_version() < 33) Fail("OpenGL 3.3 is not available");
+    }
+
+    // SDL falls back to a driver that shows nothing (offscreen) when the display it was given
+    // does not answer: a window run nobody could see. Unless SDL_VIDEODRIVER asked for a driver,
+    // the one chosen must be a display's.
+    static void CheckDriverShows() {
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (asked && *asked) return;
+        const std::string_view chosen = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (chosen == "x11" || chosen == "wayland") return;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) display = std::getenv("WAYLAND_DISPLAY");
+        throw RenderError(std::string("cannot open display ") +
+                          (display && *display ? display : "(none set)"));
     }
 
     [[noreturn]] void Fail(const std::string& why) {

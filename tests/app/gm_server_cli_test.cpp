@@ -92,11 +92,15 @@ TEST(GmServerCommandLine, AnUnknownOptionOrExtraArgumentIsAnError) {
     }
 }
 
-// An address no interface has cannot be bound: the failure is a log line with time and level.
+// An address no interface has cannot be bound: the failure is a log line with time and level,
+// and the system's reason (a port in use: gm_server_test.cpp).
 TEST(GmServerCommandLine, LogLinesCarryTheSecondsSinceTheStartAndTheLevel) {
     TempFolder folder;
     const ProgramRun run = Server({"--host", "203.0.113.7", "--port", "0", "--db", folder / "gm.db"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(HasLine(run.err, "^\\[ *[0-9]+\\.[0-9]{3}\\] error: cannot listen on 203\\.0\\.113\\.7:0$"))
+    EXPECT_TRUE(
+        HasLine(run.err,
+                "^\\[ *[0-9]+\\.[0-9]{3}\\] error: cannot listen on 203\\.0\\.113\\.7:0: Cannot assign "
+                "requested address$"))
         << run.err;
 }

@@ -408,8 +408,8 @@ TEST_F(GmClientTest, TheControllerHoldsBackLifecycleEventsInTheFirstFrameAndScal
     engine.SetFocused(false);
     EXPECT_TRUE(pauses.empty());
     EXPECT_TRUE(focuses.empty());
-    EXPECT_TRUE(log.Contains(LogType::Warning, "On first frame. Will not fire Pause event."));
-    EXPECT_TRUE(log.Contains(LogType::Warning, "On first frame. Will not fire Focus event."));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "On first frame. Will not fire Pause event."));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "On first frame. Will not fire Focus event."));
     engine.RunFor(0.25, kFrame);
     EXPECT_FALSE(Prefs::HasKey(KesGmConfig::LastActiveAtKey));
     engine.SetPaused(true);
