@@ -1,6 +1,6 @@
 // The crowd playground, headless: a click blasts the ground under the pointer, Tab and R bring
 // a new crowd, and left alone it blasts by itself until the crowd is out and the next field comes.
-#include "game/scene/crowd_playground.h"
+#include "app/scenes/crowd_playground.h"
 
 #include <gtest/gtest.h>
 
