@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
 
 namespace {
 

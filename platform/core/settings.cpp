@@ -17,7 +17,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
 
 namespace {
 
