@@ -377,14 +377,14 @@ int ListSettings() {
 
 int main(int argc, char** argv) {
     Options options;
-    CLI::App app("Ragdoll Blast: the player.", "game");
-    SetUpCommandLine(app, "game " GAME_VERSION);
+    CLI::App app("Ragdoll Blast: the player.", GAME_PROGRAM_NAME);
+    SetUpCommandLine(app, GAME_PROGRAM_NAME " " GAME_VERSION);
     AddOptions(app, options);
     std::vector<std::string> rest;
     try {
         rest = Settings::ParseCommandLine(argc, argv);
     } catch (const SettingsError& e) {
-        std::fprintf(stderr, "game: %s\n", e.what());
+        std::fprintf(stderr, GAME_PROGRAM_NAME ": %s\n", e.what());
         return kUsageExitCode;
     }
     std::vector<const char*> restArgs;
@@ -400,7 +400,7 @@ int main(int argc, char** argv) {
     try {
         settingsFile = LoadSettingsFile(options);
     } catch (const SettingsError& e) {
-        std::fprintf(stderr, "game: --config: %s\n", e.what());
+        std::fprintf(stderr, GAME_PROGRAM_NAME ": --config: %s\n", e.what());
         return kUsageExitCode;
     }
     try {

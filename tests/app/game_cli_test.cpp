@@ -57,7 +57,7 @@ TEST(GameCommandLine, ListSettingsPrintsEveryKnownKeyWithWhatItSets) {
 TEST(GameCommandLine, VersionPrintsTheProgramAndItsVersion) {
     const ProgramRun run = Game({"--version"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(HasLine(run.out, "^game [0-9]+\\.[0-9]+\\.[0-9]+$")) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "^ragdoll-blast [0-9]+\\.[0-9]+\\.[0-9]+$")) << run.out;
 }
 
 TEST(GameCommandLine, ABadValueNamesTheOptionAndTheAcceptedRangeAndRunsNothing) {
@@ -86,7 +86,7 @@ TEST(GameCommandLine, ABadValueNamesTheOptionAndTheAcceptedRangeAndRunsNothing) 
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ProgramRun run = Game(args);
         EXPECT_EQ(run.exitCode, 2) << c.args.front();
-        EXPECT_NE(run.err.find("game: " + c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("ragdoll-blast: " + c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "") << c.args.front() << ": nothing ran";
     }
 }
@@ -116,9 +116,9 @@ TEST(GameCommandLine, AConfigFileThatDoesNotExistIsAnError) {
     TempFolder folder;
     const ProgramRun run = Game({"--headless", "--frames=1", "--config=" + (folder / "missing.json")});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(
-        run.err.find("game: --config: " + (folder / "missing.json") + ": cannot read the settings file"),
-        std::string::npos)
+    EXPECT_NE(run.err.find("ragdoll-blast: --config: " + (folder / "missing.json") +
+                           ": cannot read the settings file"),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(run.out, "");
 }

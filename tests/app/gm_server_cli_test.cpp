@@ -35,7 +35,8 @@ TEST(GmServerCommandLine, APortThatIsNotANumberFrom0To65535IsAnErrorNotPortZero)
                                                  {"--port=80x"}}) {
         const ProgramRun run = Server(args);
         EXPECT_EQ(run.exitCode, 2) << args.back();
-        EXPECT_TRUE(HasLine(run.err, "^gm-server: --port: expected a whole number from 0 to 65535, got \""))
+        EXPECT_TRUE(HasLine(
+            run.err, "^ragdoll-blast-gm-server: --port: expected a whole number from 0 to 65535, got \""))
             << run.err;
         EXPECT_EQ(run.out.find("listening"), std::string::npos);
     }
@@ -45,7 +46,8 @@ TEST(GmServerCommandLine, AConfigFileThatDoesNotExistIsAnError) {
     TempFolder folder;
     const ProgramRun run = Server({"--config", folder / "missing.json", "--dump"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(HasLine(run.err, "^gm-server: --config: " + (folder / "missing.json") + ": No such file"))
+    EXPECT_TRUE(HasLine(
+        run.err, "^ragdoll-blast-gm-server: --config: " + (folder / "missing.json") + ": No such file"))
         << run.err;
 }
 

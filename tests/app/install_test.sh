@@ -28,7 +28,7 @@ mkdir "$tmp/elsewhere"
 cd "$tmp/elsewhere"
 
 # The player: headless, a few frames, the installed settings, no warning.
-"$prefix/bin/game" --headless --frames=3 --data="$tmp/data" >game.out 2>game.err ||
+"$prefix/bin/ragdoll-blast" --headless --frames=3 --data="$tmp/data" >game.out 2>game.err ||
   fail "game exited $?: $(cat game.err)"
 grep -q "^ran 3 frames" game.out || fail "game did not run 3 frames: $(cat game.out)"
 grep -q "info: settings from $share/config/game.json\$" game.err ||
@@ -36,7 +36,7 @@ grep -q "info: settings from $share/config/game.json\$" game.err ||
 ! grep -q "warning" game.err || fail "game warned: $(cat game.err)"
 
 # gm-server: serves on a free port from the installed config, stops cleanly on SIGTERM.
-"$prefix/bin/gm-server" --port 0 --db "$tmp/gm.db" >server.out 2>server.err &
+"$prefix/bin/ragdoll-blast-gm-server" --port 0 --db "$tmp/gm.db" >server.out 2>server.err &
 server=$!
 for _ in $(seq 100); do
   grep -q "^listening on 127.0.0.1:" server.out && break
@@ -48,4 +48,4 @@ grep -q "info: config from $share/config/gm-server.json," server.err ||
 kill -TERM "$server"
 wait "$server" || fail "gm-server exited $? after SIGTERM: $(cat server.err)"
 server=""
-"$prefix/bin/gm-server" --dump --db "$tmp/gm.db" | grep -q '^{' || fail "gm-server --dump printed no tables"
+"$prefix/bin/ragdoll-blast-gm-server" --dump --db "$tmp/gm.db" | grep -q '^{' || fail "gm-server --dump printed no tables"
