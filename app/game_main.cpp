@@ -432,14 +432,14 @@ int ListSettings() {
 
 int main(int argc, char** argv) {
     Options options;
-    CLI::App app("Ragdoll Blast: the player.", "game");
-    SetUpCommandLine(app, "game " GAME_VERSION);
+    CLI::App app("Ragdoll Blast: the player.", GAME_PROGRAM_NAME);
+    SetUpCommandLine(app, GAME_PROGRAM_NAME " " GAME_VERSION);
     AddOptions(app, options);
     std::vector<std::string> rest;
     try {
         rest = Settings::ParseCommandLine(argc, argv);
     } catch (const SettingsError& e) {
-        std::fprintf(stderr, "game: %s\n", e.what());
+        std::fprintf(stderr, GAME_PROGRAM_NAME ": %s\n", e.what());
         return kUsageExitCode;
     }
     std::vector<const char*> restArgs;
@@ -456,14 +456,15 @@ int main(int argc, char** argv) {
     try {
         files = LoadSettingsFiles(options);
     } catch (const SettingsError& e) {
-        std::fprintf(stderr, "game: %s\n", e.what());
+        std::fprintf(stderr, GAME_PROGRAM_NAME ": %s\n", e.what());
         return kUsageExitCode;
     }
     ApplySettingOptions(options);
     if (std::string file = Settings::GetString("log.file"); !file.empty()) Log::SetFile(file);
     LogSettingsFiles(files);
     if (const std::vector<std::string> problems = Settings::CheckValues(); !problems.empty()) {
-        for (const std::string& problem : problems) std::fprintf(stderr, "game: %s\n", problem.c_str());
+        for (const std::string& problem : problems)
+            std::fprintf(stderr, GAME_PROGRAM_NAME ": %s\n", problem.c_str());
         return kUsageExitCode;
     }
     try {

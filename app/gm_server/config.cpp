@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
 #include "platform/core/regular_file.h"
 
 namespace {

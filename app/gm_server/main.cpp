@@ -1,4 +1,4 @@
-// gm-server: the local stand-in for the GM backend. Serves the GM wire protocol over HTTP on
+// ragdoll-blast-gm-server: the local stand-in for the GM backend. Serves the GM wire protocol over HTTP on
 // loopback, stores every accepted report in SQLite; `--dump` prints what it stored.
 #include <httplib.h>
 
@@ -95,15 +95,15 @@ int Dump(Store& store) {
 
 int main(int argc, char** argv) {
     Options options;
-    CLI::App app("gm-server: the local stand-in for the GM backend.", "gm-server");
-    SetUpCommandLine(app, "gm-server " GAME_VERSION);
+    CLI::App app(GAME_PROGRAM_NAME ": the local stand-in for the GM backend.", GAME_PROGRAM_NAME);
+    SetUpCommandLine(app, GAME_PROGRAM_NAME " " GAME_VERSION);
     AddOptions(app, options);
     if (auto exit = ParseCommandLine(app, argc, argv)) return *exit;
     if (options.configPath.empty()) {
         options.configPath = ProgramConfigFile("gm-server.json").string();
     } else if (std::error_code error; !std::filesystem::is_regular_file(options.configPath, error)) {
         std::fprintf(
-            stderr, "gm-server: --config: %s: %s\n", options.configPath.c_str(),
+            stderr, GAME_PROGRAM_NAME ": --config: %s: %s\n", options.configPath.c_str(),
             error ? error.message().c_str() : NotARegularFile(KindOfFile(options.configPath)).c_str());
         return kUsageExitCode;
     }

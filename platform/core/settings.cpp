@@ -15,7 +15,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
 #include "platform/core/regular_file.h"
 
 extern char** environ;

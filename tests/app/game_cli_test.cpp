@@ -62,7 +62,7 @@ TEST(GameCommandLine, ListSettingsPrintsEveryKnownKeyWithWhatItSets) {
 TEST(GameCommandLine, VersionPrintsTheProgramAndItsVersion) {
     const ProgramRun run = Game({"--version"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(HasLine(run.out, "^game [0-9]+\\.[0-9]+\\.[0-9]+$")) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "^ragdoll-blast [0-9]+\\.[0-9]+\\.[0-9]+$")) << run.out;
 }
 
 TEST(GameCommandLine, ABadValueNamesTheOptionAndTheAcceptedRangeAndRunsNothing) {
@@ -92,7 +92,7 @@ TEST(GameCommandLine, ABadValueNamesTheOptionAndTheAcceptedRangeAndRunsNothing) 
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ProgramRun run = Game(args);
         EXPECT_EQ(run.exitCode, 2) << c.args.front();
-        EXPECT_NE(run.err.find("game: " + c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("ragdoll-blast: " + c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "") << c.args.front() << ": nothing ran";
     }
 }
@@ -144,9 +144,10 @@ TEST(GameCommandLine, ASettingOutOfItsRangeStopsTheStartNamingWhereItCameFromAnd
             }
             const ProgramRun run = Game(args, env);
             EXPECT_EQ(run.exitCode, 2) << c.key << "=" << c.value << " from " << from;
-            EXPECT_TRUE(HasLine(run.err, "^game: " + std::regex_replace(from, std::regex("[.]"), "\\.") +
-                                             ": key \"" + c.key + "\": expected " + c.expected + ", got \"" +
-                                             c.value + "\"$"))
+            EXPECT_TRUE(
+                HasLine(run.err, "^ragdoll-blast: " + std::regex_replace(from, std::regex("[.]"), "\\.") +
+                                     ": key \"" + c.key + "\": expected " + c.expected + ", got \"" +
+                                     c.value + "\"$"))
                 << run.err;
             EXPECT_EQ(run.out, "") << "nothing ran";
         }
@@ -178,9 +179,9 @@ TEST(GameCommandLine, AConfigFileThatDoesNotExistIsAnError) {
     TempFolder folder;
     const ProgramRun run = Game({"--headless", "--frames=1", "--config=" + (folder / "missing.json")});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(
-        run.err.find("game: --config: " + (folder / "missing.json") + ": cannot read the settings file"),
-        std::string::npos)
+    EXPECT_NE(run.err.find("ragdoll-blast: --config: " + (folder / "missing.json") +
+                           ": cannot read the settings file"),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(run.out, "");
 }
@@ -204,8 +205,8 @@ TEST(GameCommandLine, AConfigThatIsNotARegularFileIsAnErrorNamingItsKind) {
         const ProgramRun run = RunProgram(kGame, {"--headless", "--frames=1", "--config=" + c.path},
                                           {{"GAME_DATA_DIR", data.Path()}}, std::chrono::seconds(60));
         EXPECT_EQ(run.exitCode, 2) << c.path << (run.exitCode == -SIGKILL ? ": it waited on the file" : "");
-        EXPECT_NE(run.err.find("game: --config: " + c.path + ": cannot read the settings file (it is " +
-                               c.kind + ", not a regular file)"),
+        EXPECT_NE(run.err.find("ragdoll-blast: --config: " + c.path +
+                               ": cannot read the settings file (it is " + c.kind + ", not a regular file)"),
                   std::string::npos)
             << run.err;
     }
@@ -254,7 +255,7 @@ TEST(GameCommandLine, ARequiredSettingWithoutAValueStopsTheStartNamingIt) {
         const ProgramRun run = RunProgram(c.binary, args, {{"GAME_DATA_DIR", data.Path()}});
         EXPECT_EQ(run.exitCode, 2) << c.binary;
         for (const std::string& key : c.missing)
-            EXPECT_TRUE(HasLine(run.err, "^game: the setting \"" +
+            EXPECT_TRUE(HasLine(run.err, "^ragdoll-blast: the setting \"" +
                                              std::regex_replace(key, std::regex("[.]"), "\\.") +
                                              "\" \\(.*\\) has no value"))
                 << key << "\n"

@@ -694,7 +694,7 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
     const std::vector<Case> cases = {
         {"a missing file",
          {"--config", folder / "missing.json"},
-         "gm-server: --config: " + (folder / "missing.json") + ": No such file or directory",
+         "ragdoll-blast-gm-server: --config: " + (folder / "missing.json") + ": No such file or directory",
          2},
         {"a syntax error",
          {"--config", folder / "broken.json"},

@@ -16,6 +16,7 @@
 #include "support/child_process.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm_player_progress.h"
+#include "toolkit/utils/serializable_dictionary_json.h"
 
 namespace {
 

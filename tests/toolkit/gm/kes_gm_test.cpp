@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gm_client_fixture.h"
+#include "platform/core/json_serializer.h"
 #include "platform/device/screen.h"
 #include "support/http_server.h"
 #include "toolkit/gm/kes_gm_remote_settings.h"

@@ -1,4 +1,4 @@
-#include "game/scene/crowd_playground.h"
+#include "app/scenes/crowd_playground.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "app/scenes/crowd_weapons.h"
 #include "data/player_data.h"
 #include "data/stats/player_stats.h"
 #include "game/characters/char_controller.h"
 #include "game/characters/char_spine_behaviour.h"
 #include "game/field/field_controller.h"
-#include "game/scene/crowd_weapons.h"
 #include "game/scene/scene_parts.h"
 #include "game/screens/in_game_panel.h"
 #include "platform/animation/tween.h"
