@@ -58,6 +58,10 @@ struct ServerConfig {
     int64_t serverTimeOffsetMs = 0;  // added to the server clock, for clients that test skew
     std::vector<GameConfig> games;
     FaultConfig faults;
+    // Origins ("http://127.0.0.1:8080") whose pages may call the server from a browser: a request
+    // naming another origin is refused (403) and stores nothing; one naming none (a program) is
+    // served.
+    std::vector<std::string> allowedOrigins;
 
     const GameConfig* FindGame(int64_t gameId) const;
 };
@@ -65,5 +69,8 @@ struct ServerConfig {
 // Throws std::runtime_error naming the file and the field when the config is unusable: a file
 // that cannot be read with the reason, text that is not JSON with its line and column.
 ServerConfig LoadServerConfig(const std::string& path);
+// Why the text is no origin (scheme "http" or "https", a host, an optional port, nothing after);
+// empty when it is one.
+std::string OriginProblem(const std::string& origin);
 FaultConfig ParseFaults(const nlohmann::ordered_json& block);  // throws std::runtime_error
 nlohmann::ordered_json FaultsToJson(const FaultConfig& faults);
