@@ -19,7 +19,7 @@
 #include "app/run_journal.h"
 #include "app/scenes/scene_catalog.h"
 #include "app/startup_hooks.h"
-#include "game/flow/in_game_controller.h"
+#include "app/window_figures.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -240,38 +240,21 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shot
     return ran;
 }
 
-// The first frame drawn after the first game started is the first a player can play: said once
-// on stdout with the real time since the program started (the page and the figures read it).
-class PlayableWatch {
-public:
-    PlayableWatch() { InGameController::GameStarted.Subscribe(this, &PlayableWatch::OnGameStarted); }
-    ~PlayableWatch() { InGameController::GameStarted.Unsubscribe(this, &PlayableWatch::OnGameStarted); }
-    void AfterFrame(int frame) {
-        if (!_started || _said) return;
-        _said = true;
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - kStart).count();
-        std::printf("first playable frame: frame %d, %.2f s after the start\n", frame, seconds);
-        std::fflush(stdout);
-    }
-
-private:
-    static inline const auto kStart = std::chrono::steady_clock::now();
-    bool _started = false, _said = false;
-    void OnGameStarted() { _started = true; }
-};
-
 // The window's frames run in the target's loop (platform/device/window_loop.h). In the browser
 // the loop outlives this call, so the frame keeps what it uses by value.
 int RunWindow(Engine& engine, RenderSystem& render, const Options& o, int shotFrame) {
     auto ran = std::make_shared<int>(0);
-    auto playable = std::make_shared<PlayableWatch>();
-    RunWindowLoop([&engine, &render, ran, playable, frames = o.frames, shotFrame, screenshot = o.screenshot] {
-        if (engine.QuitRequested() || (frames && *ran >= *frames)) return false;
+    auto figures = std::make_shared<WindowFigures>();
+    RunWindowLoop([&engine, &render, ran, figures, frames = o.frames, shotFrame, screenshot = o.screenshot] {
+        if (engine.QuitRequested() || (frames && *ran >= *frames)) {
+            figures->SayFrameTimes();
+            return false;
+        }
+        figures->FrameStarts();
         render.PollEvents();
         engine.Frame();
         ++*ran;
-        playable->AfterFrame(*ran);
+        figures->FrameEnded(*ran);
         if (*ran == shotFrame && !render.SaveScreenshot(screenshot))
             throw RunError("the screenshot could not be written to " + screenshot);
         return true;

@@ -27,6 +27,12 @@ void PersistDataFolder() {
         return;
     }
     s_copying = true;
-    EM_ASM(FS.syncfs(
-        false, function(error) { Module._DataFolderCopied(error ? 1 : 0); }););
+    // Module.dataFolderCopies counts the copies done, for the page's test.
+    EM_ASM({
+        FS.syncfs(
+            false, function(error) {
+                Module.dataFolderCopies = (Module.dataFolderCopies || 0) + 1;
+                Module._DataFolderCopied(error ? 1 : 0);
+            });
+    });
 }
