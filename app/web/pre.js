@@ -17,7 +17,7 @@ Module.preRun = (Module.preRun || []).concat(function () {
 (function () {
   var args = ['--data=/persist/ragdoll-blast'];
   var query = new URLSearchParams(window.location.search);
-  ['autoplay', 'seed', 'gm-url', 'scene', 'log-level', 'game.startLevel'].forEach(function (name) {
+  ['autoplay', 'seed', 'gm-url', 'scene', 'log-level', 'frames', 'game.startLevel'].forEach(function (name) {
     if (!query.has(name)) return;
     var value = query.get(name);
     args.push(value === '' ? '--' + name : '--' + name + '=' + value);

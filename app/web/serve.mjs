@@ -4,7 +4,7 @@
 // startPageServer and startGmServer.
 //   node app/web/serve.mjs --root build/web/bin --gm-server build/release/bin/gm-server [--port N]
 import { spawn } from 'node:child_process';
-import { createReadStream, mkdtempSync, statSync } from 'node:fs';
+import { createReadStream, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve, sep } from 'node:path';
@@ -61,8 +61,8 @@ export function startPageServer({ root, port = 0 }) {
   });
 }
 
-// gm-server on a free loopback port with its own database, admitting `origin`. Resolves with
-// { process, url } once it listens.
+// gm-server on a free loopback port with its database in `folder`, admitting `origin`. Resolves
+// with { process, url, folder } once it listens.
 export function startGmServer({ program, origin, debugApi = false, folder = mkdtempSync(join(tmpdir(), 'gm-web-')) }) {
   const args = ['--port', '0', '--db', join(folder, 'gm-server.db'), '--allow-origin', origin];
   if (debugApi) args.push('--debug-api');
@@ -74,7 +74,7 @@ export function startGmServer({ program, origin, debugApi = false, folder = mkdt
     child.stdout.on('data', (chunk) => {
       out += chunk;
       const m = /listening on ([\d.]+):(\d+)/.exec(out);
-      if (m) done({ process: child, url: `http://${m[1]}:${m[2]}` });
+      if (m) done({ process: child, url: `http://${m[1]}:${m[2]}`, folder });
     });
   });
 }
@@ -88,8 +88,11 @@ async function main() {
   const { origin } = await startPageServer({ root: option('--root', 'build/web/bin'), port: Number(option('--port', 0)) });
   const gm = await startGmServer({ program: option('--gm-server', 'build/release/bin/gm-server'), origin });
   const stop = () => {
+    gm.process.once('exit', () => {
+      rmSync(gm.folder, { recursive: true, force: true });
+      process.exit(0);
+    });
     gm.process.kill('SIGTERM');
-    process.exit(0);
   };
   process.on('SIGINT', stop);
   process.on('SIGTERM', stop);

@@ -1,7 +1,28 @@
-// What the HTTP client's two backends share: the form body and the settings they read.
+// What the HTTP client's two backends share: the form body, the requests, their poll in the
+// engine's frame and the settings they read.
 #include "platform/net/http.h"
 
+#include "platform/core/engine.h"
 #include "platform/core/settings.h"
+#include "platform/net/http_client.h"
+
+namespace {
+
+// Cleared when the engine that runs our poll goes away, so the next engine gets one again.
+bool s_stageRegistered = false;
+struct StageToken {
+    ~StageToken() { s_stageRegistered = false; }
+};
+
+// The backend's transfers advance in the engine's input stage.
+void EnsurePolled() {
+    if (s_stageRegistered) return;
+    s_stageRegistered = true;
+    auto token = std::make_shared<StageToken>();
+    Engine::Current().AddStage(FrameStage::Input, [token] { Http::Poll(); });
+}
+
+}  // namespace
 
 // ---- HttpForm ---------------------------------------------------------------------------
 
@@ -38,6 +59,22 @@ std::string HttpForm::Encode() const {
     }
     return out;
 }
+
+// ---- HttpRequest ------------------------------------------------------------------------
+
+HttpRequest::HttpRequest(HttpPostDefinition definition)
+    : _definition(std::move(definition)), _body(_definition.form.Encode()) {}
+
+HttpRequest::~HttpRequest() = default;
+
+std::shared_ptr<HttpRequest> HttpRequest::Post(HttpPostDefinition definition) {
+    std::shared_ptr<HttpRequest> request(new HttpRequest(std::move(definition)));
+    EnsurePolled();
+    HttpBackend::Start(request);
+    return request;
+}
+
+void HttpRequest::Abort() { HttpBackend::Abort(*this); }
 
 // ---- Http -------------------------------------------------------------------------------
 

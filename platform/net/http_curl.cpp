@@ -1,23 +1,11 @@
 // The HTTP client on libcurl's multi interface: one multi handle for the process, polled in the
 // engine's input stage, so transfers never block a frame and finish on the main thread.
-#include "platform/net/http.h"
+#include "platform/net/http_client.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <unordered_map>
-
-#include "platform/core/engine.h"
-
-namespace {
-
-// Cleared when the engine that runs our poll goes away, so the next engine gets one again.
-bool s_stageRegistered = false;
-struct StageToken {
-    ~StageToken() { s_stageRegistered = false; }
-};
-
-}  // namespace
 
 class HttpClient {
 public:
@@ -49,38 +37,14 @@ private:
     CURLM* _multi = nullptr;
     std::unordered_map<CURL*, std::shared_ptr<HttpRequest>> _active;
 
-    static void EnsurePolled();
     void Configure(HttpRequest& request, CURL* easy);
     void Finish(CURL* easy, CURLcode result);
     void Release(HttpRequest& request);
 };
 
-// ---- HttpRequest ------------------------------------------------------------------------
-
-HttpRequest::HttpRequest(HttpPostDefinition definition)
-    : _definition(std::move(definition)), _body(_definition.form.Encode()) {}
-
-HttpRequest::~HttpRequest() = default;
-
-std::shared_ptr<HttpRequest> HttpRequest::Post(HttpPostDefinition definition) {
-    std::shared_ptr<HttpRequest> request(new HttpRequest(std::move(definition)));
-    HttpClient::Get().Start(request);
-    return request;
-}
-
-void HttpRequest::Abort() { HttpClient::Get().Abort(*this); }
-
 // ---- HttpClient -------------------------------------------------------------------------
 
-void HttpClient::EnsurePolled() {
-    if (s_stageRegistered) return;
-    s_stageRegistered = true;
-    auto token = std::make_shared<StageToken>();
-    Engine::Current().AddStage(FrameStage::Input, [token] { Http::Poll(); });
-}
-
 void HttpClient::Start(const std::shared_ptr<HttpRequest>& request) {
-    EnsurePolled();
     CURL* easy = curl_easy_init();
     if (!easy) {
         request->_error = "could not create a transfer";
@@ -220,6 +184,11 @@ void HttpClient::Release(HttpRequest& request) {
     curl_slist_free_all(static_cast<curl_slist*>(request._headers));
     request._headers = nullptr;
 }
+
+// ---- The backend -----------------------------------------------------------------------
+
+void HttpBackend::Start(const std::shared_ptr<HttpRequest>& request) { HttpClient::Get().Start(request); }
+void HttpBackend::Abort(HttpRequest& request) { HttpClient::Get().Abort(request); }
 
 // ---- Http -------------------------------------------------------------------------------
 

@@ -10,15 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/core/engine.h"
-#include "platform/net/http.h"
+#include "platform/net/http_client.h"
 
 namespace {
-
-bool s_stageRegistered = false;
-struct StageToken {
-    ~StageToken() { s_stageRegistered = false; }
-};
 
 const char* const kHeaders[] = {"Content-Type", "application/x-www-form-urlencoded", nullptr};
 
@@ -40,37 +34,13 @@ private:
     std::unordered_map<emscripten_fetch_t*, std::shared_ptr<HttpRequest>> _active;
     std::vector<emscripten_fetch_t*> _ended;  // called back, finished in the next poll
 
-    static void EnsurePolled();
     static void Ended(emscripten_fetch_t* fetch) { Get()._ended.push_back(fetch); }
     void Finish(emscripten_fetch_t* fetch);
 };
 
-// ---- HttpRequest ------------------------------------------------------------------------
-
-HttpRequest::HttpRequest(HttpPostDefinition definition)
-    : _definition(std::move(definition)), _body(_definition.form.Encode()) {}
-
-HttpRequest::~HttpRequest() = default;
-
-std::shared_ptr<HttpRequest> HttpRequest::Post(HttpPostDefinition definition) {
-    std::shared_ptr<HttpRequest> request(new HttpRequest(std::move(definition)));
-    HttpClient::Get().Start(request);
-    return request;
-}
-
-void HttpRequest::Abort() { HttpClient::Get().Abort(*this); }
-
 // ---- HttpClient -------------------------------------------------------------------------
 
-void HttpClient::EnsurePolled() {
-    if (s_stageRegistered) return;
-    s_stageRegistered = true;
-    auto token = std::make_shared<StageToken>();
-    Engine::Current().AddStage(FrameStage::Input, [token] { Http::Poll(); });
-}
-
 void HttpClient::Start(const std::shared_ptr<HttpRequest>& request) {
-    EnsurePolled();
     const HttpPostDefinition& def = request->_definition;
     if (def.url.rfind("http://", 0) != 0 && def.url.rfind("https://", 0) != 0) {
         request->_error = "unsupported protocol in " + def.url;
@@ -146,6 +116,11 @@ void HttpClient::Abort(HttpRequest& request) {
     request._done = true;
     request.Completed.Raise(request);
 }
+
+// ---- The backend -----------------------------------------------------------------------
+
+void HttpBackend::Start(const std::shared_ptr<HttpRequest>& request) { HttpClient::Get().Start(request); }
+void HttpBackend::Abort(HttpRequest& request) { HttpClient::Get().Abort(request); }
 
 // ---- Http -------------------------------------------------------------------------------
 

@@ -1,10 +1,11 @@
 // The browser build played in headless chromium (Debian's), driven over the DevTools protocol:
 // the page is served from loopback with gm-server beside it on another origin. Checks, in order:
 // an error panel where WebGL 2 is missing; the first playable frame; a press held on the field
-// makes a blast (the pixels around the aim point change far beyond the idle crowd's sway) and
+// makes a blast (the pixels around the aim point change well beyond the idle crowd's sway) and
 // lets the sound start; the bot plays a level; a reload keeps the coins and the level (the bot's
 // next level starts at the next level, on the balance the last one left); gm-server holds each
-// play once. Writes screenshots at 390x844 and 1280x720, and the page's figures as JSON.
+// play once and refuses a page of another origin; a damaged store is moved aside. Writes
+// screenshots at 390x844 and 1280x720, and the page's figures as JSON.
 //   node tests/web/browser_test.mjs PAGE_FOLDER GM_SERVER [SCREENSHOT_FOLDER] [FIGURES_FILE]
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -22,6 +23,7 @@ if (!pageFolder || !gmProgram) {
 // Bounds for events, never expected durations: software GL on a loaded machine is slow.
 const kStartBound = 180_000;
 const kLevelBound = 600_000;
+const kFigureFrames = 600;
 
 let failures = 0;
 let passes = 0;
@@ -43,8 +45,7 @@ function chromiumPath() {
 function launch(extra = []) {
   const args = ['--headless=new', '--enable-unsafe-swiftshader', '--use-angle=swiftshader',
     '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-    // As phones and desktop browsers do by default: sound waits for a gesture.
-    '--autoplay-policy=user-gesture-required', ...extra];
+    ...extra];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   return chromium.launch({ executablePath: chromiumPath(), chromiumSandbox: true, args });
 }
@@ -144,27 +145,35 @@ async function main() {
       await page.screenshot({ path: join(shotFolder, 'web_phone.png') });
     }
 
-    // A press held on the field, a little below the middle of the screen where the disc is.
-    const aim = { x: 195, y: 480 };
-    const half = 70;
+    // A press held on the field, at the crowd in the middle of the disc, above the tutorial's hand.
+    const aim = { x: 195, y: 440 };
+    const half = 60;
+    const isBlast = (share, idleShare) => share - idleShare > 0.08;
     const calm0 = await page.screenshot();
     await page.waitForTimeout(1000);
     const calm1 = await page.screenshot();
     const idle = await changedShare(page, calm0, calm1, aim.x, aim.y, half);
-    const audioBefore = await page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'none');
+    // Headless chromium lets any page play sound; the audio context is put back in the state a
+    // phone's browser keeps it in until a gesture.
+    const audioBefore = await page.evaluate(async () => {
+      const context = Module.SDL2?.audioContext;
+      if (context) await context.suspend();
+      return context ? context.state : 'none';
+    });
     await page.mouse.move(aim.x, aim.y);
     await page.mouse.down();
     let blast = 0;
     const pressEnds = Date.now() + 60_000;
     while (Date.now() < pressEnds) {
       blast = await changedShare(page, calm1, await page.screenshot(), aim.x, aim.y, half);
-      if (blast > Math.max(0.05, 4 * idle)) break;
+      if (isBlast(blast, idle)) break;
     }
     await page.mouse.up();
-    check(blast > Math.max(0.05, 4 * idle), 'a press held on the field makes a blast',
+    check(isBlast(blast, idle), 'a press held on the field makes a blast',
       `${(100 * blast).toFixed(1)}% of the pixels around the aim point changed, ${(100 * idle).toFixed(1)}% while idle`);
-    const audioAfter = await page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'none');
-    check(audioBefore !== 'running' && audioAfter === 'running', 'the sound starts with the first touch',
+    const audioAfter = await page.waitForFunction(() => Module.SDL2?.audioContext?.state === 'running', null,
+      { timeout: 10_000, polling: 100 }).then(() => 'running', () => page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'none'));
+    check(audioBefore === 'suspended' && audioAfter === 'running', 'the sound starts with the first touch',
       `audio ${audioBefore} before, ${audioAfter} after`);
 
     // The bot plays one level; its line names the level and the balance it left.
@@ -225,13 +234,26 @@ async function main() {
       await page.screenshot({ path: join(shotFolder, 'web_desktop.png') });
     }
 
+    // A damaged store in IndexedDB is moved aside and the game starts afresh, as on the desktop.
+    await page.evaluate(async () => {
+      const folder = '/persist/ragdoll-blast';
+      for (const name of FS.readdir(folder))
+        if (name.startsWith('prefs.sqlite')) FS.unlink(`${folder}/${name}`);
+      FS.writeFile(`${folder}/prefs.sqlite`, 'not a database '.repeat(512));
+      await new Promise((done) => FS.syncfs(false, done));
+    });
+    await page.reload();
+    await playable(page);
+    const aside = await page.evaluate(() => window.gamePage.lines.find((l) => /is damaged .*moved to/.test(l)) || '');
+    check(aside !== '', 'a damaged store is moved aside and the game plays on', aside.trim());
+
+    await context.close();  // one game at a time: software GL shares the machine
     if (figuresFile) {
-      // The 40-character level under the bot, on a fresh context.
+      // The 40-character level under the bot, its first 600 frames, on a fresh context.
       const arena = await browser.newContext({ viewport: { width: 390, height: 844 } });
       const arenaPage = await arena.newPage();
-      await arenaPage.goto(pageUrl(origin, gm.url, '&autoplay=1&game.startLevel=12&seed=1'));
-      await playable(arenaPage);
-      figures.arenaLevel = await waitForLine(arenaPage, /^level \d+ \(/, kLevelBound);
+      await arenaPage.goto(pageUrl(origin, gm.url, `&autoplay=1&game.startLevel=12&seed=1&frames=${kFigureFrames}`));
+      figures.arenaPlayableMs = Math.round(await playable(arenaPage));
       figures.arenaFrameTimes = await waitForLine(arenaPage, /^frame times:/, kLevelBound);
       await arena.close();
       writeFileSync(figuresFile, `${JSON.stringify(figures, null, 2)}\n`);
