@@ -14,10 +14,14 @@ WindowFigures::~WindowFigures() {
     InGameController::GameStarted.Unsubscribe(this, &WindowFigures::OnGameStarted);
 }
 
-void WindowFigures::FrameStarts() { _frameStart = std::chrono::steady_clock::now(); }
+void WindowFigures::FrameStarts() {
+    _frameStart = std::chrono::steady_clock::now();
+    if (_frames == 0) _firstFrameStart = _frameStart;
+}
 
 void WindowFigures::FrameEnded(int frame) {
     const auto now = std::chrono::steady_clock::now();
+    _lastFrameEnd = now;
     const double ms = std::chrono::duration<double, std::milli>(now - _frameStart).count();
     ++_bins[std::min(kBins - 1, static_cast<size_t>(ms / kBinMs))];
     ++_frames;
@@ -41,8 +45,11 @@ double WindowFigures::PercentileMs(double fraction) const {
 
 void WindowFigures::SayFrameTimes() const {
     if (_frames == 0) return;
-    std::printf("frame times: %llu frames, mean %.2f ms, median %.2f ms, 95th percentile %.2f ms\n",
-                static_cast<unsigned long long>(_frames), _totalMs / static_cast<double>(_frames),
-                PercentileMs(0.5), PercentileMs(0.95));
+    const double seconds = std::chrono::duration<double>(_lastFrameEnd - _firstFrameStart).count();
+    std::printf(
+        "frame times: %llu frames, mean %.2f ms, median %.2f ms, 95th percentile %.2f ms; %.1f frames "
+        "per second\n",
+        static_cast<unsigned long long>(_frames), _totalMs / static_cast<double>(_frames), PercentileMs(0.5),
+        PercentileMs(0.95), seconds > 0 ? static_cast<double>(_frames) / seconds : 0.0);
     std::fflush(stdout);
 }

@@ -1,6 +1,7 @@
 // What a window run says about its own speed, on stdout: the first playable frame (the first
 // frame drawn after the first game started, with the real time since the program started), and
-// at the end the frame times (mean, median, 95th percentile of the work per frame). The page
+// at the end the frame times (mean, median, 95th percentile of the work per frame, and the frames
+// per real second from the first frame's start to the last one's end). The page
 // and the figures in bench/README.md read these lines, the same on the desktop and in the browser.
 #pragma once
 
@@ -27,7 +28,7 @@ private:
     std::array<uint32_t, kBins> _bins{};
     uint64_t _frames = 0;
     double _totalMs = 0;
-    std::chrono::steady_clock::time_point _frameStart;
+    std::chrono::steady_clock::time_point _frameStart, _firstFrameStart, _lastFrameEnd;
     bool _started = false, _said = false;
 
     void OnGameStarted() { _started = true; }
