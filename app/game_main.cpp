@@ -320,9 +320,13 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
         throw RunError(std::string(e.what()) +
                        (o.headless ? "" : "; without a display, run with --headless"));
     }
-    // Sound in a window only; M mutes it.
+    // Sound in a window, and headless only when asked ("audio.backend"), on the manual clock's
+    // time there; M mutes it.
     auto audio = std::make_unique<AudioSystem>(AudioDefinition{
-        .backend = o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer, .muteKey = KeyCode::M});
+        .backend =
+            AudioSystem::BackendFromSettings(o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer),
+        .clock = o.headless ? AudioClock::Game : AudioClock::Device,
+        .muteKey = KeyCode::M});
     OpenDataFolder();
     engine->LoadScene(buildScene);
     RunStartupHooks();
