@@ -1,8 +1,8 @@
 // The browser build played in headless chromium (Debian's), driven over the DevTools protocol:
 // the page is served from loopback with gm-server beside it on another origin. Checks, in order:
-// an error panel where WebGL 2 is missing; the first playable frame; a press held on the field
+// an error panel where WebGL 2 is missing; the first playable frame; a finger held on the field
 // makes a blast (the pixels around the aim point change well beyond the idle crowd's sway) and
-// lets the sound start; the bot plays a level; a reload keeps the coins and the level (the bot's
+// lets the sound start; the canvas follows a turn to landscape and back; the bot plays a level; a reload keeps the coins and the level (the bot's
 // next level starts at the next level, on the balance the last one left); gm-server holds each
 // play once and refuses a page of another origin; a damaged store is moved aside. Writes
 // screenshots at 390x844 and 1280x720, and the page's figures as JSON.
@@ -122,7 +122,7 @@ async function main() {
 
     const browser = await launch();
     browsers.push(browser);
-    const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true });
     const page = await context.newPage();
     page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
     page.on('console', (m) => {
@@ -160,21 +160,33 @@ async function main() {
       if (context) await context.suspend();
       return context ? context.state : 'none';
     });
-    await page.mouse.move(aim.x, aim.y);
-    await page.mouse.down();
+    // A finger, as on a phone: the touch stays down until it is lifted.
+    const touch = await context.newCDPSession(page);
+    await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [aim] });
     let blast = 0;
     const pressEnds = Date.now() + 60_000;
     while (Date.now() < pressEnds) {
       blast = await changedShare(page, calm1, await page.screenshot(), aim.x, aim.y, half);
       if (isBlast(blast, idle)) break;
     }
-    await page.mouse.up();
-    check(isBlast(blast, idle), 'a press held on the field makes a blast',
+    await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    check(isBlast(blast, idle), 'a finger held on the field makes a blast',
       `${(100 * blast).toFixed(1)}% of the pixels around the aim point changed, ${(100 * idle).toFixed(1)}% while idle`);
     const audioAfter = await page.waitForFunction(() => Module.SDL2?.audioContext?.state === 'running', null,
       { timeout: 10_000, polling: 100 }).then(() => 'running', () => page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'none'));
     check(audioBefore === 'suspended' && audioAfter === 'running', 'the sound starts with the first touch',
       `audio ${audioBefore} before, ${audioAfter} after`);
+
+    // Turned to landscape and back: the canvas's drawing buffer follows the page (pixel ratio 1).
+    for (const [width, height] of [[844, 390], [390, 844]]) {
+      await page.setViewportSize({ width, height });
+      const followed = await page.waitForFunction(([w, h]) => {
+        const canvas = document.getElementById('canvas');
+        return canvas.width === w && canvas.height === h;
+      }, [width, height], { timeout: 30_000, polling: 100 }).then(() => true, () => false);
+      check(followed, `the canvas follows the page to ${width}x${height}`,
+        await page.evaluate(() => `${canvas.width}x${canvas.height}`));
+    }
 
     // The bot plays one level; its line names the level and the balance it left.
     const copiesBefore = await page.evaluate(() => Module.dataFolderCopies || 0);
