@@ -538,7 +538,7 @@ TEST_F(GmServerTest, PagesOfAnAllowedOriginGetCorsAnswersAndOthersAreRefusedStor
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, c.status);
         EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), c.admitted ? c.origin : "");
-        if (c.admitted) EXPECT_EQ(answer->get_header_value("Vary"), "Origin");
+        EXPECT_EQ(answer->get_header_value("Vary"), c.admitted ? "Origin" : "");
         if (c.admitted && c.preflight) {
             EXPECT_NE(answer->get_header_value("Access-Control-Allow-Methods").find("POST"),
                       std::string::npos);
