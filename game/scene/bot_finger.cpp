@@ -23,7 +23,6 @@
 #include "game/weapons/weapon_controller.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
-#include "platform/net/http.h"
 #include "platform/render/camera.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
@@ -34,10 +33,6 @@
 namespace {
 
 constexpr float kInward = 1.4f;  // a blast this far inside its target pushes it outwards
-// Before the program ends, reports of the last level get this long to start, and at most the
-// longer time to be answered (real seconds).
-constexpr double kQuitSettleSeconds = 1;
-constexpr double kQuitWaitSeconds = 5;
 
 Vector2 Centre(const Button& button) {
     const auto& rect = static_cast<const RectTransform&>(button.transform());
@@ -130,15 +125,11 @@ void BotFinger::OnGameEnded(bool success) {
         std::fflush(stdout);
     }
     if (LevelPlayed.HasListeners()) LevelPlayed.Raise(_current);
-    if (_d.levels >= 0 && static_cast<int>(_reports.size()) >= _d.levels && _d.quitWhenDone) {
-        _quitPending = true;
-        _quitAsked = Time::RealtimeSinceStartup();
-    }
 }
 
 void BotFinger::Update() {
-    if (_quitPending) {
-        QuitWhenQuiet();
+    if (Done()) {
+        Lift();
         return;
     }
     PanelManager* panels = Nav::Panel();
@@ -248,12 +239,4 @@ void BotFinger::PressGameOverButton() {
     EventSystem::Current().QueuePointerDown(at);
     EventSystem::Current().QueuePointerUp(at);
     _pressedButton = true;
-}
-
-// Reports of the last level (its progress) are let through before the program ends.
-void BotFinger::QuitWhenQuiet() {
-    const double waited = Time::RealtimeSinceStartup() - _quitAsked;
-    if (waited < kQuitSettleSeconds || (Http::InFlight() > 0 && waited < kQuitWaitSeconds)) return;
-    _quitPending = false;
-    Engine::Current().Quit();
 }

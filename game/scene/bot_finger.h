@@ -2,7 +2,7 @@
 // still in the field, moved on to another after every shot and lifted when the level is
 // complete. At a level's start it buys, through the weapon bar, a weapon it can afford; on the
 // game-over panel it presses the claim or retry button. It reports every level played and,
-// after the levels asked for, ends the program.
+// after the levels asked for, rests and says it is done (the program then ends the run).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,6 @@ struct BotFingerDefinition {
     bool buyWeapons = true;
     float pressDelay = 0.4f;  // real seconds the game-over panel is shown before the press
     bool printLevels = true;  // a line per level on stdout
-    bool quitWhenDone = true;
 };
 
 struct LevelReport {
@@ -50,6 +49,8 @@ public:
 
     const std::vector<LevelReport>& Reports() const { return _reports; }
     int Levels() const { return _d.levels; }
+    // It has played the levels asked for and touches nothing any more.
+    bool Done() const { return _d.levels >= 0 && static_cast<int>(_reports.size()) >= _d.levels; }
     bool FingerDown() const { return _down; }
     Event<const LevelReport&> LevelPlayed;
 
@@ -72,8 +73,6 @@ private:
     bool _pressedButton = false;
     bool _shopped = false;
     bool _shotSinceTarget = false;
-    bool _quitPending = false;
-    double _quitAsked = 0;
 
     int _balance = 0;  // the last balance seen, to tell earnings from spending
 
@@ -87,5 +86,4 @@ private:
     bool Shop();
     void Lift();
     void PressGameOverButton();
-    void QuitWhenQuiet();
 };
