@@ -1,11 +1,93 @@
 #include "platform/storage/line_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 bool EndsInACutLine(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || info.st_size == 0) return false;
     char last = '\n';
     return ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+}
+
+namespace {
+
+int OpenForAppending(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    return ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+}  // namespace
+
+bool LineFile::Append(std::string_view line, bool add) {
+    if (add) {
+        _kept.append(line).push_back('\n');
+        // A disk that stays full must not take all memory: the oldest lines go first.
+        while (_kept.size() > kMaxKeptBytes) {
+            const size_t end = _kept.find('\n');
+            _kept.erase(0, end == std::string::npos ? _kept.size() : end + 1);
+            ++_dropped;
+        }
+    }
+    if (_kept.empty()) return true;
+    int fd = OpenForAppending(_d.path);
+    if (fd < 0) {
+        Fail(std::strerror(errno));
+        return false;
+    }
+    Rotate(fd);
+    if (fd < 0) {
+        Fail(std::strerror(errno));
+        return false;
+    }
+    // After a line a kill (or a full disk) cut short, these start on a line of their own.
+    const std::string text = EndsInACutLine(fd) ? "\n" + _kept : _kept;
+    ssize_t written = 0;
+    do {
+        written = ::write(fd, text.data(), text.size());
+    } while (written < 0 && errno == EINTR);
+    const int error = errno;
+    ::close(fd);
+    if (written < 0 || static_cast<size_t>(written) != text.size()) {
+        // A short write leaves a cut line behind: every line it did not finish goes again whole.
+        const size_t prefix = text.size() - _kept.size();
+        const size_t done = written > 0 && static_cast<size_t>(written) > prefix ? written - prefix : 0;
+        if (const size_t last = done > 0 ? _kept.rfind('\n', done - 1) : std::string::npos;
+            last != std::string::npos)
+            _kept.erase(0, last + 1);
+        Fail(written < 0 ? std::string(std::strerror(error))
+                         : "a short write (" + std::to_string(written) + " of " +
+                               std::to_string(text.size()) + " bytes)");
+        return false;
+    }
+    _kept.clear();
+    if (_failing) {
+        _failing = false;
+        if (_d.report) _d.report({});
+    }
+    return true;
+}
+
+void LineFile::Rotate(int& fd) {
+    if (_d.maxBytes == 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size == 0) return;
+    if (static_cast<size_t>(info.st_size) + _kept.size() <= _d.maxBytes) return;
+    ::close(fd);
+    std::error_code ignored;
+    std::filesystem::rename(_d.path, _d.path + ".1", ignored);
+    fd = OpenForAppending(_d.path);
+}
+
+void LineFile::Fail(const std::string& problem) {
+    if (_failing) return;
+    _failing = true;
+    if (_d.report) _d.report(problem);
 }
