@@ -225,10 +225,28 @@ void AddOptions(CLI::App& app, Options& o) {
     app.footer(SceneList() + "\n" + kSettingsHelp);
 }
 
+// A stand-in data folder, removed with all in it when the run ends: nothing it holds is kept.
+class StandInFolder {
+public:
+    StandInFolder() = default;
+    StandInFolder(const StandInFolder&) = delete;
+    StandInFolder& operator=(const StandInFolder&) = delete;
+    ~StandInFolder() {
+        if (_path.empty()) return;
+        Prefs::Close();
+        std::error_code ignored;
+        fs::remove_all(_path, ignored);
+    }
+    void Take(std::string path) { _path = std::move(path); }
+
+private:
+    std::string _path;
+};
+
 // The data folder, opened before the scene. One that cannot be created or written is no reason
-// to stop: the run says so and plays on in a fresh folder of its own, which no later run reads.
-// A folder another copy of the game has open still stops the start.
-void OpenDataFolder() {
+// to stop: the run says so and plays on in a fresh folder of its own, which no later run reads
+// and the run removes at its end. A folder another copy of the game has open still stops the start.
+void OpenDataFolder(StandInFolder& standInFolder) {
     const std::string folder = Prefs::DataFolder();
     try {
         Prefs::Open(folder);
@@ -237,6 +255,7 @@ void OpenDataFolder() {
     } catch (const PrefsError& e) {
         std::string standIn = (fs::temp_directory_path() / "ragdoll-blast-data-XXXXXX").string();
         if (!::mkdtemp(standIn.data())) throw;
+        standInFolder.Take(standIn);
         Log::Error(std::string(e.what()) + "; this run plays on with its data in \"" + standIn +
                    "\", and nothing it earns is kept");
         Settings::Set("data.dir", standIn);
@@ -385,6 +404,7 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     if (o.headless && wantsPixels) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::shared_ptr<Clock> clock;
     if (!o.headless) clock = std::make_shared<SteadyClock>();
+    StandInFolder standIn;  // outlives the engine, whose objects may still write at their end
     Engine engine({.clock = clock});
     std::optional<RenderSystem> render;
     try {
@@ -400,7 +420,7 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     // Sound in a window only; M mutes it.
     AudioSystem audio(
         {.backend = o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer, .muteKey = KeyCode::M});
-    OpenDataFolder();
+    OpenDataFolder(standIn);
     engine.LoadScene(buildScene);
     RunStartupHooks();
     RunJournal::StartFromSettings();
