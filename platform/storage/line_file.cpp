@@ -49,22 +49,27 @@ bool LineFile::Append(std::string_view line, bool add) {
     }
     // After a line a kill (or a full disk) cut short, these start on a line of their own.
     const std::string text = EndsInACutLine(fd) ? "\n" + _kept : _kept;
-    ssize_t written = 0;
-    do {
-        written = ::write(fd, text.data(), text.size());
-    } while (written < 0 && errno == EINTR);
-    const int error = errno;
+    // One write, unless the disk takes only part of it: then the rest once more, for the reason.
+    size_t written = 0;
+    int error = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
     ::close(fd);
-    if (written < 0 || static_cast<size_t>(written) != text.size()) {
-        // A short write leaves a cut line behind: every line it did not finish goes again whole.
+    if (written < text.size()) {
+        // A cut line stays behind: every line not written whole goes again, whole.
         const size_t prefix = text.size() - _kept.size();
-        const size_t done = written > 0 && static_cast<size_t>(written) > prefix ? written - prefix : 0;
+        const size_t done = written > prefix ? written - prefix : 0;
         if (const size_t last = done > 0 ? _kept.rfind('\n', done - 1) : std::string::npos;
             last != std::string::npos)
             _kept.erase(0, last + 1);
-        Fail(written < 0 ? std::string(std::strerror(error))
-                         : "a short write (" + std::to_string(written) + " of " +
-                               std::to_string(text.size()) + " bytes)");
+        Fail(std::strerror(error));
         return false;
     }
     _kept.clear();
