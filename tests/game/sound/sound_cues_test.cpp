@@ -114,7 +114,6 @@ TEST_F(SoundCuesTest, TwoLevelsTheBotPlaysSoundEveryMomentAndACoinBurstRipples) 
     const EventSubscription landed = MovingCoinAnimator::CoinArrived.Subscribe([&] { ++arrivals; });
     GameSceneDefinition definition{.levelList = kList, .autoplayLevels = 2};
     definition.bot.printLevels = false;
-    definition.bot.quitWhenDone = false;
     definition.start.playerLevel = 3;  // the katana is for sale
     definition.start.coins = 1000;
     Boot(definition);
