@@ -60,6 +60,15 @@ bool PumpUntil(Engine& engine, const std::function<bool()>& done, int maxFrames,
     return done();
 }
 
+bool PumpSettled(Engine& engine, const std::function<bool()>& done, int maxFrames, double frameSeconds) {
+    for (int frame = 0; frame < maxFrames; ++frame) {
+        if (done()) return true;
+        Http::Settle(60);
+        engine.Step(frameSeconds);
+    }
+    return done();
+}
+
 bool PumpUntilDone(Engine& engine, const HttpRequest& request, int maxFrames) {
     return PumpUntil(
         engine, [&] { return request.IsDone(); }, maxFrames);
