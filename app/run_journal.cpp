@@ -12,6 +12,7 @@
 #include "data/stats/player_stats.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 #include "platform/core/settings.h"
 #include "platform/core/time.h"
 #include "platform/storage/line_file.h"
@@ -28,10 +29,11 @@ void RunJournal::DeclareSetting() {
 void RunJournal::StartFromSettings() {
     const std::string path = Settings::GetString(FileSetting);
     if (path.empty()) return;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw std::runtime_error("the journal " + path + " cannot be opened: " + std::strerror(errno));
-    ::close(fd);
+    try {
+        ::close(OpenRegularFile(path, O_RDWR | O_CREAT | O_APPEND));
+    } catch (const FileReadError& e) {
+        throw std::runtime_error("the journal " + path + " cannot be opened: " + e.Reason());
+    }
     GameObject& object = GameObject::Create("_RunJournal");
     DontDestroyOnLoad(object);
     // After a line a killed run left cut short, this run's lines start on a line of their own; a

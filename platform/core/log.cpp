@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/core/regular_file.h"
 #include "platform/storage/line_file.h"
 
 namespace {
@@ -49,12 +50,12 @@ void Log::Write(LogType type, std::string_view message) {
 void Log::SetFile(const std::string& path) {
     LogFile().reset();
     if (path.empty()) return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Warning("cannot open log file " + path);
+    try {
+        ::close(OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT));
+    } catch (const FileReadError& e) {
+        Warning("cannot open log file " + path + ": " + e.Reason());
         return;
     }
-    ::close(fd);
     LogFile() = std::make_unique<LineFile>(LineFileDefinition{
         .path = path, .maxBytes = MaxFileBytes, .report = [path](const std::string& problem) {
             FileNote() = problem.empty() ? "the log file " + path + " is written again"

@@ -48,8 +48,13 @@ void ServiceEvents::Record(std::string_view service, std::string_view call,
 
 std::vector<nlohmann::ordered_json> ServiceEvents::Read(const std::string& path) {
     std::vector<nlohmann::ordered_json> events;
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        text = ReadRegularFile(path);
+    } catch (const FileReadError& e) {
+        if (e.Error() != ENOENT) Log::Error(std::string("Service events: ") + e.what());
+        return events;
+    }
     size_t start = 0;
     for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
         auto event =

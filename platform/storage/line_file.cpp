@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/core/regular_file.h"
+
 bool EndsInACutLine(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || info.st_size == 0) return false;
@@ -18,10 +20,16 @@ bool EndsInACutLine(int fd) {
 
 namespace {
 
-int OpenForAppending(const std::string& path) {
+// A descriptor, or -1 with the reason: a FIFO or folder in the file's place is refused by name.
+int OpenForAppending(const std::string& path, std::string& problem) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    return ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    try {
+        return OpenRegularFile(path, O_RDWR | O_APPEND | O_CREAT);
+    } catch (const FileReadError& e) {
+        problem = e.Reason();
+        return -1;
+    }
 }
 
 }  // namespace
@@ -37,14 +45,11 @@ bool LineFile::Append(std::string_view line, bool add) {
         }
     }
     if (_kept.empty()) return true;
-    int fd = OpenForAppending(_d.path);
+    std::string problem;
+    int fd = OpenForAppending(_d.path, problem);
+    if (fd >= 0) Rotate(fd, problem);
     if (fd < 0) {
-        Fail(std::strerror(errno));
-        return false;
-    }
-    Rotate(fd);
-    if (fd < 0) {
-        Fail(std::strerror(errno));
+        Fail(problem);
         return false;
     }
     // After a line a kill (or a full disk) cut short, these start on a line of their own.
@@ -80,7 +85,7 @@ bool LineFile::Append(std::string_view line, bool add) {
     return true;
 }
 
-void LineFile::Rotate(int& fd) {
+void LineFile::Rotate(int& fd, std::string& problem) {
     if (_d.maxBytes == 0) return;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || info.st_size == 0) return;
@@ -88,7 +93,7 @@ void LineFile::Rotate(int& fd) {
     ::close(fd);
     std::error_code ignored;
     std::filesystem::rename(_d.path, _d.path + ".1", ignored);
-    fd = OpenForAppending(_d.path);
+    fd = OpenForAppending(_d.path, problem);
 }
 
 void LineFile::Fail(const std::string& problem) {

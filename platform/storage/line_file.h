@@ -49,6 +49,6 @@ private:
 
     bool Append(std::string_view line, bool add);
     // Renames the full file aside when the kept lines would take it past the cap.
-    void Rotate(int& fd);
+    void Rotate(int& fd, std::string& problem);
     void Fail(const std::string& problem);
 };
