@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 #include "platform/storage/line_file.h"
 #include "platform/storage/prefs.h"
 
