@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -31,10 +32,15 @@ void WriteLine(std::FILE* to, std::string line) {
 
 }  // namespace
 
+bool Log::Wants(LogType type) {
+    return static_cast<int>(type) >= static_cast<int>(s_stderrLevel) ||
+           (type != LogType::Debug && LogFile()) || MessageLogged.HasListeners();
+}
+
 void Log::Write(LogType type, std::string_view message) {
-    if (s_stderr && static_cast<int>(type) >= static_cast<int>(s_stderrLevel))
-        WriteLine(stderr, LogLineSinceStart(type, SecondsSinceProgramStart(), message));
-    if (auto& file = LogFile()) {
+    const bool shown = static_cast<int>(type) >= static_cast<int>(s_stderrLevel);
+    if (s_stderr && shown) WriteLine(stderr, LogLineSinceStart(type, SecondsSinceProgramStart(), message));
+    if (auto& file = LogFile(); file && (type != LogType::Debug || shown)) {
         file->Append(LogLineAt(type, std::chrono::system_clock::now(), message));
         // The file's own trouble goes to stderr and the listeners, not to the file.
         if (std::optional<std::string> note = std::exchange(FileNote(), std::nullopt)) {

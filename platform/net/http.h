@@ -120,4 +120,8 @@ public:
     // The longest one poll spent in the transfers themselves (not in completion handlers), in
     // seconds: a poll never waits for the network, so this stays far below any network delay.
     static double LongestPoll();
+
+    // Raised for every request that ended with an answer or a transport failure (not an abort),
+    // after its own Completed: who watches a server's reachability watches here.
+    static inline Event<const HttpRequest&> RequestFinished;
 };
