@@ -43,16 +43,20 @@ void BuildCamera(GameScene& scene) {
     scene.camera = &camera.AddComponent<Camera>({.fieldOfView = 60.0f});
     camera.AddComponent<CameraBrain>();
 
-    // The rig the weapons shake.
+    // The rig the weapons shake: a blast at the weapons' gain of 3 jolts the field by some 15
+    // pixels of a 960-pixel screen and has rung out within a quarter of a second, before the
+    // katana's next blast lands.
     GameObject& rig = GameObject::Create("Gameplay Camera");
     rig.transform().SetPosition(kCameraPosition);
     rig.transform().LookAt(kCameraLooksAt);
     rig.AddComponent<VirtualCamera>({.priority = 10, .fieldOfView = 60.0f});
     scene.cameraNoise =
         &rig.AddComponent<CameraNoise>(CameraNoise::Definition{.amplitudeGain = 0,
-                                                               .positionAmplitude = {0.12f, 0.12f, 0},
-                                                               .rotationAmplitude = {1.2f, 1.2f, 0.6f},
-                                                               .frequency = 9.0f});
+                                                               .positionAmplitude = {0.05f, 0.08f, 0},
+                                                               .rotationAmplitude = {0.45f, 0.3f, 0.2f},
+                                                               .frequency = 7.0f,
+                                                               .profile = NoiseProfile::Jolt,
+                                                               .joltDecay = 0.06f});
 }
 
 void BuildWorld() {
