@@ -6,8 +6,11 @@
 #include "game/flow/level_asset.h"
 #include "game/input/input_surface.h"
 #include "game/scene/crowd_level.h"
+#include "game/scene/field_camera.h"
 #include "game/screens/common_overlay_views.h"
 #include "game/tutorials/tutorial_views.h"
+#include "game/weapons/ui/weapon_cooldown_shower.h"
+#include "game/weapons/ui/weapon_ui_controller.h"
 #include "platform/core/settings.h"
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
@@ -50,6 +53,8 @@ void BuildCamera(GameScene& scene) {
     rig.transform().SetPosition(kCameraPosition);
     rig.transform().LookAt(kCameraLooksAt);
     rig.AddComponent<VirtualCamera>({.priority = 10, .fieldOfView = 60.0f});
+    // Framing each level's field for the screen; the shake's noise comes on top.
+    rig.AddComponent<FieldCamera>({.fieldOfView = 60.0f});
     scene.cameraNoise =
         &rig.AddComponent<CameraNoise>(CameraNoise::Definition{.amplitudeGain = 0,
                                                                .positionAmplitude = {0.05f, 0.08f, 0},
@@ -127,6 +132,35 @@ ConfettiBehaviour& BuildConfetti() {
         ConfettiBehaviour::Definition{.batches = {sides, middle}, .delayAfterSequence = 1.0f});
 }
 
+// Lays the panels' and the tutorials' parts out for the screen, portrait or landscape.
+HudPlacer& BuildHudPlacer(const GamePanels& panels, const TutorialLayer& tutorials) {
+    const auto rect = [](Component* c) {
+        return c ? dynamic_cast<RectTransform*>(&c->transform()) : nullptr;
+    };
+    const auto child = [](Component* view, const char* name) {
+        Transform* t = view ? view->transform().Find(name) : nullptr;
+        return t ? dynamic_cast<RectTransform*>(t) : nullptr;
+    };
+    return GameObject::Create("HudLayout")
+        .AddComponent<HudPlacer>(HudPlacer::Definition{
+            .kills = panels.kills,
+            .level = rect(panels.levelText),
+            .coins =
+                panels.coins.bar ? dynamic_cast<RectTransform*>(&panels.coins.bar->transform()) : nullptr,
+            .coinsLeft = panels.coins.left,
+            .coinsRight = panels.coins.right,
+            .combo = rect(panels.combo),
+            .words = rect(panels.successWords),
+            .tutorialLines = {child(tutorials.tap, "TextBand"), child(tutorials.drag, "TextBand")},
+            .tutorialHands = {child(tutorials.tap, "Hand"), child(tutorials.drag, "Hand")},
+            .barFrame = panels.barFrame,
+            .bar = panels.weaponBar.scrollView
+                       ? dynamic_cast<RectTransform*>(&panels.weaponBar.scrollView->transform())
+                       : nullptr,
+            .barContent = rect(panels.weaponBar.controller.Get()),
+            .cooldown = rect(panels.weaponBar.cooldown.Get())});
+}
+
 }  // namespace
 
 GameScene BuildGameScene(const GameSceneDefinition& definition) {
@@ -150,7 +184,9 @@ GameScene BuildGameScene(const GameSceneDefinition& definition) {
     CommonOverlayViews::Add(scene.navigation);
 
     scene.input = &CreateInputSurface({.sortingOrder = kInputOrder});
-    scene.tutorials = CreateTutorialLayer({.sortingOrder = kTutorialOrder}).controller;
+    const TutorialLayer tutorials = CreateTutorialLayer({.sortingOrder = kTutorialOrder});
+    scene.tutorials = tutorials.controller;
+    scene.hud = &BuildHudPlacer(scene.panels, tutorials);
     scene.crossfade = &BuildCrossfade();
     scene.confetti = &BuildConfetti();
 

@@ -33,6 +33,7 @@ TTutorial& View(const char* name, Transform& canvas, Vector2 touch) {
     text.SetFontSize(kTextSize);
     text.SetAlignment(TextAnchor::MiddleCenter);
     text.SetRaycastTarget(false);
+    text.SetShrinkToFit(true);
 
     RectTransform& hand = Child("Hand", view, touch, touch, {kHandSize, kHandSize});
     hand.SetPivot(kHandFingertip);

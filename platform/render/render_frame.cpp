@@ -273,6 +273,7 @@ bool FillUiDraw(UiDraw& d, const Graphic& g) {
         d.sprite.reset();
         d.slice = d.sliceUv = {0, 0, 0, 0};
         d.alignment = text->Alignment();
+        d.shrinkToFit = text->ShrinkToFit();
         d.pixelScale = r.Size().y > 0 ? glm::length(d.axisY) / r.Size().y : 1.0f;
         const Color base = text->GetColor(), tint = g.Tint();
         d.runs = text->Runs();

@@ -1,5 +1,6 @@
 // The first-person model of each weapon kind: held low on the right of the view, facing +Z,
-// with the point its projectiles leave from.
+// its parts under a body of their own (so the drawn weapon can lean less than the model
+// turns), with the point its projectiles leave from.
 #pragma once
 
 class Transform;
@@ -8,7 +9,9 @@ enum class WeaponKind { Bazooka, Katana, Dynamite, Grenade, Molotov, BaseballBat
 
 struct WeaponModel {
     Transform* model = nullptr;     // turned towards the aim point
-    Transform* aimPoint = nullptr;  // a child of the model
+    Transform* body = nullptr;      // the drawn parts, a child of the model
+    Transform* aimPoint = nullptr;  // a child of the model, out along its aim
+    float reach = 0.5f;             // the farthest the body comes from the model's origin, at scale 1
 };
 
 // Builds the model under `weapon`, whose pose is the camera's.
