@@ -281,6 +281,7 @@ void BuildGameOverPanel(NavigationScene& navigation, GamePanels& out) {
             Box("Card", frame, {.anchorMin = {0.5f, 0.52f}, .anchorMax = {0.5f, 0.52f}, .size = {860, 820}},
                 kCard);
         Transform& c = card.transform();
+        out.card = dynamic_cast<RectTransform*>(&c);
 
         RectTransform& victory = Rect("VictoryContainer", c, Stretch());
         Box("Ribbon", victory, {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .size = {760, 170}}, kGold);

@@ -44,6 +44,7 @@ struct GamePanels {
     WeaponBar weaponBar;  // its scroll area, buttons and the cooldown indicator
     ScreenFrame* barFrame = nullptr;
     GameOverPanel* gameOver = nullptr;
+    RectTransform* card = nullptr;  // the game-over panel's card
     Text* scoreText = nullptr;
     MovingCoinAnimator* scoreCoins = nullptr;
     Button* claimButton = nullptr;

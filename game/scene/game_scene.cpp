@@ -158,7 +158,8 @@ HudPlacer& BuildHudPlacer(const GamePanels& panels, const TutorialLayer& tutoria
                        ? dynamic_cast<RectTransform*>(&panels.weaponBar.scrollView->transform())
                        : nullptr,
             .barContent = rect(panels.weaponBar.controller.Get()),
-            .cooldown = rect(panels.weaponBar.cooldown.Get())});
+            .cooldown = rect(panels.weaponBar.cooldown.Get()),
+            .card = panels.card});
 }
 
 }  // namespace
@@ -184,7 +185,8 @@ GameScene BuildGameScene(const GameSceneDefinition& definition) {
     CommonOverlayViews::Add(scene.navigation);
 
     scene.input = &CreateInputSurface({.sortingOrder = kInputOrder});
-    const TutorialLayer tutorials = CreateTutorialLayer({.sortingOrder = kTutorialOrder});
+    const TutorialLayer tutorials =
+        CreateTutorialLayer({.sortingOrder = kTutorialOrder, .scaleWithScreen = true});
     scene.tutorials = tutorials.controller;
     scene.hud = &BuildHudPlacer(scene.panels, tutorials);
     scene.crossfade = &BuildCrossfade();

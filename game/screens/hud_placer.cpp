@@ -1,5 +1,7 @@
 #include "game/screens/hud_placer.h"
 
+#include <algorithm>
+
 namespace {
 
 template <typename T>
@@ -25,7 +27,9 @@ HudPlacer::HudPlacer(const Definition& d)
       _bar(d.bar),
       _barContent(d.barContent),
       _cooldown(d.cooldown),
-      _coinsSlide(d.coinsSlide) {}
+      _card(d.card),
+      _coinsSlide(d.coinsSlide),
+      _cardRibbon(d.cardRibbon) {}
 
 void HudPlacer::Place(RectTransform& rect, const UiRect& screen) {
     auto* parent = dynamic_cast<RectTransform*>(rect.Parent());
@@ -83,4 +87,17 @@ void HudPlacer::Apply() {
         frame->SetScale(l.barScale);
     place(_bar, l.bar);
     place(_cooldown, l.cooldown);
+    FitCard();
+}
+
+void HudPlacer::FitCard() {
+    RectTransform* card = _card.Get();
+    if (!card) return;
+    const float high = _laidOutFor.y / _layout.canvasScale;
+    const float block = card->SizeDelta().y + _cardRibbon;
+    const float scale = std::min(1.0f, 0.84f * high / block);
+    card->SetLocalScale({scale, scale, 1});
+    const Vector2 at{0.5f, 0.5f - 0.5f * _cardRibbon * scale / high};
+    card->SetAnchorMin(at);
+    card->SetAnchorMax(at);
 }

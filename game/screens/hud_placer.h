@@ -27,6 +27,10 @@ struct HudPlacerDefinition {
     RectTransform* bar = nullptr;                 // the bar's scroll area
     RectTransform* barContent = nullptr;          // its buttons
     RectTransform* cooldown = nullptr;
+    // The game-over card, and how far its ribbon stands above it (canvas units): the two fit
+    // the screen's height with room to spare, in the middle.
+    RectTransform* card = nullptr;
+    float cardRibbon = 85;
 };
 
 class HudPlacer final : public Behaviour {
@@ -50,11 +54,12 @@ private:
     ObjectPtr<RectTransform> _kills, _level, _coins, _coinsLeft, _coinsRight, _combo, _words;
     std::vector<ObjectPtr<RectTransform>> _tutorialLines, _tutorialHands;
     ObjectPtr<ScreenFrame> _barFrame;
-    ObjectPtr<RectTransform> _bar, _barContent, _cooldown;
-    float _coinsSlide;
+    ObjectPtr<RectTransform> _bar, _barContent, _cooldown, _card;
+    float _coinsSlide, _cardRibbon;
     HudLayout _layout;
     Vector2 _laidOutFor{0, 0};
     float _barContentFor = -1;
 
     float BarContentWidth() const;
+    void FitCard();
 };

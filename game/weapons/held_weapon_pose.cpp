@@ -20,18 +20,19 @@ Quaternion Facing(const Vector3& forward) {
     return glm::quat_cast(glm::mat3(right, up, f));
 }
 
-// The screen span (tangents of the angles) a ball of `radius` at `centre` shows across one
-// axis: from the camera, its edges are the centre's angle less and more the ball's half angle.
-Vector2 Span(float across, float depth, float radius) {
-    const float angle = std::atan2(across, depth);
-    const float half = std::asin(std::min(1.0f, radius / std::sqrt(across * across + depth * depth)));
-    return {std::tan(angle - half), std::tan(angle + half)};
+// The body's direction at rest from `at` (camera space): at the middle of the view.
+Vector3 Rest(const Vector3& at) { return glm::normalize(Vector3{0, 0, 30} - at); }
+
+// Leaned from `rest` by `angle` (radians) towards `around` (radians about it).
+Vector3 Leaned(const Vector3& rest, float angle, float around) {
+    const Vector3 u = glm::normalize(glm::cross(rest, Vector3{0, 1, 0})), v = glm::cross(u, rest);
+    return std::cos(angle) * rest + std::sin(angle) * (std::cos(around) * u + std::sin(around) * v);
 }
 
 }  // namespace
 
-// The model at the middle of the weapon corner, as large as lets the ball its body turns in
-// show inside the corner: however it turns, it stays there.
+// The model in the weapon corner, as large as lets the body show inside it however it leans
+// (at rest and leaned the most every way), centred there.
 void HeldWeaponPose::Fit(Vector2 screen, float fieldOfView) {
     _placedFor = screen;
     _fieldOfView = fieldOfView;
@@ -41,15 +42,43 @@ void HeldWeaponPose::Fit(Vector2 screen, float fieldOfView) {
         const Vector2 ndc = pixels / screen * 2.0f - Vector2{1, 1};
         return Vector2{ndc.x * tanH, ndc.y * tanV};
     };
-    const Vector2 lo = tangent(corner.min), hi = tangent(corner.max), mid = tangent(corner.Center());
-    _at = {mid.x * kDepth, mid.y * kDepth, kDepth};
-    const auto fits = [&](float radius) {
-        const Vector2 x = Span(_at.x, kDepth, radius), y = Span(_at.y, kDepth, radius);
-        return x.x >= lo.x && x.y <= hi.x && y.x >= lo.y && y.y <= hi.y;
+    // A little inside the corner: the leans between those tried show a little wider.
+    const Vector2 lo = tangent(corner.min), hi = tangent(corner.max), mid = (lo + hi) * 0.5f;
+    const Vector2 inner = (hi - lo) * 0.47f;
+    const auto shown = [&](const Vector3& at, float scale, Vector2& least, Vector2& most) {
+        least = Vector2{1e9f}, most = Vector2{-1e9f};
+        const Vector3 rest = Rest(at);
+        for (int k = 0; k <= 8; ++k) {
+            const Quaternion turn =
+                Facing(k == 0 ? rest : Leaned(rest, glm::radians(kLean), glm::quarter_pi<float>() * k));
+            for (const Vector3& point : _outline) {
+                const Vector3 p = at + turn * (point * scale);
+                if (p.z < 0.05f) {
+                    least = Vector2{-1e9f}, most = Vector2{1e9f};
+                    return;
+                }
+                least = glm::min(least, Vector2{p.x, p.y} / p.z),
+                most = glm::max(most, Vector2{p.x, p.y} / p.z);
+            }
+        }
     };
-    float small = 0, large = kDepth * 0.5f;
-    for (int i = 0; i < 30; ++i) ((fits((small + large) * 0.5f) ? small : large) = (small + large) * 0.5f);
-    _scale = small / std::max(0.01f, _reach);
+    _at = {mid.x * kDepth, mid.y * kDepth, kDepth};
+    _scale = 1;
+    if (_outline.empty()) return;
+    for (int pass = 0; pass < 3; ++pass) {
+        Vector2 least, most;
+        const auto fits = [&](float scale) {
+            shown(_at, scale, least, most);
+            return glm::all(glm::lessThanEqual(most - least, 2.0f * inner));
+        };
+        float small = 0, large = 4;
+        for (int i = 0; i < 30; ++i)
+            ((fits((small + large) * 0.5f) ? small : large) = (small + large) * 0.5f);
+        _scale = small;
+        shown(_at, _scale, least, most);
+        const Vector2 off = mid - (least + most) * 0.5f;  // centred in the corner
+        _at += Vector3{off.x, off.y, 0} * kDepth;
+    }
 }
 
 void HeldWeaponPose::Place() {
@@ -74,7 +103,7 @@ void HeldWeaponPose::Place() {
     Transform* body = _body.Get();
     if (!body) return;
     const Quaternion toCamera = glm::inverse(camera->transform().Rotation());
-    const Vector3 rest = glm::normalize(Vector3{0, 0, 30} - at);
+    const Vector3 rest = Rest(at);
     const Vector3 aimed = toCamera * model->Forward();
     const float angle = std::acos(std::clamp(glm::dot(rest, aimed), -1.0f, 1.0f));
     const float lean = std::min(angle, glm::radians(kLean));

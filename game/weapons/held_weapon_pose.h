@@ -3,16 +3,18 @@
 // the drawn body leans only a little towards it, so a long weapon never swings across the view.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/core/transform.h"
 
 struct HeldWeaponPoseDefinition {
-    Transform* model = nullptr;     // turned to the aim by the weapon
-    Transform* body = nullptr;      // its drawn parts
-    Transform* aimPoint = nullptr;  // where shots leave from
-    float reach = 0.5f;             // the farthest the body comes from the model's origin, at scale 1
+    Transform* model = nullptr;      // turned to the aim by the weapon
+    Transform* body = nullptr;       // its drawn parts
+    Transform* aimPoint = nullptr;   // where shots leave from
+    std::vector<Vector3> outline{};  // points the body's shape lies within, in its space at scale 1
 };
 
 class HeldWeaponPose final : public Behaviour {
@@ -23,7 +25,7 @@ public:
     static constexpr float kLaunchDistance = 10.0f;  // metres out along the aim shots leave from
 
     explicit HeldWeaponPose(const Definition& d)
-        : _model(d.model), _body(d.body), _aimPoint(d.aimPoint), _reach(d.reach) {}
+        : _model(d.model), _body(d.body), _aimPoint(d.aimPoint), _outline(d.outline) {}
 
     // Places the model for the main camera now; nothing while the weapon is put away.
     void Place();
@@ -33,7 +35,7 @@ protected:
 
 private:
     ObjectPtr<Transform> _model, _body, _aimPoint;
-    float _reach;
+    std::vector<Vector3> _outline;
     Vector2 _placedFor{0, 0};
     float _fieldOfView = 0;
     Vector3 _at{0, 0, kDepth};  // in the camera's space

@@ -69,7 +69,7 @@ WeaponRig BuildWeaponRig(const WeaponRigDefinition& def) {
                                                       def.camera->transform().Rotation());
         const WeaponModel model = BuildWeaponModel(kKinds[i], object.transform());
         object.AddComponent<HeldWeaponPose>(
-            {.model = model.model, .body = model.body, .aimPoint = model.aimPoint, .reach = model.reach});
+            {.model = model.model, .body = model.body, .aimPoint = model.aimPoint, .outline = model.outline});
         WeaponBase& weapon = AddKind(kKinds[i], object,
                                      {.data = data[i],
                                       .vCam = def.vCam,

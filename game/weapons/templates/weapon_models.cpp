@@ -2,8 +2,6 @@
 
 #include "game/weapons/templates/template_parts.h"
 
-#include <algorithm>
-
 using namespace TemplateParts;
 
 namespace {
@@ -57,9 +55,9 @@ void BaseballBat(Transform& m) {
     Part(m, "Knob", Meshes::Cylinder(0.03f, 0.02f, 10), kDark, {0, -0.17f, -0.17f}, {60, 0, 0});
 }
 
-// The farthest any part's box comes from the body's origin.
-float Reach(const Transform& body) {
-    float reach = 0;
+// The corners of every part's box, in the body's space.
+std::vector<Vector3> Outline(const Transform& body) {
+    std::vector<Vector3> outline;
     for (const Transform* part : body.Children()) {
         const MeshFilter* filter = part->gameObject().GetComponent<MeshFilter>();
         if (!filter || !filter->GetMesh()) continue;
@@ -68,10 +66,10 @@ float Reach(const Transform& body) {
             glm::translate(Matrix4x4(1), part->LocalPosition()) * glm::mat4_cast(part->LocalRotation());
         for (int i = 0; i < 8; ++i) {
             const Vector3 corner{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
-            reach = std::max(reach, glm::length(Vector3(pose * Vector4(corner, 1))));
+            outline.push_back(Vector3(pose * Vector4(corner, 1)));
         }
     }
-    return reach;
+    return outline;
 }
 
 }  // namespace
@@ -103,7 +101,7 @@ WeaponModel BuildWeaponModel(WeaponKind kind, Transform& weapon) {
     }
     Transform& aim = GameObject::Create("AimPoint", &model.transform()).transform();
     aim.SetLocalPosition({0, 0, 0.45f});
-    return {&model.transform(), &body, &aim, Reach(body)};
+    return {&model.transform(), &body, &aim, Outline(body)};
 }
 
 const char* WeaponKindName(WeaponKind kind) {

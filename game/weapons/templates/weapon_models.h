@@ -3,6 +3,10 @@
 // turns), with the point its projectiles leave from.
 #pragma once
 
+#include <vector>
+
+#include "platform/core/math.h"
+
 class Transform;
 
 enum class WeaponKind { Bazooka, Katana, Dynamite, Grenade, Molotov, BaseballBat };
@@ -11,7 +15,7 @@ struct WeaponModel {
     Transform* model = nullptr;     // turned towards the aim point
     Transform* body = nullptr;      // the drawn parts, a child of the model
     Transform* aimPoint = nullptr;  // a child of the model, out along its aim
-    float reach = 0.5f;             // the farthest the body comes from the model's origin, at scale 1
+    std::vector<Vector3> outline;   // the corners of the body's parts' boxes, in its space
 };
 
 // Builds the model under `weapon`, whose pose is the camera's.

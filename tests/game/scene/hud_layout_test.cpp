@@ -244,3 +244,19 @@ TEST_F(HudLayoutTest, NoThrownProjectileCrossesThePartsOfTheHud) {
         }
     }
 }
+
+TEST_F(HudLayoutTest, TheGameOverCardFitsEveryScreenBesideTheCoinCounter) {
+    scene.tutorials->StopActiveTutorial();
+    Nav::Panel()->ChangePanel(std::make_shared<GameOverPanelParams>(true, 1450, nullptr));
+    ASSERT_TRUE(WaitForPanel("GameOverPanel"));
+    for (const Vector2 screen : kScreens) {
+        SCOPED_TRACE(Name(screen));
+        Resize(screen);
+        UiRect card = OnScreen(scene.panels.card);
+        // The ribbon stands above the card.
+        card = Grow(card, OnScreen(scene.panels.card->Find("VictoryContainer")->Find("Ribbon")).max);
+        EXPECT_TRUE(Within(card, {{0, 0}, screen}));
+        EXPECT_FALSE(Overlap(card, OnScreen(&scene.panels.coins.bar->transform())));
+        EXPECT_TRUE(Within(OnScreen(&scene.panels.claimButton->transform()), card));
+    }
+}
