@@ -320,9 +320,12 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
         throw RunError(std::string(e.what()) +
                        (o.headless ? "" : "; without a display, run with --headless"));
     }
-    // Sound in a window only; M mutes it.
-    AudioSystem audio(
-        {.backend = o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer, .muteKey = KeyCode::M});
+    // Sound in a window, and headless only when asked ("audio.backend"), on the manual clock's
+    // time there; M mutes it.
+    AudioSystem audio({.backend = AudioSystem::BackendFromSettings(o.headless ? AudioBackendKind::None
+                                                                              : AudioBackendKind::Mixer),
+                       .clock = o.headless ? AudioClock::Game : AudioClock::Device,
+                       .muteKey = KeyCode::M});
     OpenDataFolder();
     engine.LoadScene(buildScene);
     RunStartupHooks();

@@ -191,6 +191,11 @@ GameScene BuildGameScene(const GameSceneDefinition& definition) {
     scene.hud = &BuildHudPlacer(scene.panels, tutorials);
     scene.crossfade = &BuildCrossfade();
     scene.confetti = &BuildConfetti();
+    scene.sounds =
+        &GameObject::Create("SoundCues")
+             .AddComponent<SoundCues>(SoundCues::Definition{.inGame = scene.panels.inGame,
+                                                            .combo = scene.panels.combo,
+                                                            .claimButton = scene.panels.claimButton});
 
     // Last: the game controller's boot opens the loading panel and waits for the GM client.
     GameObject& game = GameObject::Create("Game");

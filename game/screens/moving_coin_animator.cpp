@@ -88,6 +88,7 @@ void MovingCoinAnimator::Arrive(size_t index) {
         coin->SetActive(false);
         coin->transform().DOKill(false);
     }
+    if (CoinArrived.HasListeners()) CoinArrived.Raise();
     // Copies: a callback may start the next burst, which replaces them.
     if (index == 0) {
         auto first = _firstCoinCollected;

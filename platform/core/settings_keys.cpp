@@ -25,6 +25,14 @@ const std::vector<Settings::KnownKey>& Settings::ShippedKeys() {
         {"screen.dpi", "screen dots per inch (default: 160)"},
         {"screen.fullScreen", "a full-screen window (default: false)"},
         {"screen.vSyncCount", "vertical blanks per frame, 0 to 4 (default: 1)"},
+        // platform/audio
+        {"audio.backend",
+         "none (silent) or mixer (SDL2_mixer on the default device; headless it keeps the game's clock) "
+         "(default: mixer in a window, none headless)"},
+        {"audio.volume", "the sound effects' volume, 0 to 1 (default: 1)"},
+        {"audio.musicVolume", "the music's volume, 0 to 1 (default: 0.5)"},
+        {"audio.mute", "no sound at all; the player's M key toggles it (default: false)"},
+        {"audio.trace", "a log line for every sound handed to the device, with its time (default: false)"},
         // platform/core, platform/render, platform/storage, platform/net
         {"assets.dir", "the assets folder (default: ../share/ragdoll-blast/assets from bin/)"},
         {"log.file", "a file every log line is appended to (default: none)"},

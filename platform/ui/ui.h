@@ -240,6 +240,8 @@ class Button : public Behaviour,
 public:
     // Click listeners; member handlers can be removed by (object, member).
     Event<> OnClick;
+    // Every button's click, before its own listeners (a click sound for all of them).
+    static inline Event<Button&> AnyClicked;
 
     bool Interactable() const { return _interactable; }
     void SetInteractable(bool on);
@@ -283,6 +285,9 @@ public:
 
     // Keeps the content over the area along the scrolled axes.
     void Clamp();
+    // Moves the content the least that shows all of `child` (a rect under the content), as far
+    // as the content reaches.
+    void ScrollTo(const RectTransform& child);
 
 private:
     ObjectPtr<RectTransform> _content;
