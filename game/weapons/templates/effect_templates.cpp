@@ -32,7 +32,8 @@ struct BlastLook {
     // The shock ring adds light, so it reads on a pale floor and a dark one alike.
     Color ring{0.5f, 0.45f, 0.36f, 1};
     Color debris{0.32f, 0.25f, 0.17f, 1};
-    int debrisCount = 14;
+    int coreCount = 7, ringCount = 80, debrisCount = 14;
+    float coreSize = 1.2f, debrisSize = 0.36f;     // the core's grows with the scale
     const char* debrisSprite = "confetti_square";  // none: glowing sparks
     float smoke = 1;                               // share of the full smoke
     uint32_t seed = 11;
@@ -72,8 +73,8 @@ void Flash(Transform& root, const BlastLook& look) {
 
 // The white-hot heart, bright enough to read on any floor, cooling as it swells.
 void Core(Transform& root, const BlastLook& look) {
-    ParticleSystemDefinition d = Burst(7, 0.22f, 2.0f * look.scale, 1.2f * look.scale, look.core,
-                                       look.coreEnd, 90, 1.7f, look.seed + 1);
+    ParticleSystemDefinition d = Burst(look.coreCount, 0.22f, 2.0f * look.scale, look.coreSize * look.scale,
+                                       look.core, look.coreEnd, 90, 1.7f, look.seed + 1);
     d.gravityModifier = 0;
     d.drag = 4;
     d.sizeSpread = 0.4f;
@@ -101,8 +102,8 @@ void Fireball(Transform& root, const BlastLook& look) {
 
 // The shock: a flat ring running out along the ground and slowing as it spreads.
 void Ring(Transform& root, const BlastLook& look) {
-    ParticleSystemDefinition d = Burst(80, 0.45f, 19.0f * look.scale, 0.38f * look.scale, look.ring,
-                                       look.ring.WithAlpha(0), 90, 2.8f, look.seed + 3);
+    ParticleSystemDefinition d = Burst(look.ringCount, 0.45f, 19.0f * look.scale, 0.38f * look.scale,
+                                       look.ring, look.ring.WithAlpha(0), 90, 2.8f, look.seed + 3);
     d.colorOverLifetime = {
         {{0, Color::White()}, {0.5f, Color::White().WithAlpha(0.8f)}, {1, Color::White().WithAlpha(0)}}};
     d.minSpreadAngle = 90;
@@ -115,7 +116,7 @@ void Ring(Transform& root, const BlastLook& look) {
 
 // Chunks thrown up and out in a heavy arc, tumbling, dark against the flash.
 void Debris(Transform& root, const BlastLook& look) {
-    ParticleSystemDefinition d = Burst(look.debrisCount, 1.1f, 10.0f * std::sqrt(look.scale), 0.36f,
+    ParticleSystemDefinition d = Burst(look.debrisCount, 1.1f, 10.0f * std::sqrt(look.scale), look.debrisSize,
                                        look.debris, look.debris, 55, 1, look.seed + 4);
     d.minSpreadAngle = 12;
     d.gravityModifier = 1.7f;
@@ -236,31 +237,22 @@ const Template& SparkTemplate() {
 // flies by the camera, so no glare and no smoke: a small white knock, a puff ring, wood chips.
 const Template& BatHitTemplate() {
     static const Template t(BatHit, [](GameObject& root) {
-        root.AddComponent<SelfDestruct>({.seconds = 0.6f});
-        Transform& at = root.transform();
-        ParticleSystemDefinition core =
-            Burst(3, 0.16f, 1, 1.2f, {1, 1, 0.9f, 1}, {1, 0.8f, 0.5f, 0}, 90, 1.6f, 23);
-        core.gravityModifier = 0;
-        core.additive = true;
-        core.cameraPull = 0.5f;
-        UprightEmitter(at, "Core", core, {0, 0, 0.3f * kLift});
-        ParticleSystemDefinition ring =
-            Burst(24, 0.28f, 9, 0.3f, {0.6f, 0.55f, 0.45f, 1}, {0.6f, 0.55f, 0.45f, 0}, 90, 2.5f, 24);
-        ring.minSpreadAngle = 90;
-        ring.gravityModifier = 0;
-        ring.drag = 7;
-        ring.additive = true;
-        ring.cameraPull = 0.6f;
-        UprightEmitter(at, "Ring", ring, {0, 0, 0.1f * kLift});
-        ParticleSystemDefinition chips =
-            Burst(4, 0.55f, 5, 0.14f, {0.62f, 0.42f, 0.22f, 1}, {0.62f, 0.42f, 0.22f, 1}, 50, 1, 25);
-        chips.minSpreadAngle = 15;
-        chips.gravityModifier = 1.6f;
-        chips.speedSpread = 0.5f;
-        chips.sprite = ParticleSprite("confetti_strip");
-        chips.startRotationRange = 360;
-        chips.angularSpeed = 720;
-        UprightEmitter(at, "Debris", chips);
+        root.AddComponent<SelfDestruct>({.seconds = 1.2f});
+        const BlastLook knock{.scale = 0.45f,
+                              .core = {1, 1, 0.9f, 1},
+                              .coreEnd = {1, 0.8f, 0.5f, 0},
+                              .ring = {0.6f, 0.55f, 0.45f, 1},
+                              .debris = {0.62f, 0.42f, 0.22f, 1},
+                              .coreCount = 3,
+                              .ringCount = 24,
+                              .debrisCount = 4,
+                              .coreSize = 2.6f,
+                              .debrisSize = 0.14f,
+                              .debrisSprite = "confetti_strip",
+                              .seed = 23};
+        Ring(root.transform(), knock);
+        Debris(root.transform(), knock);
+        Core(root.transform(), knock);
     });
     return t;
 }

@@ -29,7 +29,7 @@ TEST_F(WeaponTemplatesTest, EveryEffectEndsOnItsOwnAndTheFireOutlivesTheBlasts) 
     } effects[] = {
         {WeaponTemplates::ExplosionTemplate(), 2.25},    {WeaponTemplates::GrenadeBlastTemplate(), 2.25},
         {WeaponTemplates::BigExplosionTemplate(), 2.45}, {WeaponTemplates::SparkTemplate(), 1.45},
-        {WeaponTemplates::BatHitTemplate(), 0.85},       {WeaponTemplates::FireTemplate(), 13.5}};
+        {WeaponTemplates::BatHitTemplate(), 1.45},       {WeaponTemplates::FireTemplate(), 13.5}};
     for (const auto& e : effects) {
         SCOPED_TRACE(e.effect.Name());
         const size_t before = LiveObjects(engine);
