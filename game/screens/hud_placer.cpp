@@ -52,13 +52,23 @@ float HudPlacer::BarContentWidth() const {
     return content ? content->SizeDelta().x : 0;
 }
 
+// The panels' scale follows the screen's size, but in a canvas's own step: when that comes
+// after this one's, the placing is done again.
+float HudPlacer::PanelScale() const {
+    const RectTransform* kills = _kills.Get();
+    return kills && kills->Parent() ? kills->Parent()->LossyScale().x : 1;
+}
+
 void HudPlacer::Update() {
-    if (Canvas::ScreenSize() != _laidOutFor || BarContentWidth() != _barContentFor) Apply();
+    if (Canvas::ScreenSize() != _laidOutFor || BarContentWidth() != _barContentFor ||
+        PanelScale() != _panelScale)
+        Apply();
 }
 
 void HudPlacer::Apply() {
     _laidOutFor = Canvas::ScreenSize();
     _barContentFor = BarContentWidth();
+    _panelScale = PanelScale();
     _layout = LayOutHud(_laidOutFor, _barContentFor);
     const HudLayout& l = _layout;
     const auto place = [](const ObjectPtr<RectTransform>& rect, const UiRect& screen) {

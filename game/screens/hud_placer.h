@@ -59,7 +59,9 @@ private:
     HudLayout _layout;
     Vector2 _laidOutFor{0, 0};
     float _barContentFor = -1;
+    float _panelScale = 0;
 
     float BarContentWidth() const;
+    float PanelScale() const;
     void FitCard();
 };
