@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -25,6 +24,7 @@
 #include "app/run_journal.h"
 #include "app/scenes/scene_catalog.h"
 #include "app/startup_hooks.h"
+#include "app/window_figures.h"
 #include "game/scene/bot_finger.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
@@ -33,8 +33,8 @@
 #include "platform/core/resources.h"
 #include "platform/core/settings.h"
 #include "platform/device/app.h"
-#include "platform/device/frame_pacer.h"
 #include "platform/device/screen.h"
+#include "platform/device/window_loop.h"
 #include "platform/net/http.h"
 #include "platform/render/render.h"
 #include "platform/storage/prefs.h"
@@ -359,24 +359,29 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shot
     return ran;
 }
 
+// The window's frames run in the target's loop (platform/device/window_loop.h). In the browser
+// the loop outlives this call, so the frame keeps what it uses by value.
 int RunWindow(Engine& engine, RenderSystem& render, const Options& o, int shotFrame) {
-    int ran = 0;
-    RunEnd end(engine, &WallSeconds);
-    for (int i = 1;
-         !engine.QuitRequested() && !StopSignalled() && !end.Due() && (!o.frames || i <= *o.frames); ++i) {
-        const auto frameStart = std::chrono::steady_clock::now();
-        render.PollEvents();
-        engine.Frame();
-        ran = i;
-        if (i == shotFrame && !render.SaveScreenshot(o.screenshot))
-            throw RunError("the screenshot could not be written to " + o.screenshot);
-        const double took =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
-        const double wait = FrameWaitSeconds(took, Application::TargetFrameRate(), Screen::VSyncCount());
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    }
-    EndRun(engine);
-    return ran;
+    auto ran = std::make_shared<int>(0);
+    auto figures = std::make_shared<WindowFigures>();
+    auto end = std::make_shared<RunEnd>(engine, &WallSeconds);
+    RunWindowLoop(
+        [&engine, &render, ran, figures, end, frames = o.frames, shotFrame, screenshot = o.screenshot] {
+            if (engine.QuitRequested() || StopSignalled() || end->Due() || (frames && *ran >= *frames)) {
+                figures->SayFrameTimes();
+                EndRun(engine);
+                return false;
+            }
+            figures->FrameStarts();
+            render.PollEvents();
+            engine.Frame();
+            ++*ran;
+            figures->FrameEnded(*ran);
+            if (*ran == shotFrame && !render.SaveScreenshot(screenshot))
+                throw RunError("the screenshot could not be written to " + screenshot);
+            return true;
+        });
+    return *ran;
 }
 
 // The frame the screenshot is taken at, or 0 for none.
@@ -413,16 +418,10 @@ void CheckScreenshot(const Options& o, int shotFrame) {
                        std::to_string(*last) + "), so it would never be taken");
 }
 
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
-        if (const char* value = std::getenv(name); value && *value) return true;
-    return false;
-}
-
 int Play(const Options& o, const std::function<void()>& buildScene) {
     const int shotFrame = ScreenshotFrame(o);
     CheckScreenshot(o, shotFrame);
-    if (!o.headless && !HasDisplay())
+    if (!o.headless && !WindowDisplayAvailable())
         throw RunError(
             "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless");
     // Pixels without a display come from SDL's offscreen driver (EGL, Mesa's software GL).
@@ -431,10 +430,11 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     std::shared_ptr<Clock> clock;
     if (!o.headless) clock = std::make_shared<SteadyClock>();
     StandInFolder standIn;  // outlives the engine, whose objects may still write at their end
-    Engine engine({.clock = clock});
-    std::optional<RenderSystem> render;
+    // On the heap: the browser's frame loop goes on after this call has unwound its stack.
+    auto engine = std::make_unique<Engine>(EngineDefinition{.clock = clock});
+    std::unique_ptr<RenderSystem> render;
     try {
-        render.emplace(
+        render = std::make_unique<RenderSystem>(
             RenderDefinition{.backend = wantsPixels ? RenderBackendKind::OpenGL : RenderBackendKind::Null,
                              .windowWidth = o.width,
                              .windowHeight = o.height,
@@ -445,17 +445,18 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     }
     // Sound in a window, and headless only when asked ("audio.backend"), on the manual clock's
     // time there; M mutes it.
-    AudioSystem audio({.backend = AudioSystem::BackendFromSettings(o.headless ? AudioBackendKind::None
-                                                                              : AudioBackendKind::Mixer),
-                       .clock = o.headless ? AudioClock::Game : AudioClock::Device,
-                       .muteKey = KeyCode::M});
+    auto audio = std::make_unique<AudioSystem>(AudioDefinition{
+        .backend =
+            AudioSystem::BackendFromSettings(o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer),
+        .clock = o.headless ? AudioClock::Game : AudioClock::Device,
+        .muteKey = KeyCode::M});
     OpenDataFolder(standIn);
-    BackendWatch backend;
-    engine.LoadScene(buildScene);
+    auto backend = std::make_unique<BackendWatch>();
+    engine->LoadScene(buildScene);
     RunStartupHooks();
     RunJournal::StartFromSettings();
     const int ran =
-        o.headless ? RunHeadless(engine, *render, o, shotFrame) : RunWindow(engine, *render, o, shotFrame);
+        o.headless ? RunHeadless(*engine, *render, o, shotFrame) : RunWindow(*engine, *render, o, shotFrame);
     std::printf("ran %lld frames, %.2f s of game time\n", static_cast<long long>(Time::FrameCount()),
                 Time::TimeSinceStart());
     if (shotFrame > ran)

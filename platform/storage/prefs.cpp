@@ -24,6 +24,7 @@
 #include "platform/core/log.h"
 #include "platform/core/regular_file.h"
 #include "platform/core/settings.h"
+#include "platform/storage/data_folder_sync.h"
 
 namespace {
 
@@ -490,6 +491,7 @@ bool Prefs::Flush() {
     }
     store.pending = {};
     store.failureLogged = false;
+    PersistDataFolder();
     Log::Plain("preferences: the " + std::to_string(count) + " value(s) kept in memory are written to " +
                Quoted(store.path));
     return true;
@@ -508,6 +510,7 @@ void Prefs::Save() {
         return;
     }
     store.failureLogged = false;
+    PersistDataFolder();
 }
 
 void Prefs::Transaction(const std::function<void()>& writes) {
@@ -553,8 +556,10 @@ void Prefs::Transaction(const std::function<void()>& writes) {
         }
     }
     // A failed transaction's writes are all in memory; the database keeps none of them.
-    if (began && store.transactionFailed) sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    const bool committed = began && !store.transactionFailed;
+    if (began && !committed) sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
     end();
+    if (committed) PersistDataFolder();
 }
 
 void Prefs::Open(const std::string& folder) {
