@@ -8,6 +8,7 @@
 
 #include "game/characters/char_controller.h"
 #include "game/field/field_controller.h"
+#include "game/field/survivor_markers.h"
 #include "game/scene/scene_parts.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
@@ -162,6 +163,7 @@ CrowdLevel BuildLevel(const LevelLayout& layout, GameObject* rootObject) {
     auto& field = root.AddComponent<FieldController>(
         {.fieldShape = layout.shape, .fieldRadius = layout.radius, .nGonCorners = corners, .props = props});
     level.field = field;
+    root.AddComponent<SurvivorMarkers>({.field = &field});
 
     for (const CrowdMember& member : layout.characters) {
         auto& person = Instantiate<CharController>(CharacterTemplate::Make(member.look), member.position,
