@@ -9,6 +9,11 @@
 
 namespace {
 
+constexpr float kDefaultIslandRadius = 30;
+constexpr float kMaxIslandRadius = 80;  // metres, for a piece and for its distance from the centre
+constexpr size_t kMaxIslandPieces = 32;
+constexpr size_t kMaxScenery = 100;
+
 class Reader {
 public:
     explicit Reader(const std::string& file) : _file(file) {}
@@ -152,8 +157,10 @@ void ReadProps(const Reader& r, const JsonDict& root, LevelLayout& layout) {
             const std::string& kind = r.String(*v, path + ".kind");
             if (kind == "barrel")
                 p.kind = PropKind::Barrel;
+            else if (kind == "ball")
+                p.kind = PropKind::Ball;
             else if (kind != "crate")
-                r.Fail(path + ".kind", "unknown prop \"" + kind + "\" (crate or barrel)");
+                r.Fail(path + ".kind", "unknown prop \"" + kind + "\" (crate, barrel or ball)");
         }
         if (const JsonValue* v = r.Optional(d, "size")) p.size = r.Size(*v, path + ".size");
         const Vector3 at = r.GroundPoint(r.Required(d, path, "position"), path + ".position");
@@ -165,6 +172,66 @@ void ReadProps(const Reader& r, const JsonDict& root, LevelLayout& layout) {
             if (!(p.mass > 0)) r.Fail(path + ".mass", "must be above 0");
         }
         layout.props.push_back(p);
+    }
+}
+
+// Without one, the level stands on a plain disc as wide as the old endless ground looked.
+void ReadIsland(const Reader& r, const JsonDict& root, LevelLayout& layout) {
+    Island& island = layout.island;
+    const JsonValue* value = r.Optional(root, "island");
+    if (!value) {
+        island.pieces = {{{0, 0, 0}, kDefaultIslandRadius}};
+        return;
+    }
+    const JsonDict& d = r.Dict(*value, "island");
+    const JsonList& pieces = r.List(r.Required(d, "island", "pieces"), "island.pieces");
+    if (pieces.empty() || pieces.size() > kMaxIslandPieces)
+        r.Fail("island.pieces", "expected 1 to " + std::to_string(kMaxIslandPieces) + " discs");
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string path = "island." + Reader::Index("pieces", i);
+        const JsonList& piece = r.List(pieces[i], path);
+        if (piece.size() != 3) r.Fail(path, "expected [x, z, radius]");
+        const Vector3 centre{r.Number(piece[0], path + "[0]"), 0, r.Number(piece[1], path + "[1]")};
+        const float radius = r.Number(piece[2], path + "[2]");
+        if (!(radius > 0 && radius <= kMaxIslandRadius) || glm::length(centre) > kMaxIslandRadius)
+            r.Fail(path, "expected a disc of up to " + std::to_string(static_cast<int>(kMaxIslandRadius)) +
+                             " m within as far of the centre");
+        island.pieces.push_back({centre, radius});
+    }
+    island.color = r.Colour(r.Required(d, "island", "color"), "island.color");
+    island.shore = island.color;
+    if (const JsonValue* v = r.Optional(d, "shore")) island.shore = r.Colour(*v, "island.shore");
+    if (const JsonValue* v = r.Optional(d, "sea")) island.sea = r.Colour(*v, "island.sea");
+}
+
+void ReadScenery(const Reader& r, const JsonDict& root, LevelLayout& layout) {
+    const JsonValue* value = r.Optional(root, "scenery");
+    if (!value) return;
+    const JsonList& list = r.List(*value, "scenery");
+    if (list.size() > kMaxScenery)
+        r.Fail("scenery", std::to_string(list.size()) + " pieces, at most " + std::to_string(kMaxScenery));
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string path = Reader::Index("scenery", i);
+        const JsonDict& d = r.Dict(list[i], path);
+        SceneryPlacement s;
+        const std::string& kind = r.String(r.Required(d, path, "kind"), path + ".kind");
+        const std::optional<SceneryKind> known = LevelScenery::KindNamed(kind);
+        if (!known)
+            r.Fail(path + ".kind", "unknown scenery \"" + kind + "\" (" + LevelScenery::KindNames() + ")");
+        s.kind = *known;
+        s.position = r.GroundPoint(r.Required(d, path, "position"), path + ".position");
+        // Scenery is only drawn: in the field it would hide characters that blasts go through.
+        if (FieldContains(layout, s.position) || glm::length(s.position) > kMaxIslandRadius)
+            r.Fail(path + ".position", "scenery stands outside the field, within " +
+                                           std::to_string(static_cast<int>(kMaxIslandRadius)) +
+                                           " m of the centre");
+        if (const JsonValue* v = r.Optional(d, "size")) {
+            s.size = r.Number(*v, path + ".size");
+            if (!(s.size >= 0.3f && s.size <= 4.0f)) r.Fail(path + ".size", "expected 0.3 to 4");
+        }
+        if (const JsonValue* v = r.Optional(d, "yaw")) s.yaw = r.Number(*v, path + ".yaw");
+        if (const JsonValue* v = r.Optional(d, "color")) s.color = r.Colour(*v, path + ".color");
+        layout.scenery.push_back(s);
     }
 }
 
@@ -216,5 +283,7 @@ LevelDefinition ReadLevelFile(std::string_view text, const std::string& file) {
         level.layout.floorColor = r.Colour(*v, "floorColor");
     ReadCharacters(r, root, level.layout);
     ReadProps(r, root, level.layout);
+    ReadIsland(r, root, level.layout);
+    ReadScenery(r, root, level.layout);
     return level;
 }

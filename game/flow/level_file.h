@@ -8,8 +8,13 @@
 //    "floorColor": "#RRGGBB",                                (optional)
 //    "characters": [{"position": [x, z], "yaw": 180,         (yaw and the colours optional)
 //                    "skin", "shirt", "trousers", "hair", "scarf": "#RRGGBB", "size": 1.0}],
-//    "props": [{"kind": "crate" | "barrel", "position": [x, z], "size": [w, h, d],
-//               "yaw": 0, "color": "#RRGGBB", "mass": 3}]}  (optional; all but position)
+//    "props": [{"kind": "crate" | "barrel" | "ball", "position": [x, z], "size": [w, h, d],
+//               "yaw": 0, "color": "#RRGGBB", "mass": 3}],  (optional; all but position)
+//    "island": {"pieces": [[x, z, radius], ...], "color": "#RRGGBB",   (optional: a disc of 30 m;
+//               "shore": "#RRGGBB", "sea": "#RRGGBB"},                  1 to 32 discs of up to 80 m)
+//    "scenery": [{"kind": "tree" | "pine" | "palm" | "bush" | "rock" | "hut" | "crystal" | "cactus",
+//                 "position": [x, z], "size": 1.0, "yaw": 0, "color": "#RRGGBB"}]}
+//               (optional, at most 100, outside the field; all but kind and position optional)
 #pragma once
 
 #include <stdexcept>

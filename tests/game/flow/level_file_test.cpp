@@ -13,6 +13,8 @@
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_asset.h"
 #include "platform/core/resources.h"
+#include "platform/physics/physics.h"
+#include "platform/render/effects.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -46,6 +48,42 @@ TEST(LevelFile, AGoodFileGivesItsFieldCrowdPropsAndSky) {
     EXPECT_EQ(level.layout.props[0].position, (Vector3{0, 0.6f, 3})) << "stands on the ground";
     EXPECT_EQ(level.layout.props[0].mass, 5);
     EXPECT_NEAR(level.skyTop.g, 0x22 / 255.0f, 1e-6);
+}
+
+TEST(LevelFile, TheIslandTheSeaAndTheSceneryRoundTheFieldAreRead) {
+    const LevelDefinition plain = ReadLevelFile(kCircle, "Levels/Level_Test.json");
+    ASSERT_EQ(plain.layout.island.pieces.size(), 1u) << "without one, a plain disc";
+    EXPECT_EQ(plain.layout.island.pieces[0].radius, 30);
+    EXPECT_FALSE(plain.layout.island.sea);
+    EXPECT_TRUE(plain.layout.scenery.empty());
+
+    const LevelDefinition level = ReadLevelFile(
+        R"({"fieldShape": "Square", "fieldRadius": 4, "sky": {"top": "#112233", "bottom": "#445566"},
+        "characters": [{"position": [1, 2]}],
+        "props": [{"kind": "ball", "position": [0, 1], "size": [0.6, 0.6, 0.6], "mass": 0.5}],
+        "island": {"pieces": [[0, 0, 12], [6, 8, 5]], "color": "#00FF00", "shore": "#FFFF00",
+                   "sea": "#0000FF"},
+        "scenery": [{"kind": "pine", "position": [0, 7], "size": 1.5, "yaw": 30, "color": "#FF0000"},
+                    {"kind": "hut", "position": [-6, 2]}]})",
+        "Levels/Level_Test.json");
+    EXPECT_EQ(level.layout.props[0].kind, PropKind::Ball);
+    EXPECT_EQ(level.layout.props[0].position, (Vector3{0, 0.3f, 1})) << "rests on the ground";
+    const Island& island = level.layout.island;
+    ASSERT_EQ(island.pieces.size(), 2u);
+    EXPECT_EQ(island.pieces[1].centre, (Vector3{6, 0, 8}));
+    EXPECT_EQ(island.pieces[1].radius, 5);
+    EXPECT_EQ(island.color, (Color{0, 1, 0, 1}));
+    EXPECT_EQ(island.shore, (Color{1, 1, 0, 1}));
+    EXPECT_EQ(island.sea, (Color{0, 0, 1, 1}));
+    ASSERT_EQ(level.layout.scenery.size(), 2u);
+    const SceneryPlacement& pine = level.layout.scenery[0];
+    EXPECT_EQ(pine.kind, SceneryKind::Pine);
+    EXPECT_EQ(pine.position, (Vector3{0, 0, 7}));
+    EXPECT_EQ(pine.size, 1.5f);
+    EXPECT_EQ(pine.yaw, 30);
+    EXPECT_EQ(pine.color, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(level.layout.scenery[1].kind, SceneryKind::Hut);
+    EXPECT_EQ(level.layout.scenery[1].size, 1) << "the defaults";
 }
 
 TEST(LevelFile, ABadFileIsAnErrorNamingTheFileAndTheField) {
@@ -89,7 +127,26 @@ TEST(LevelFile, ABadFileIsAnErrorNamingTheFileAndTheField) {
          R"(field "characters[0].position": the character stands outside its field)"},
         {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
              R"(, "props": [{"kind": "piano", "position": [0, 0]}]})",
-         R"(field "props[0].kind": unknown prop "piano" (crate or barrel))"},
+         R"(field "props[0].kind": unknown prop "piano" (crate, barrel or ball))"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "island": {"pieces": []}})",
+         R"(field "island.pieces": expected 1 to 32 discs)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "island": {"pieces": [[0, 0, 0]], "color": "#FFFFFF"}})",
+         R"(field "island.pieces[0]": expected a disc of up to 80 m)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "island": {"pieces": [[0, 0, 9]]}})",
+         R"(field "island.color": is missing)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "scenery": [{"kind": "volcano", "position": [0, 9]}]})",
+         R"(field "scenery[0].kind": unknown scenery "volcano" (tree, pine, palm, bush, rock, hut, crystal, cactus))"},
+        // Only drawn: blasts would pass through it to the characters it hides.
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "scenery": [{"kind": "tree", "position": [0, 4]}]})",
+         R"(field "scenery[0].position": scenery stands outside the field)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "scenery": [{"kind": "rock", "position": [0, 9], "size": 9}]})",
+         R"(field "scenery[0].size": expected 0.3 to 4)"},
         // Numbers past a float's range would read as infinity.
         {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky +
              R"(, "characters": [{"position": [0, 0], "yaw": 1e39}]})",
