@@ -1,6 +1,7 @@
 // Level templates as data: a bad file is an error naming the file and the field, the level list
-// must name levels that exist, and the shipped levels cover every field shape with crowds that
-// grow from 8 to 40 under skies of their own.
+// must name levels that exist, and the twenty shipped levels cover every field shape with crowds
+// that grow from 8 to 34, each with a sky, an island and scenery of its own and props of several
+// kinds and weights.
 #include "game/flow/level_file.h"
 
 #include <gtest/gtest.h>
@@ -202,29 +203,47 @@ TEST_F(LevelListTest, AnEmptyListOrAnEntryWithoutATemplateIsAnErrorNamingTheList
     EXPECT_NE(missing.find("Levels/Level_Atlantis"), std::string::npos) << missing;
 }
 
-TEST_F(LevelListTest, TheShippedLevelsCoverEveryShapeWithGrowingCrowdsAndSkiesOfTheirOwn) {
+TEST_F(LevelListTest, TwentyShippedLevelsEachWithASkyAnIslandAndSceneryOfItsOwnOnEveryShape) {
     const std::vector<std::string> levels = LevelAssets::LoadList("Levels/LevelList");
-    ASSERT_GE(levels.size(), 10u);
+    ASSERT_EQ(levels.size(), 20u);
     EXPECT_EQ(ValidationError(levels), "");
     std::set<FieldShape> shapes;
-    std::set<std::tuple<float, float, float>> skies;
-    size_t previous = 0, props = 0;
+    std::set<size_t> polygonCorners;
+    std::set<std::tuple<float, float, float>> skies, islands;
+    std::set<PropKind> propKinds;
+    std::set<float> propMasses;
+    std::set<SceneryKind> sceneryKinds;
+    size_t previous = 0;
     for (const std::string& name : levels) {
         const auto level = LevelAssets::Load(InGameController::LevelPathPrefix + name);
         const LevelLayout& layout = level->definition.layout;
         shapes.insert(layout.shape);
+        if (layout.shape == FieldShape::NGon) polygonCorners.insert(layout.corners.size());
         skies.insert({level->definition.skyTop.r, level->definition.skyTop.g, level->definition.skyTop.b});
+        ASSERT_FALSE(layout.island.pieces.empty()) << name;
+        const IslandPiece& lobe = layout.island.pieces.back();
+        islands.insert({lobe.centre.x, lobe.centre.z, lobe.radius});
+        EXPECT_GE(layout.scenery.size(), 8u) << name << ": scenery round the field";
+        for (const SceneryPlacement& s : layout.scenery) sceneryKinds.insert(s.kind);
         EXPECT_GE(layout.characters.size(), previous) << name << ": crowds never shrink";
         previous = layout.characters.size();
-        props += layout.props.size();
+        EXPECT_GE(layout.props.size(), 2u) << name;
+        for (const PropPlacement& p : layout.props) {
+            propKinds.insert(p.kind);
+            propMasses.insert(p.mass);
+        }
     }
     EXPECT_EQ(shapes.size(), 3u);
+    EXPECT_GE(polygonCorners.size(), 5u) << "polygons of many corner counts";
     EXPECT_EQ(skies.size(), levels.size()) << "every level has its own sky";
+    EXPECT_EQ(islands.size(), levels.size()) << "and an island of its own shape";
+    EXPECT_EQ(propKinds.size(), 3u);
+    EXPECT_GE(propMasses.size(), 5u) << "props of several weights";
+    EXPECT_EQ(sceneryKinds.size(), 8u);
     EXPECT_EQ(LevelAssets::Load(InGameController::LevelPathPrefix + levels.front())
                   ->definition.layout.characters.size(),
               8u);
-    EXPECT_EQ(previous, 40u);
-    EXPECT_GT(props, 0u);
+    EXPECT_EQ(previous, 34u);
 }
 
 TEST_F(LevelListTest, ALevelTemplateBuildsItsBehaviourFieldCrowdAndProps) {
@@ -239,4 +258,13 @@ TEST_F(LevelListTest, ALevelTemplateBuildsItsBehaviourFieldCrowdAndProps) {
     EXPECT_EQ(field->NGonCorners().size(), level->definition.layout.corners.size());
     EXPECT_EQ(field->Chars().size(), level->definition.layout.characters.size());
     EXPECT_EQ(root.GetComponent<LevelBehaviour>()->Skybox()->GetColor("_TopColor"), level->definition.skyTop);
+    // The island and the scenery are only drawn: nothing in them collides.
+    Transform* island = root.transform().Find("Island");
+    Transform* scenery = root.transform().Find("Scenery");
+    ASSERT_TRUE(island && scenery);
+    EXPECT_EQ(scenery->ChildCount(), level->definition.layout.scenery.size());
+    EXPECT_GT(island->gameObject().GetComponentsInChildren<Renderer>().size(),
+              level->definition.layout.island.pieces.size());
+    EXPECT_TRUE(island->gameObject().GetComponentsInChildren<Collider>().empty());
+    EXPECT_TRUE(scenery->gameObject().GetComponentsInChildren<Collider>().empty());
 }
