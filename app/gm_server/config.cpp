@@ -1,10 +1,6 @@
 // Reads config/gm-server.json; every problem names the field so a broken deployment is quick to fix.
 #include "gm_server/config.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/json.h"
+#include "platform/core/regular_file.h"
 
 namespace {
 
@@ -55,12 +52,11 @@ T Read(const json& object, const char* key, T fallback, const std::string& where
 
 // The file's text, or why it cannot be had.
 std::string ReadText(const std::string& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(path, std::string("cannot be read: ") + (errno ? std::strerror(errno) : "unknown error"));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) Fail(path, std::string("cannot be read: ") + std::strerror(errno));
-    return text;
+    try {
+        return ReadRegularFile(path);
+    } catch (const FileReadError& e) {
+        Fail(path, "cannot be read: " + e.Reason());
+    }
 }
 
 json ReadConfigFile(const std::string& path) {

@@ -23,6 +23,7 @@
 #include "gm_server/service.h"
 #include "gm_server/store.h"
 #include "platform/core/program_paths.h"
+#include "platform/core/regular_file.h"
 
 namespace {
 
@@ -91,8 +92,9 @@ int main(int argc, char** argv) {
     if (options.configPath.empty()) {
         options.configPath = ProgramConfigFile("gm-server.json").string();
     } else if (std::error_code error; !std::filesystem::is_regular_file(options.configPath, error)) {
-        std::fprintf(stderr, "gm-server: --config: %s: %s\n", options.configPath.c_str(),
-                     error ? error.message().c_str() : "not a file");
+        std::fprintf(
+            stderr, "gm-server: --config: %s: %s\n", options.configPath.c_str(),
+            error ? error.message().c_str() : NotARegularFile(KindOfFile(options.configPath)).c_str());
         return kUsageExitCode;
     }
     try {

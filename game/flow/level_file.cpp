@@ -1,5 +1,7 @@
 #include "game/flow/level_file.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,9 +12,6 @@
 namespace {
 
 constexpr float kDefaultIslandRadius = 30;
-constexpr float kMaxIslandRadius = 80;  // metres, for a piece and for its distance from the centre
-constexpr size_t kMaxIslandPieces = 32;
-constexpr size_t kMaxScenery = 100;
 
 class Reader {
 public:
@@ -69,13 +68,33 @@ public:
         if (list.size() != 2) Fail(field, "expected [x, z]");
         return {Number(list[0], field + "[0]"), 0, Number(list[1], field + "[1]")};
     }
+    float NumberIn(const JsonValue& v, const std::string& field, float min, float max) const {
+        const float number = Number(v, field);
+        if (!(number >= min && number <= max))
+            Fail(field, fmt::format("is {}, expected {} to {}", number, min, max));
+        return number;
+    }
     Vector3 Size(const JsonValue& v, const std::string& field) const {
         const JsonList& list = List(v, field);
         if (list.size() != 3) Fail(field, "expected [width, height, depth]");
-        Vector3 size{Number(list[0], field + "[0]"), Number(list[1], field + "[1]"),
-                     Number(list[2], field + "[2]")};
-        if (!(size.x > 0 && size.y > 0 && size.z > 0)) Fail(field, "every side must be above 0");
-        return size;
+        const auto side = [&](size_t i) {
+            return NumberIn(list[i], field + "[" + std::to_string(i) + "]", LevelLimits::MinPropSide,
+                            LevelLimits::MaxPropSide);
+        };
+        return {side(0), side(1), side(2)};
+    }
+    // A ground point at most `reach` metres from the centre.
+    void WithinReach(const Vector3& at, const std::string& field, float reach) const {
+        if (glm::length(at) > reach)
+            Fail(field, fmt::format("is {} m from the centre, at most {} m", glm::length(at), reach));
+    }
+    // A list of at most `max` entries, refused before any is read.
+    const JsonList& ListOfAtMost(const JsonValue& v, const std::string& field, size_t max,
+                                 const char* what) const {
+        const JsonList& list = List(v, field);
+        if (list.size() > max)
+            Fail(field, fmt::format("{} {}, at most {} in a level", list.size(), what, max));
+        return list;
     }
 
     static std::string Join(const std::string& path, const char* key) {
@@ -130,7 +149,8 @@ CharacterLook ReadLook(const Reader& r, const JsonDict& d, const std::string& pa
 }
 
 void ReadCharacters(const Reader& r, const JsonDict& root, LevelLayout& layout) {
-    const JsonList& list = r.List(r.Required(root, "", "characters"), "characters");
+    const JsonList& list = r.ListOfAtMost(r.Required(root, "", "characters"), "characters",
+                                          LevelLimits::MaxCharacters, "characters");
     if (list.empty()) r.Fail("characters", "a level needs at least one character");
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string path = Reader::Index("characters", i);
@@ -148,7 +168,7 @@ void ReadCharacters(const Reader& r, const JsonDict& root, LevelLayout& layout) 
 void ReadProps(const Reader& r, const JsonDict& root, LevelLayout& layout) {
     const JsonValue* props = r.Optional(root, "props");
     if (!props) return;
-    const JsonList& list = r.List(*props, "props");
+    const JsonList& list = r.ListOfAtMost(*props, "props", LevelLimits::MaxProps, "props");
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string path = Reader::Index("props", i);
         const JsonDict& d = r.Dict(list[i], path);
@@ -164,13 +184,12 @@ void ReadProps(const Reader& r, const JsonDict& root, LevelLayout& layout) {
         }
         if (const JsonValue* v = r.Optional(d, "size")) p.size = r.Size(*v, path + ".size");
         const Vector3 at = r.GroundPoint(r.Required(d, path, "position"), path + ".position");
+        r.WithinReach(at, path + ".position", LevelLimits::MaxPropDistance);
         p.position = at + Vector3{0, p.size.y * 0.5f, 0};
         if (const JsonValue* v = r.Optional(d, "yaw")) p.yaw = r.Number(*v, path + ".yaw");
         if (const JsonValue* v = r.Optional(d, "color")) p.color = r.Colour(*v, path + ".color");
-        if (const JsonValue* v = r.Optional(d, "mass")) {
-            p.mass = r.Number(*v, path + ".mass");
-            if (!(p.mass > 0)) r.Fail(path + ".mass", "must be above 0");
-        }
+        if (const JsonValue* v = r.Optional(d, "mass"))
+            p.mass = r.NumberIn(*v, path + ".mass", LevelLimits::MinPropMass, LevelLimits::MaxPropMass);
         layout.props.push_back(p);
     }
 }
@@ -184,18 +203,16 @@ void ReadIsland(const Reader& r, const JsonDict& root, LevelLayout& layout) {
         return;
     }
     const JsonDict& d = r.Dict(*value, "island");
-    const JsonList& pieces = r.List(r.Required(d, "island", "pieces"), "island.pieces");
-    if (pieces.empty() || pieces.size() > kMaxIslandPieces)
-        r.Fail("island.pieces", "expected 1 to " + std::to_string(kMaxIslandPieces) + " discs");
+    const JsonList& pieces = r.ListOfAtMost(r.Required(d, "island", "pieces"), "island.pieces",
+                                            LevelLimits::MaxIslandPieces, "island discs");
+    if (pieces.empty()) r.Fail("island.pieces", "an island needs at least one disc");
     for (size_t i = 0; i < pieces.size(); ++i) {
         const std::string path = "island." + Reader::Index("pieces", i);
         const JsonList& piece = r.List(pieces[i], path);
         if (piece.size() != 3) r.Fail(path, "expected [x, z, radius]");
         const Vector3 centre{r.Number(piece[0], path + "[0]"), 0, r.Number(piece[1], path + "[1]")};
-        const float radius = r.Number(piece[2], path + "[2]");
-        if (!(radius > 0 && radius <= kMaxIslandRadius) || glm::length(centre) > kMaxIslandRadius)
-            r.Fail(path, "expected a disc of up to " + std::to_string(static_cast<int>(kMaxIslandRadius)) +
-                             " m within as far of the centre");
+        r.WithinReach(centre, path, LevelLimits::MaxIslandReach);
+        const float radius = r.NumberIn(piece[2], path + "[2]", 0.1f, LevelLimits::MaxIslandReach);
         island.pieces.push_back({centre, radius});
     }
     island.color = r.Colour(r.Required(d, "island", "color"), "island.color");
@@ -207,9 +224,7 @@ void ReadIsland(const Reader& r, const JsonDict& root, LevelLayout& layout) {
 void ReadScenery(const Reader& r, const JsonDict& root, LevelLayout& layout) {
     const JsonValue* value = r.Optional(root, "scenery");
     if (!value) return;
-    const JsonList& list = r.List(*value, "scenery");
-    if (list.size() > kMaxScenery)
-        r.Fail("scenery", std::to_string(list.size()) + " pieces, at most " + std::to_string(kMaxScenery));
+    const JsonList& list = r.ListOfAtMost(*value, "scenery", LevelLimits::MaxScenery, "pieces of scenery");
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string path = Reader::Index("scenery", i);
         const JsonDict& d = r.Dict(list[i], path);
@@ -221,14 +236,11 @@ void ReadScenery(const Reader& r, const JsonDict& root, LevelLayout& layout) {
         s.kind = *known;
         s.position = r.GroundPoint(r.Required(d, path, "position"), path + ".position");
         // Scenery is only drawn: in the field it would hide characters that blasts go through.
-        if (FieldContains(layout, s.position) || glm::length(s.position) > kMaxIslandRadius)
-            r.Fail(path + ".position", "scenery stands outside the field, within " +
-                                           std::to_string(static_cast<int>(kMaxIslandRadius)) +
-                                           " m of the centre");
-        if (const JsonValue* v = r.Optional(d, "size")) {
-            s.size = r.Number(*v, path + ".size");
-            if (!(s.size >= 0.3f && s.size <= 4.0f)) r.Fail(path + ".size", "expected 0.3 to 4");
-        }
+        if (FieldContains(layout, s.position))
+            r.Fail(path + ".position", "stands in the field; scenery stands outside it");
+        r.WithinReach(s.position, path + ".position", LevelLimits::MaxIslandReach);
+        if (const JsonValue* v = r.Optional(d, "size"))
+            s.size = r.NumberIn(*v, path + ".size", LevelLimits::MinScenerySize, LevelLimits::MaxScenerySize);
         if (const JsonValue* v = r.Optional(d, "yaw")) s.yaw = r.Number(*v, path + ".yaw");
         if (const JsonValue* v = r.Optional(d, "color")) s.color = r.Colour(*v, path + ".color");
         layout.scenery.push_back(s);

@@ -164,7 +164,7 @@ void CrowdWeapons::Update() {
         _botFinger.reset();
     }
     PlayerData& player = PlayerData::Instance();
-    if (Input::GetKeyDown(KeyCode::C)) player.SetCurrencyAmount(player.CurrencyAmount() + 100);
+    if (Input::GetKeyDown(KeyCode::C)) player.AddCurrency(100);
     if (Input::GetKeyDown(KeyCode::L)) {
         player.SetPlayerLevel(player.PlayerLevel() + 1);
         if (_bar.controller) _bar.controller->Initialize();

@@ -17,6 +17,7 @@
 
 #include "platform/audio/audio_backend.h"
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 
 namespace {
 
@@ -29,13 +30,18 @@ constexpr int kEffectChannels = 16;
 
 bool IsMusic(const std::string& name) { return name.rfind("music_", 0) == 0; }
 
-// The WAV files of the folder by name (the file's stem).
+// The WAV files of the folder by name (the file's stem); a .wav that is not a regular file is
+// logged and left out.
 std::map<std::string, fs::path, std::less<>> SoundFiles(const std::string& folder) {
     std::map<std::string, fs::path, std::less<>> files;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.is_regular_file() && entry.path().extension() == ".wav")
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().extension() != ".wav") continue;
+        if (const FileKind kind = KindOfFile(entry.path()); kind != FileKind::Regular)
+            Log::Error("Audio: cannot read " + entry.path().string() + ": " + NotARegularFile(kind));
+        else
             files.emplace(entry.path().stem().string(), entry.path());
+    }
     if (error) Log::Warning("Audio: no sounds folder " + folder + ": " + error.message());
     return files;
 }
@@ -215,21 +221,37 @@ private:
     int _rate = kRate, _channels = kChannels;  // as the device took them
     std::map<std::string, Mix_Chunk*, std::less<>> _chunks;
     std::map<std::string, Mix_Music*, std::less<>> _music;
+    std::map<std::string, std::string, std::less<>> _musicBytes;  // what each music decodes from
     GameClockGate _gate;
     std::vector<GameClockGate::Call> _calls;  // on the game clock: made since the last Advance
 
+    // Decoded from the bytes, so each file is read, and its kind checked, in one place. Music
+    // decodes while it plays, so its bytes are kept.
     void Load(const std::string& folder) {
         for (auto& [name, path] : SoundFiles(folder)) {
-            if (IsMusic(name)) {
-                if (Mix_Music* music = Mix_LoadMUS(path.string().c_str()))
-                    _music.emplace(name, music);
-                else
-                    Log::Error("Audio: cannot read " + path.string() + ": " + Mix_GetError());
-            } else if (Mix_Chunk* chunk = Mix_LoadWAV(path.string().c_str())) {
-                _chunks.emplace(name, chunk);
-            } else {
-                Log::Error("Audio: cannot read " + path.string() + ": " + Mix_GetError());
+            std::string bytes;
+            try {
+                bytes = ReadRegularFile(path);
+            } catch (const FileReadError& e) {
+                Log::Error(std::string("Audio: ") + e.what());
+                continue;
             }
+            if (IsMusic(name)) {
+                const std::string& kept = _musicBytes[name] = std::move(bytes);
+                SDL_RWops* stream = SDL_RWFromConstMem(kept.data(), static_cast<int>(kept.size()));
+                if (Mix_Music* music = stream ? Mix_LoadMUS_RW(stream, 1) : nullptr) {
+                    _music.emplace(name, music);
+                    continue;
+                }
+                _musicBytes.erase(name);
+            } else {
+                SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+                if (Mix_Chunk* chunk = stream ? Mix_LoadWAV_RW(stream, 1) : nullptr) {
+                    _chunks.emplace(name, chunk);
+                    continue;
+                }
+            }
+            Log::Error("Audio: cannot read " + path.string() + ": " + Mix_GetError());
         }
     }
 

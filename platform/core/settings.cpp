@@ -10,14 +10,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include "platform/core/json.h"
+#include "platform/core/regular_file.h"
 
 namespace {
 
@@ -166,21 +165,14 @@ void LoadText(const std::string& path, const std::string& text) {
     for (auto& [key, entry] : loaded) Current().files[key] = std::move(entry);
 }
 
-bool ReadFile(const std::string& path, std::string& text, int& error) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = errno;
-        return false;
+// Nothing when the file is missing and that is allowed.
+std::optional<std::string> ReadSettingsFile(const std::string& path, bool mayBeMissing) {
+    try {
+        return ReadRegularFile(path);
+    } catch (const FileReadError& e) {
+        if (mayBeMissing && e.Error() == ENOENT) return std::nullopt;
+        throw SettingsError(path + ": cannot read the settings file (" + e.Reason() + ")");
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = errno;
-        return false;
-    }
-    text = std::move(buffer).str();
-    return true;
 }
 
 void SetOverride(std::string_view key, std::string_view value, std::string_view source) {
@@ -222,25 +214,12 @@ std::optional<std::string> NearestKey(std::string_view key,
 
 }  // namespace
 
-void Settings::Load(const std::string& path) {
-    std::string text;
-    int error = 0;
-    if (!ReadFile(path, text, error))
-        throw SettingsError(path + ": cannot read the settings file" +
-                            (error ? " (" + std::string(std::strerror(error)) + ")" : std::string()));
-    LoadText(path, text);
-}
+void Settings::Load(const std::string& path) { LoadText(path, *ReadSettingsFile(path, false)); }
 
 bool Settings::LoadIfExists(const std::string& path) {
-    std::string text;
-    int error = 0;
-    if (!ReadFile(path, text, error)) {
-        if (error == ENOENT) return false;
-        throw SettingsError(path + ": cannot read the settings file" +
-                            (error ? " (" + std::string(std::strerror(error)) + ")" : std::string()));
-    }
-    LoadText(path, text);
-    return true;
+    const std::optional<std::string> text = ReadSettingsFile(path, true);
+    if (text) LoadText(path, *text);
+    return text.has_value();
 }
 
 std::vector<std::string> Settings::ParseCommandLine(int argc, const char* const* argv) {

@@ -12,11 +12,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 #include "platform/core/settings.h"
 #include "platform/device/device_id.h"
 #include "platform/storage/prefs.h"
@@ -48,9 +49,13 @@ std::string Lower(std::string_view text) {
 }
 
 std::string FirstLine(const char* path) {
-    std::ifstream in(path);
     std::string line;
-    if (!in || !std::getline(in, line)) return {};
+    try {
+        const std::string text = ReadRegularFile(path);
+        line = text.substr(0, text.find('\n'));
+    } catch (const FileReadError&) {
+        return {};
+    }
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     return line;
 }

@@ -11,11 +11,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 #include "platform/storage/prefs.h"
 
 namespace {
@@ -53,11 +54,18 @@ std::string HexWords(uint64_t high, uint64_t low) {
     return out;
 }
 
-// An id as a file holds it: one line of letters, digits, '-', '_' or '.'.
-std::optional<std::string> ReadId(const std::string& path) {
-    std::ifstream in(path);
+// An id as a file holds it: one line of letters, digits, '-', '_' or '.'. Otherwise `why` says
+// what the file holds or why it cannot be read.
+std::optional<std::string> ReadId(const std::string& path, std::string& why) {
     std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
+    try {
+        const std::string text = ReadRegularFile(path);
+        line = text.substr(0, text.find('\n'));
+    } catch (const FileReadError& e) {
+        why = "cannot be read (" + e.Reason() + ")";
+        return std::nullopt;
+    }
+    why = "does not hold an id";
     if (line.empty() || line.size() > 128) return std::nullopt;
     for (unsigned char c : line)
         if (!std::isalnum(c) && c != '-' && c != '_' && c != '.') return std::nullopt;
@@ -136,8 +144,9 @@ std::string DeviceIdFile::Load(const std::string& folder, std::string_view machi
     const std::string path = Path(folder);
     std::error_code error;
     if (fs::exists(path, error)) {
-        if (auto id = ReadId(path)) return *id;
-        Log::Warning("device id: the file " + Quoted(path) + " does not hold an id; a new one replaces it");
+        std::string why;
+        if (auto id = ReadId(path, why)) return *id;
+        Log::Warning("device id: the file " + Quoted(path) + " " + why + "; a new one replaces it");
     }
     // Values already stored were sealed under the id this machine always derived; keep it.
     const bool existing = HasStoredValues(folder) && !machineId.empty();

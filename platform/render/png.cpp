@@ -3,7 +3,11 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 
 Color PixelImage::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return Color::Black();
@@ -26,8 +30,17 @@ bool WritePng(const std::string& path, const PixelImage& image) {
 }
 
 std::optional<PixelImage> ReadPng(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = ReadRegularFile(path);
+    } catch (const FileReadError& e) {
+        Log::Error(std::string("ReadPng: ") + e.what());
+        return std::nullopt;
+    }
     int w = 0, h = 0, channels = 0;
-    stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                          static_cast<int>(std::min<size_t>(bytes.size(), INT_MAX)), &w, &h,
+                                          &channels, 4);
     if (!data) {
         Log::Error("ReadPng: cannot read " + path + ": " +
                    (stbi_failure_reason() ? stbi_failure_reason() : "unknown"));

@@ -19,5 +19,6 @@ struct PixelImage {
 
 // False (with an error logged naming the file) when it cannot be written.
 bool WritePng(const std::string& path, const PixelImage& image);
-// Nothing (with an error logged naming the file) when it is missing or not an image.
+// Nothing (with an error logged naming the file) when it is missing, not a regular file or not
+// an image.
 std::optional<PixelImage> ReadPng(const std::string& path);

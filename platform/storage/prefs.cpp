@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 #include "platform/core/settings.h"
 
 namespace {
@@ -120,10 +121,11 @@ class FolderLock {
 public:
     explicit FolderLock(const std::string& folder) {
         std::string path = (std::filesystem::path(folder) / kLockName).string();
-        _fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (_fd < 0)
-            throw PrefsError("preferences: cannot create lock file " + Quoted(path) + ": " +
-                             std::strerror(errno));
+        try {
+            _fd = OpenRegularFile(path, O_RDWR | O_CREAT, 0600);
+        } catch (const FileReadError& e) {
+            throw PrefsError("preferences: cannot create lock file " + Quoted(path) + ": " + e.Reason());
+        }
         if (::flock(_fd, LOCK_EX | LOCK_NB) != 0) {
             int error = errno;
             std::string owner = ReadOwner();
@@ -166,6 +168,11 @@ struct Store {
 
     explicit Store(const std::string& dataFolder)
         : folder(dataFolder), path(Prefs::DatabasePath(dataFolder)), lock(dataFolder) {
+        for (const std::string& file : {path, path + "-wal"})
+            if (const FileKind kind = KindOfFile(file);
+                kind != FileKind::Missing && kind != FileKind::Regular)
+                throw PrefsError("preferences: cannot open database " + Quoted(file) + ": " +
+                                 NotARegularFile(kind));
         // SQLite takes an empty file for a new database and ignores a journal beside it, so the
         // journal would be lost without a word.
         if (std::filesystem::exists(path) && FileSize(path) == 0) {

@@ -1,6 +1,10 @@
 // The player as a command-line tool: its help, option errors that name the option and the range,
 // settings files and keys, screenshots that fail loudly, and a window without a display.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
@@ -121,6 +125,32 @@ TEST(GameCommandLine, AConfigFileThatDoesNotExistIsAnError) {
         std::string::npos)
         << run.err;
     EXPECT_EQ(run.out, "");
+}
+
+// A FIFO would hold the start for ever waiting for a writer, /dev/zero would be read for ever.
+TEST(GameCommandLine, AConfigThatIsNotARegularFileIsAnErrorNamingItsKind) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "folder");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
+    struct Case {
+        std::string path;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {folder / "folder", "a folder"},
+        {folder / "fifo", "a FIFO"},
+        {"/dev/zero", "a character device"},
+    };
+    for (const Case& c : cases) {
+        TempFolder data;
+        const ProgramRun run = RunProgram(kGame, {"--headless", "--frames=1", "--config=" + c.path},
+                                          {{"GAME_DATA_DIR", data.Path()}}, std::chrono::seconds(60));
+        EXPECT_EQ(run.exitCode, 2) << c.path << (run.exitCode == -SIGKILL ? ": it waited on the file" : "");
+        EXPECT_NE(run.err.find("game: --config: " + c.path + ": cannot read the settings file (it is " +
+                               c.kind + ", not a regular file)"),
+                  std::string::npos)
+            << run.err;
+    }
 }
 
 TEST(GameCommandLine, AnUnknownSettingsKeyWarnsWithWhereItCameFromAndTheRunGoesOn) {

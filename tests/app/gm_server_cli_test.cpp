@@ -1,6 +1,11 @@
-// gm-server as a command-line tool: its help, option errors, a missing config, and its log lines
-// stamped like the engine's.
+// gm-server as a command-line tool: its help, option errors, a missing config or one that is not
+// a regular file, and its log lines stamped like the engine's.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include <regex>
 #include <string>
@@ -47,6 +52,36 @@ TEST(GmServerCommandLine, AConfigFileThatDoesNotExistIsAnError) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(HasLine(run.err, "^gm-server: --config: " + (folder / "missing.json") + ": No such file"))
         << run.err;
+}
+
+// A FIFO would hold the start for ever waiting for a writer, /dev/zero would be read for ever.
+TEST(GmServerCommandLine, AConfigOrDatabaseThatIsNotARegularFileIsAnErrorNamingItsKind) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "folder");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
+    const std::string config = GAME_CONFIG_DIR "/gm-server.json";
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--config", folder / "folder", "--dump"},
+         "gm-server: --config: " + (folder / "folder") + ": it is a folder, not a regular file"},
+        {{"--config", folder / "fifo", "--dump"},
+         "gm-server: --config: " + (folder / "fifo") + ": it is a FIFO, not a regular file"},
+        {{"--config", "/dev/zero", "--dump"},
+         "gm-server: --config: /dev/zero: it is a character device, not a regular file"},
+        {{"--config", config, "--db", folder / "fifo", "--dump"},
+         (folder / "fifo") + ": cannot open the database: it is a FIFO, not a regular file"},
+        {{"--config", config, "--db", folder / "folder", "--dump"},
+         (folder / "folder") + ": cannot open the database: it is a folder, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = RunProgram(GM_SERVER_BINARY, c.args, {}, std::chrono::seconds(60));
+        EXPECT_NE(run.exitCode, 0) << c.error;
+        EXPECT_NE(run.exitCode, -SIGKILL) << "it waited on the file: " << c.error;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
 }
 
 TEST(GmServerCommandLine, AnUnknownOptionOrExtraArgumentIsAnError) {

@@ -4,11 +4,11 @@
 #include <net/if.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "platform/core/regular_file.h"
 #include "platform/core/settings.h"
 
 namespace {
@@ -29,9 +29,18 @@ std::set<std::string> LiveInterfaces() {
     return names;
 }
 
+// A routing table's text; empty when the kernel has none to give.
+std::istringstream Table(const char* path) {
+    try {
+        return std::istringstream(ReadRegularFile(path));
+    } catch (const FileReadError&) {
+        return std::istringstream();
+    }
+}
+
 // /proc/net/route: a header line, then "Iface Destination Gateway Flags ..." with hex flags.
 bool HasIpv4Route(const std::set<std::string>& interfaces) {
-    std::ifstream table("/proc/net/route");
+    std::istringstream table = Table("/proc/net/route");
     std::string line;
     std::getline(table, line);
     while (std::getline(table, line)) {
@@ -46,7 +55,7 @@ bool HasIpv4Route(const std::set<std::string>& interfaces) {
 
 // /proc/net/ipv6_route: ten columns, the interface last.
 bool HasIpv6Route(const std::set<std::string>& interfaces) {
-    std::ifstream table("/proc/net/ipv6_route");
+    std::istringstream table = Table("/proc/net/ipv6_route");
     std::string line;
     while (std::getline(table, line)) {
         std::istringstream fields(line);

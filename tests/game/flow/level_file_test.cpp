@@ -1,12 +1,14 @@
-// Level templates as data: a bad file is an error naming the file and the field, the level list
-// must name levels that exist, and the twenty shipped levels cover every field shape with crowds
-// that grow from 8 to 34, each with a sky, an island and scenery of its own and props of several
-// kinds and weights.
+// Level templates as data: a bad file, or one past a limit, is an error naming the file and the
+// field, the level list must name levels that exist, and the twenty shipped levels cover every
+// field shape with crowds that grow from 8 to 34, each with a sky, an island and scenery of its
+// own and props of several kinds and weights.
 #include "game/flow/level_file.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -131,10 +133,10 @@ TEST(LevelFile, ABadFileIsAnErrorNamingTheFileAndTheField) {
          R"(field "props[0].kind": unknown prop "piano" (crate, barrel or ball))"},
         {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
              R"(, "island": {"pieces": []}})",
-         R"(field "island.pieces": expected 1 to 32 discs)"},
+         R"(field "island.pieces": an island needs at least one disc)"},
         {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
-             R"(, "island": {"pieces": [[0, 0, 0]], "color": "#FFFFFF"}})",
-         R"(field "island.pieces[0]": expected a disc of up to 80 m)"},
+             R"(, "island": {"pieces": [[0, 0]], "color": "#FFFFFF"}})",
+         R"(field "island.pieces[0]": expected [x, z, radius])"},
         {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
              R"(, "island": {"pieces": [[0, 0, 9]]}})",
          R"(field "island.color": is missing)"},
@@ -144,10 +146,7 @@ TEST(LevelFile, ABadFileIsAnErrorNamingTheFileAndTheField) {
         // Only drawn: blasts would pass through it to the characters it hides.
         {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
              R"(, "scenery": [{"kind": "tree", "position": [0, 4]}]})",
-         R"(field "scenery[0].position": scenery stands outside the field)"},
-        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
-             R"(, "scenery": [{"kind": "rock", "position": [0, 9], "size": 9}]})",
-         R"(field "scenery[0].size": expected 0.3 to 4)"},
+         R"(field "scenery[0].position": stands in the field; scenery stands outside it)"},
         // Numbers past a float's range would read as infinity.
         {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky +
              R"(, "characters": [{"position": [0, 0], "yaw": 1e39}]})",
@@ -168,6 +167,96 @@ TEST(LevelFile, ABadFileIsAnErrorNamingTheFileAndTheField) {
         const std::string error = ErrorOf(c.text);
         EXPECT_NE(error.find(c.error), std::string::npos) << "got: " << error << "\nfor: " << c.text;
         EXPECT_NE(error.find("Levels/Level_Test.json"), std::string::npos) << error;
+    }
+}
+
+// A level past its limits would freeze the game building it (20,000 characters took a gigabyte)
+// or could not be played (a field of 1e30 m): each limit is an error naming the field and the
+// limit, and a level at the limits loads.
+TEST(LevelFile, ALevelPastALimitIsAnErrorNamingTheFieldAndTheLimit) {
+    const std::string sky = R"("sky": {"top": "#000000", "bottom": "#FFFFFF"})";
+    const auto repeat = [](size_t n, const std::string& entry) {
+        std::string list;
+        for (size_t i = 0; i < n; ++i) list += (i ? ", " : "") + entry;
+        return "[" + list + "]";
+    };
+    const auto circle = [&](const std::string& radius, size_t characters, const std::string& props = "[]") {
+        return R"({"fieldShape": "Circle", "fieldRadius": )" + radius + ", " + sky + R"(, "characters": )" +
+               repeat(characters, R"({"position": [0, 0]})") + R"(, "props": )" + props + "}";
+    };
+    const auto polygon = [&](size_t corners, float reach) {
+        std::string list;
+        for (size_t i = 0; i < corners; ++i) {
+            const float a = 2 * 3.14159265f * static_cast<float>(i) / static_cast<float>(corners);
+            list += (i ? ", " : "") + fmt::format("[{}, {}]", reach * std::cos(a), reach * std::sin(a));
+        }
+        return R"({"fieldShape": "NGon", "nGonCorners": [)" + list + "], " + sky +
+               R"(, "characters": [{"position": [0, 0]}]})";
+    };
+    const auto prop = [](const std::string& fields) { return R"([{"position": [0, 0])" + fields + "}]"; };
+    const auto around = [&](const std::string& fields) {
+        return R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky +
+               R"(, "characters": [{"position": [0, 0]}], )" + fields + "}";
+    };
+    const auto island = [&](const std::string& pieces) {
+        return around(R"("island": {"color": "#FFFFFF", "pieces": )" + pieces + "}");
+    };
+    const auto scenery = [&](const std::string& list) { return around(R"("scenery": )" + list); };
+    struct Case {
+        std::string text;
+        std::string error;  // "" when it loads
+    };
+    const Case cases[] = {
+        {circle("5", 20000), R"(field "characters": 20000 characters, at most 200 in a level)"},
+        {circle("5", 201), R"(field "characters": 201 characters, at most 200 in a level)"},
+        {circle("5", 200), ""},
+        {circle("5", 1, repeat(10000, R"({"position": [0, 0]})")),
+         R"(field "props": 10000 props, at most 100 in a level)"},
+        {circle("5", 1, repeat(101, R"({"position": [0, 0]})")),
+         R"(field "props": 101 props, at most 100 in a level)"},
+        {circle("5", 1, repeat(100, R"({"position": [0, 0]})")), ""},
+        {circle("1e30", 1), R"(field "fieldRadius": is 1e+30 m, at most 50 m)"},
+        {circle("50.5", 1), R"(field "fieldRadius": is 50.5 m, at most 50 m)"},
+        {circle("50", 1), ""},
+        {R"({"fieldShape": "Square", "fieldRadius": 60, )" + sky +
+             R"(, "characters": [{"position": [0, 0]}]})",
+         R"(field "fieldRadius": is 60 m, at most 50 m)"},
+        {polygon(65, 10), R"(field "nGonCorners": 65 corners, at most 64 in a field)"},
+        {polygon(64, 10), ""},
+        {polygon(5, 60), R"(field "nGonCorners": corner 0 is 60 m from the centre, at most 50 m)"},
+        {circle("5", 1, prop(R"(, "size": [1, 1e4, 1])")),
+         R"(field "props[0].size[1]": is 10000, expected 0.1 to 5)"},
+        {circle("5", 1, prop(R"(, "size": [0.05, 1, 1])")),
+         R"(field "props[0].size[0]": is 0.05, expected 0.1 to 5)"},
+        {circle("5", 1, prop(R"(, "size": [5, 5, 5])")), ""},
+        {circle("5", 1, prop(R"(, "mass": 2000)")),
+         R"(field "props[0].mass": is 2000, expected 0.1 to 1000)"},
+        {circle("5", 1, prop(R"(, "mass": 0)")), R"(field "props[0].mass": is 0, expected 0.1 to 1000)"},
+        {circle("5", 1, R"([{"position": [150, 0]}])"),
+         R"(field "props[0].position": is 150 m from the centre, at most 100 m)"},
+        {island(repeat(33, "[0, 0, 20]")),
+         R"(field "island.pieces": 33 island discs, at most 32 in a level)"},
+        {island(repeat(32, "[0, 0, 20]")), ""},
+        {island("[[0, 0, 0]]"), R"(field "island.pieces[0][2]": is 0, expected 0.1 to 80)"},
+        {island("[[0, 0, 81]]"), R"(field "island.pieces[0][2]": is 81, expected 0.1 to 80)"},
+        {island("[[90, 0, 10]]"), R"(field "island.pieces[0]": is 90 m from the centre, at most 80 m)"},
+        {scenery(repeat(101, R"({"kind": "rock", "position": [9, 0]})")),
+         R"(field "scenery": 101 pieces of scenery, at most 100 in a level)"},
+        {scenery(repeat(100, R"({"kind": "rock", "position": [9, 0]})")), ""},
+        {scenery(R"([{"kind": "rock", "position": [9, 0], "size": 9}])"),
+         R"(field "scenery[0].size": is 9, expected 0.3 to 4)"},
+        {scenery(R"([{"kind": "rock", "position": [0, 90]}])"),
+         R"(field "scenery[0].position": is 90 m from the centre, at most 80 m)"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = ErrorOf(c.text);
+        if (c.error.empty()) {
+            EXPECT_EQ(error, "") << c.text.substr(0, 200);
+            continue;
+        }
+        EXPECT_NE(error.find("Levels/Level_Test.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos)
+            << "got: " << error << "\nfor: " << c.text.substr(0, 200);
     }
 }
 

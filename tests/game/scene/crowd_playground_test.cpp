@@ -1,13 +1,18 @@
 // The crowd playground, headless: a click blasts the ground under the pointer, Tab and R bring
-// a new crowd, and left alone it blasts by itself until the crowd is out and the next field comes.
+// a new crowd, left alone it blasts by itself until the crowd is out and the next field comes, and C
+// adds coins up to the top of their range.
 #include "game/scene/crowd_playground.h"
 
 #include <gtest/gtest.h>
 
+#include "data/player_data.h"
 #include "game/support/crowd_fixture.h"
+#include "platform/core/settings.h"
 #include "platform/device/input.h"
 #include "platform/render/camera.h"
+#include "platform/storage/prefs.h"
 #include "platform/ui/event_system.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -63,6 +68,28 @@ TEST_F(PlaygroundTest, LeftAloneItBlastsUntilTheCrowdIsOutThenMovesOn) {
     EXPECT_EQ(playground.Panel->KillCount(), 0);  // the new field counts from nothing
     EXPECT_NE(playground.Status->GetText().find("Circle field"), std::string::npos);
     EXPECT_EQ(log.Count(LogType::Error), 0u);
+}
+
+// C pays 100 coins, up to the top of the balance's range and no further (a sum past 32 bits
+// used to wrap round).
+TEST_F(PlaygroundTest, CAddsAHundredCoinsUpToTheTopOfTheRange) {
+    TempFolder data;
+    Settings::Load(GAME_CONFIG_DIR "/game.json");
+    Settings::Set("data.dir", data.Path());
+    BuildCrowdPlayground({.characters = 3, .autoBlastSeconds = 0, .weapons = true});
+    engine.Step(kStep);
+    struct Case {
+        int32_t before, after;
+    };
+    for (const Case& c : {Case{40, 140}, Case{INT32_MAX - 30, INT32_MAX}, Case{INT32_MAX, INT32_MAX}}) {
+        PlayerData::Instance().SetCurrencyAmount(c.before);
+        Input::QueueKey(KeyCode::C, true);
+        engine.Step(kStep);
+        Input::QueueKey(KeyCode::C, false);
+        engine.Step(kStep);
+        EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), c.after) << c.before;
+    }
+    Prefs::Close();
 }
 
 }  // namespace
