@@ -1,6 +1,6 @@
 // The player: the engine with a scene from the catalog, in a window (SDL2 + OpenGL) or headless
-// (null renderer, manual clock). Settings come from the shipped config/game.json (or --config),
-// GAME_* environment variables and the command line.
+// (null renderer, manual clock). Settings come from the shipped config/game.json, a --config file
+// laid over it, GAME_* environment variables and the command line.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +10,14 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "app/backend_watch.h"
 #include "app/command_line.h"
 #include "app/run_journal.h"
 #include "app/scenes/scene_catalog.h"
@@ -77,12 +79,34 @@ std::string SceneList() {
     return list;
 }
 
-constexpr const char* kSettingsHelp =
-    "Settings: any key of the settings file can be given as --section.key=VALUE or --set\n"
-    "section.key=VALUE (e.g. --screen.width=720), or in the environment as GAME_SECTION_KEY.\n"
-    "The command line wins over the environment, which wins over the file. A key no code\n"
-    "reads draws a warning; --list-settings prints the known keys. --data, --seed, --autoplay\n"
-    "and --gm-url set data.dir, game.seed, game.autoplayLevels and gm.url.\n";
+std::string SettingsHelp() {
+    std::string required;
+    for (const Settings::KnownKey& known : Settings::KnownKeys())
+        if (known.rule.required) required += (required.empty() ? "" : ", ") + known.key;
+    return "Settings: any key of the settings file can be given as --section.key=VALUE or --set\n"
+           "section.key=VALUE (e.g. --screen.width=720), or in the environment as GAME_SECTION_KEY.\n"
+           "The command line wins over the environment, which wins over the --config file, which wins\n"
+           "over the shipped settings file. A key no code reads draws a warning. A value out of its\n"
+           "key's range stops the start with exit code 2, and so does a required key without a value:\n"
+           "  " +
+           required +
+           ".\n"
+           "--list-settings prints the keys and their ranges. --data, --seed, --autoplay and --gm-url\n"
+           "set data.dir, game.seed, game.autoplayLevels and gm.url.\n";
+}
+
+// Options that set a setting take the setting's own range, so both ways of giving a value are
+// checked alike.
+CLI::Validator SettingRange(const char* key) {
+    const Settings::Rule rule = Settings::RuleOf(key);
+    return WholeNumber(static_cast<int64_t>(rule.min), static_cast<int64_t>(rule.max));
+}
+
+std::string RangeOf(const char* key) {
+    const Settings::Rule rule = Settings::RuleOf(key);
+    return std::to_string(static_cast<int64_t>(rule.min)) + " to " +
+           std::to_string(static_cast<int64_t>(rule.max));
+}
 
 void AddOptions(CLI::App& app, Options& o) {
     std::vector<std::string> sceneNames;
@@ -121,19 +145,21 @@ void AddOptions(CLI::App& app, Options& o) {
         ->type_name("N")
         ->check(WholeNumber(1, kMaxFrames))
         ->needs(screenshot);
-    app.add_option("--width", o.width, WithDefault("window width in points, 1 to 16384", "screen.width, 540"))
+    app.add_option("--width", o.width,
+                   WithDefault("window width in points, " + RangeOf("screen.width"), "screen.width, 540"))
         ->type_name("W")
-        ->check(WholeNumber(1, 16384));
+        ->check(SettingRange("screen.width"));
     app.add_option("--height", o.height,
-                   WithDefault("window height in points, 1 to 16384", "screen.height, 960"))
+                   WithDefault("window height in points, " + RangeOf("screen.height"), "screen.height, 960"))
         ->type_name("H")
-        ->check(WholeNumber(1, 16384));
+        ->check(SettingRange("screen.height"));
     app.add_option("--data", o.dataDir,
                    WithDefault("the data folder: preferences and stats", "$XDG_DATA_HOME/ragdoll-blast"))
         ->type_name("DIR");
-    app.add_option("--seed", o.seed, WithDefault("the random seed, 0 to 4294967295", "the game picks one"))
+    app.add_option("--seed", o.seed,
+                   WithDefault("the random seed, " + RangeOf("game.seed"), "the game picks one"))
         ->type_name("N")
-        ->check(WholeNumber(0, UINT32_MAX));
+        ->check(SettingRange("game.seed"));
     app.add_option("--gm-url", o.gmUrl, WithDefault("the GM backend's address", "the config's gm.url"))
         ->type_name("URL");
     app.add_option("--log-level", o.logLevel,
@@ -146,8 +172,8 @@ void AddOptions(CLI::App& app, Options& o) {
         ->type_name("NAME")
         ->check(CLI::IsMember(sceneNames).description(""));
     app.add_option("--config", o.config,
-                   WithDefault("the settings file; it must exist",
-                               "../share/ragdoll-blast/config/game.json from bin/"))
+                   WithDefault("a settings file laid over the shipped one, key by key; it must exist",
+                               "the shipped ../share/ragdoll-blast/config/game.json from bin/ alone"))
         ->type_name("FILE");
     app.add_flag("--list-settings", o.listSettings,
                  "print the known settings keys, what each sets, and exit");
@@ -156,7 +182,7 @@ void AddOptions(CLI::App& app, Options& o) {
     std::vector<std::string> unused;
     app.add_option("--set", unused, "override one setting, as --section.key=VALUE does")
         ->type_name("KEY=VALUE");
-    app.footer(SceneList() + "\n" + kSettingsHelp);
+    app.footer(SceneList() + "\n" + SettingsHelp());
 }
 
 // The data folder, opened before the scene. One that cannot be created or written is no reason
@@ -327,6 +353,7 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
                        .clock = o.headless ? AudioClock::Game : AudioClock::Device,
                        .muteKey = KeyCode::M});
     OpenDataFolder();
+    BackendWatch backend;
     engine.LoadScene(buildScene);
     RunStartupHooks();
     RunJournal::StartFromSettings();
@@ -340,23 +367,46 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     return 0;
 }
 
-// The engine log goes to stderr from the chosen level up; "debug" also turns the toolkit's debug
-// lines on.
+// The engine log goes to stderr from the chosen level up; the toolkit's lines go there at their
+// own levels, its debug lines at debug.
 void ApplyLogLevel(const std::string& level) {
     Log::SetStderrLevel(level == "error"     ? LogType::Error
                         : level == "warning" ? LogType::Warning
+                        : level == "debug"   ? LogType::Debug
                                              : LogType::Log);
 }
 
-// The shipped settings file, or the one --config names (which must then exist). Returns the
-// file read, or empty when no file was at the shipped path.
-std::string LoadSettingsFile(const Options& o) {
-    if (!o.config.empty()) {
-        Settings::Load(o.config);
-        return o.config;
-    }
+// The settings files read: the shipped one when it is there, then the one --config names (which
+// must exist), laid over it key by key.
+struct SettingsFiles {
+    std::string shipped;  // empty when none was at the shipped path
+    std::string config;
+};
+
+SettingsFiles LoadSettingsFiles(const Options& o) {
+    SettingsFiles files;
     const std::string shipped = ProgramConfigFile("game.json").string();
-    return Settings::LoadIfExists(shipped) ? shipped : std::string();
+    if (Settings::LoadIfExists(shipped)) files.shipped = shipped;
+    if (!o.config.empty()) {
+        try {
+            Settings::Load(o.config);
+        } catch (const SettingsError& e) {
+            throw SettingsError(std::string("--config: ") + e.what());
+        }
+        files.config = o.config;
+    }
+    return files;
+}
+
+void LogSettingsFiles(const SettingsFiles& files) {
+    if (files.shipped.empty())
+        Log::Warning("no settings file at " + ProgramConfigFile("game.json").string() +
+                     (files.config.empty() ? "; running on the built-in defaults"
+                                           : "; only " + files.config + " and the built-in defaults"));
+    else if (files.config.empty())
+        Log::Plain("settings from " + files.shipped);
+    else
+        Log::Plain("settings from " + files.config + " over " + files.shipped);
 }
 
 // The options that are settings become settings, so the code that reads them needs no options.
@@ -371,7 +421,9 @@ int ListSettings() {
     for (const Settings::KnownKey& known : Settings::KnownKeys()) {
         std::string key = "  " + known.key;
         key.resize(std::max<size_t>(key.size() + 2, 26), ' ');
-        std::printf("%s%s\n", key.c_str(), known.about.c_str());
+        std::string about = known.about;
+        if (known.rule.kind != Settings::Rule::Kind::Text) about += "; " + known.rule.Expected();
+        std::printf("%s%s\n", key.c_str(), about.c_str());
     }
     return 0;
 }
@@ -380,14 +432,14 @@ int ListSettings() {
 
 int main(int argc, char** argv) {
     Options options;
-    CLI::App app("Ragdoll Blast: the player.", "game");
-    SetUpCommandLine(app, "game " GAME_VERSION);
+    CLI::App app("Ragdoll Blast: the player.", GAME_PROGRAM_NAME);
+    SetUpCommandLine(app, GAME_PROGRAM_NAME " " GAME_VERSION);
     AddOptions(app, options);
     std::vector<std::string> rest;
     try {
         rest = Settings::ParseCommandLine(argc, argv);
     } catch (const SettingsError& e) {
-        std::fprintf(stderr, "game: %s\n", e.what());
+        std::fprintf(stderr, GAME_PROGRAM_NAME ": %s\n", e.what());
         return kUsageExitCode;
     }
     std::vector<const char*> restArgs;
@@ -395,31 +447,38 @@ int main(int argc, char** argv) {
     if (auto exit = ParseCommandLine(app, static_cast<int>(restArgs.size()), restArgs.data())) return *exit;
     RunJournal::DeclareSetting();
     Settings::DeclareKey(kWaitForNetworkSetting,
-                         "headless frames wait for the answers of the requests sent (default: true)");
+                         "headless frames wait for the answers of the requests sent (default: true)",
+                         Settings::Rule::Flag());
     if (options.listSettings) return ListSettings();
 
     ApplyLogLevel(options.logLevel);
-    std::string settingsFile;
+    SettingsFiles files;
     try {
-        settingsFile = LoadSettingsFile(options);
+        files = LoadSettingsFiles(options);
     } catch (const SettingsError& e) {
-        std::fprintf(stderr, "game: --config: %s\n", e.what());
+        std::fprintf(stderr, GAME_PROGRAM_NAME ": %s\n", e.what());
+        return kUsageExitCode;
+    }
+    ApplySettingOptions(options);
+    if (std::string file = Settings::GetString("log.file"); !file.empty()) Log::SetFile(file);
+    LogSettingsFiles(files);
+    if (const std::vector<std::string> problems = Settings::CheckValues(); !problems.empty()) {
+        for (const std::string& problem : problems)
+            std::fprintf(stderr, GAME_PROGRAM_NAME ": %s\n", problem.c_str());
         return kUsageExitCode;
     }
     try {
-        ApplySettingOptions(options);
-        if (std::string file = Settings::GetString("log.file"); !file.empty()) Log::SetFile(file);
-        if (settingsFile.empty())
-            Log::Warning("no settings file at " + ProgramConfigFile("game.json").string() +
-                         "; running on the built-in defaults");
-        else
-            Log::Plain("settings from " + settingsFile);
         KesLog::ApplySettings();
-        if (options.logLevel == "debug") KesLog::SetDebugModeOn(true);
         for (const std::string& warning : Settings::UnknownKeyWarnings()) Log::Warning(warning);
         Log::Plain("assets from " + Resources::AssetsRoot().string());
         const SceneEntry* scene = options.scene.empty() ? &SceneCatalog().front() : FindScene(options.scene);
         return Play(options, scene->build);
+    } catch (const SettingsError& e) {
+        Log::Error(e.what());
+        return kUsageExitCode;
+    } catch (const std::bad_alloc&) {
+        Log::Error("out of memory");
+        return 1;
     } catch (const std::exception& e) {
         Log::Error(e.what());
         return 1;

@@ -16,7 +16,7 @@
 
 #include "gm_server/connection.h"
 #include "gm_server/log.h"
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
 
 namespace {
 

@@ -223,7 +223,7 @@ bool Application::IsMobilePlatform() {
     return platform == RuntimePlatform::Android || platform == RuntimePlatform::IPhonePlayer;
 }
 
-std::string Application::Version() { return Settings::GetString("app.version", "1.0.0"); }
+std::string Application::Version() { return Settings::GetString("app.version", "1.0"); }
 
 std::string Application::Identifier() {
     return Settings::GetString("app.bundleId", "com.kestro.ragdollblast");

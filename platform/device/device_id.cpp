@@ -1,20 +1,17 @@
 // The device id file: read, or made and written atomically; the two ways an id is derived.
 #include "platform/device/device_id.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <unistd.h>
 
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/file_write.h"
 #include "platform/core/log.h"
 #include "platform/core/regular_file.h"
 #include "platform/storage/prefs.h"
@@ -80,38 +77,12 @@ bool HasStoredValues(const std::string& folder) {
     return false;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Temp file, fsync, rename, fsync of the folder: a crash leaves the old state or the whole file.
+// The id survives a crash: the old file or the whole new one.
 std::string WriteAtomically(const std::string& folder, const std::string& path, const std::string& text) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return error.message();
-    const std::string temp = path + ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return std::strerror(errno);
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    ::close(fd);
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const int failure = written ? errno : writeError;
-        ::unlink(temp.c_str());
-        return std::strerror(failure);
-    }
-    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+    return WriteFileAtomically(path, text, 0600);
 }
 
 }  // namespace

@@ -233,6 +233,7 @@ void HttpClient::Finish(CURL* easy, CURLcode result) {
     Release(*request);
     request->_done = true;
     request->Completed.Raise(*request);
+    if (Http::RequestFinished.HasListeners()) Http::RequestFinished.Raise(*request);
 }
 
 void HttpClient::Abort(HttpRequest& request) {

@@ -104,4 +104,8 @@ public:
     // news or `milliseconds` pass. Never called from inside a frame.
     static void WaitForActivity(int milliseconds);
     static size_t InFlight();
+
+    // Raised for every request that ended with an answer or a transport failure (not an abort),
+    // after its own Completed: who watches a server's reachability watches here.
+    static inline Event<const HttpRequest&> RequestFinished;
 };

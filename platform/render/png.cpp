@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/core/file_write.h"
 #include "platform/core/log.h"
 #include "platform/core/regular_file.h"
 
@@ -22,8 +23,18 @@ bool WritePng(const std::string& path, const PixelImage& image) {
         Log::Error("WritePng: no image to write to " + path);
         return false;
     }
-    if (stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) == 0) {
-        Log::Error("WritePng: cannot write " + path);
+    // Encoded in memory first, so the file is written, checked and renamed in one piece.
+    std::string png;
+    auto append = [](void* to, void* data, int size) {
+        static_cast<std::string*>(to)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (stbi_write_png_to_func(append, &png, image.width, image.height, 4, image.rgba.data(),
+                               image.width * 4) == 0) {
+        Log::Error("WritePng: cannot encode " + path);
+        return false;
+    }
+    if (const std::string failure = WriteFileAtomically(path, png); !failure.empty()) {
+        Log::Error("WritePng: cannot write " + path + ": " + failure);
         return false;
     }
     return true;

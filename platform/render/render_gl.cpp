@@ -11,9 +11,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/resources.h"
 #include "platform/core/settings.h"
 #include "platform/device/app.h"
 #include "platform/device/input.h"
@@ -23,14 +28,19 @@
 #include "platform/render/gl/gl_common.h"
 #include "platform/render/gl/gl_ui.h"
 #include "platform/render/gl/gl_world.h"
+#include "platform/render/png.h"
 #include "platform/render/render_backend.h"
 #include "platform/ui/event_system.h"
 
 namespace {
 
-// The bundled DejaVu faces: the default fonts, and the fallback when a configured one fails.
-constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kDefaultBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The DejaVu faces shipped in the assets (fonts/, their licence beside them): the default fonts,
+// and the fallback when a configured one fails.
+constexpr const char* kDefaultFont = "fonts/DejaVuSans.ttf";
+constexpr const char* kDefaultBoldFont = "fonts/DejaVuSans-Bold.ttf";
+// The window's own icon, for where the desktop's icon theme does not name it (a run from the
+// build tree, a window manager that reads only the window's).
+constexpr const char* kWindowIcon = "icons/ragdoll-blast-64.png";
 
 KeyCode KeyFromSdl(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z)
@@ -220,7 +230,8 @@ private:
     // The font the definition or the setting names; one that cannot be loaded is logged and
     // replaced by the fallback.
     static std::unique_ptr<FontAtlas> LoadFont(const std::string& path, const char* setting,
-                                               const char* bundled, const char* fallbackSetting) {
+                                               const char* shipped, const char* fallbackSetting) {
+        const std::string bundled = (Resources::AssetsRoot() / shipped).string();
         const std::string wanted = !path.empty() ? path : Settings::GetString(setting, bundled);
         return FontAtlas::LoadOrFallback(wanted, Settings::GetString(fallbackSetting, bundled));
     }
@@ -230,6 +241,7 @@ private:
     void OpenWindow(const RenderDefinition& d) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             throw RenderError(std::string("SDL video: ") + SDL_GetError());
+        CheckDriverShows();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -242,10 +254,41 @@ private:
         _window =
             SDL_CreateWindow(d.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!_window) Fail(std::string("cannot open a window: ") + SDL_GetError());
+        SetWindowIcon();
         _context = SDL_GL_CreateContext(_window);
         if (!_context) Fail(std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError());
         SDL_GL_MakeCurrent(_window, _context);
         if (epoxy_gl_version() < 33) Fail("OpenGL 3.3 is not available");
+    }
+
+    // SDL falls back to a driver that shows nothing (offscreen) when the display it was given
+    // does not answer: a window run nobody could see. Unless SDL_VIDEODRIVER asked for a driver,
+    // the one chosen must be a display's.
+    static void CheckDriverShows() {
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (asked && *asked) return;
+        const std::string_view chosen = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (chosen == "x11" || chosen == "wayland") return;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) display = std::getenv("WAYLAND_DISPLAY");
+        throw RenderError(std::string("cannot open display ") +
+                          (display && *display ? display : "(none set)"));
+    }
+
+    void SetWindowIcon() {
+        const std::filesystem::path path = Resources::AssetsRoot() / kWindowIcon;
+        if (!std::filesystem::is_regular_file(path)) {
+            Log::Warning("no window icon at " + path.string());
+            return;
+        }
+        std::optional<PixelImage> icon = ReadPng(path.string());
+        if (!icon) return;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            icon->rgba.data(), icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) return;
+        SDL_SetWindowIcon(_window, surface);  // copies the pixels
+        SDL_FreeSurface(surface);
     }
 
     [[noreturn]] void Fail(const std::string& why) {

@@ -40,7 +40,8 @@ TEST(GmServerCommandLine, APortThatIsNotANumberFrom0To65535IsAnErrorNotPortZero)
                                                  {"--port=80x"}}) {
         const ProgramRun run = Server(args);
         EXPECT_EQ(run.exitCode, 2) << args.back();
-        EXPECT_TRUE(HasLine(run.err, "^gm-server: --port: expected a whole number from 0 to 65535, got \""))
+        EXPECT_TRUE(HasLine(
+            run.err, "^ragdoll-blast-gm-server: --port: expected a whole number from 0 to 65535, got \""))
             << run.err;
         EXPECT_EQ(run.out.find("listening"), std::string::npos);
     }
@@ -50,7 +51,8 @@ TEST(GmServerCommandLine, AConfigFileThatDoesNotExistIsAnError) {
     TempFolder folder;
     const ProgramRun run = Server({"--config", folder / "missing.json", "--dump"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(HasLine(run.err, "^gm-server: --config: " + (folder / "missing.json") + ": No such file"))
+    EXPECT_TRUE(HasLine(
+        run.err, "^ragdoll-blast-gm-server: --config: " + (folder / "missing.json") + ": No such file"))
         << run.err;
 }
 
@@ -66,11 +68,12 @@ TEST(GmServerCommandLine, AConfigOrDatabaseThatIsNotARegularFileIsAnErrorNamingI
     };
     const Case cases[] = {
         {{"--config", folder / "folder", "--dump"},
-         "gm-server: --config: " + (folder / "folder") + ": it is a folder, not a regular file"},
+         "ragdoll-blast-gm-server: --config: " + (folder / "folder") +
+             ": it is a folder, not a regular file"},
         {{"--config", folder / "fifo", "--dump"},
-         "gm-server: --config: " + (folder / "fifo") + ": it is a FIFO, not a regular file"},
+         "ragdoll-blast-gm-server: --config: " + (folder / "fifo") + ": it is a FIFO, not a regular file"},
         {{"--config", "/dev/zero", "--dump"},
-         "gm-server: --config: /dev/zero: it is a character device, not a regular file"},
+         "ragdoll-blast-gm-server: --config: /dev/zero: it is a character device, not a regular file"},
         {{"--config", config, "--db", folder / "fifo", "--dump"},
          (folder / "fifo") + ": cannot open the database: it is a FIFO, not a regular file"},
         {{"--config", config, "--db", folder / "folder", "--dump"},
@@ -92,11 +95,15 @@ TEST(GmServerCommandLine, AnUnknownOptionOrExtraArgumentIsAnError) {
     }
 }
 
-// An address no interface has cannot be bound: the failure is a log line with time and level.
+// An address no interface has cannot be bound: the failure is a log line with time and level,
+// and the system's reason (a port in use: gm_server_test.cpp).
 TEST(GmServerCommandLine, LogLinesCarryTheSecondsSinceTheStartAndTheLevel) {
     TempFolder folder;
     const ProgramRun run = Server({"--host", "203.0.113.7", "--port", "0", "--db", folder / "gm.db"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(HasLine(run.err, "^\\[ *[0-9]+\\.[0-9]{3}\\] error: cannot listen on 203\\.0\\.113\\.7:0$"))
+    EXPECT_TRUE(
+        HasLine(run.err,
+                "^\\[ *[0-9]+\\.[0-9]{3}\\] error: cannot listen on 203\\.0\\.113\\.7:0: Cannot assign "
+                "requested address$"))
         << run.err;
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -595,15 +596,15 @@ TEST_F(GmServerTest, ATerminatedServerExitsCleanlyEvenRightAfterItStarted) {
     EXPECT_EQ(server.Stop(), 0);  // -1 would mean it ignored the signal and had to be killed
 }
 
-TEST_F(GmServerTest, ASecondServerOnTheSamePortFailsWithPortInUse) {
+TEST_F(GmServerTest, ASecondServerOnTheSamePortFailsSayingTheAddressIsInUse) {
     TempFolder folder;
     std::ofstream(folder / "config.json") << TestConfig().dump();
     ProgramRun second = RunGmServer({"--config", folder / "config.json", "--db", folder / "other.db",
                                      "--port", std::to_string(server.Port())});
     EXPECT_EQ(second.exitCode, 1) << second.err;
-    EXPECT_NE(
-        second.err.find("cannot listen on 127.0.0.1:" + std::to_string(server.Port()) + ": port in use"),
-        std::string::npos)
+    EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:" + std::to_string(server.Port()) +
+                              ": Address already in use"),
+              std::string::npos)
         << second.err;
     EXPECT_GT(Initialize("device-1"), 0);  // the first one still serves every client
 }
@@ -674,32 +675,55 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
     std::ofstream(folder / "list.json") << "[1, 2]";
     std::ofstream(folder / "good.json") << TestConfig().dump();
     std::ofstream(folder / "garbage.db") << std::string(4096, 'Z');
-    json wide = TestConfig();
-    wide["port"] = 1e10;
-    std::ofstream(folder / "wide.json") << wide.dump();
+    auto write = [&](const char* name, const std::function<void(json&)>& change) {
+        json config = TestConfig();
+        change(config);
+        std::ofstream(folder / name) << config.dump();
+    };
+    write("wide.json", [](json& c) { c["port"] = 1e10; });
+    write("port.json", [](json& c) { c["port"] = 70000; });
+    write("host.json", [](json& c) { c["host"] = 5; });
+    write("secret.json", [](json& c) { c["games"][0]["secretKey"] = true; });
+    write("fault.json", [](json& c) { c["faults"] = {{"hang", "yes"}}; });
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::string message;
-        int code;  // 2: the command line names no usable file; 1: the run cannot start
+        int code;  // 2: the command line or the config names nothing usable; 1: the run cannot start
     };
     const std::vector<Case> cases = {
         {"a missing file",
          {"--config", folder / "missing.json"},
-         "gm-server: --config: " + (folder / "missing.json") + ": No such file or directory",
+         "ragdoll-blast-gm-server: --config: " + (folder / "missing.json") + ": No such file or directory",
          2},
         {"a syntax error",
          {"--config", folder / "broken.json"},
          "error: " + (folder / "broken.json") + ": is not valid JSON: parse error at line 3, column 18",
-         1},
+         2},
         {"JSON that is no object",
          {"--config", folder / "list.json"},
          "error: " + (folder / "list.json") + ": must hold a JSON object, not an array",
-         1},
+         2},
         {"a port that is no integer",
          {"--config", folder / "wide.json"},
          "error: " + (folder / "wide.json") + ".port: must be an integer",
-         1},
+         2},
+        {"a port past 65535, never one cut from it",
+         {"--config", folder / "port.json"},
+         "error: " + (folder / "port.json") + ".port: must be from 0 to 65535",
+         2},
+        {"a host that is no text",
+         {"--config", folder / "host.json"},
+         "error: " + (folder / "host.json") + ".host: has the wrong type",
+         2},
+        {"a secret key that is no text",
+         {"--config", folder / "secret.json"},
+         "error: " + (folder / "secret.json") + ".games[0].secretKey: has the wrong type",
+         2},
+        {"a fault switch that is no bool",
+         {"--config", folder / "fault.json"},
+         "error: " + (folder / "fault.json") + ".faults.hang: has the wrong type",
+         2},
         {"a file that is no database",
          {"--config", folder / "good.json", "--db", folder / "garbage.db"},
          "error: " + (folder / "garbage.db") + ": cannot use the database: ",
@@ -713,4 +737,36 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
         EXPECT_EQ(ran.exitCode, c.code);
         EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
     }
+}
+
+// A misspelt key would otherwise leave its field at the default without a word.
+TEST(GmServerConfig, UnknownKeysWarnNamingTheFileAndTheKeyAndTheServerGoesOn) {
+    TempFolder folder;
+    json config = TestConfig();
+    config["prot"] = 9000;
+    config["games"][0]["secretkey"] = "x";
+    config["games"][0]["abTests"] = {{{"abTestId", 1}, {"group", 3}}};
+    config["faults"] = {{"hangs", true}};
+    config["games"][0]["gameSettings"]["anything"] = 1;  // settings are the game's own, sent as they are
+    std::ofstream(folder / "config.json") << config.dump();
+    std::ofstream(folder / "gm.db");  // an empty file is an empty database
+    ProgramRun run = RunGmServer({"--config", folder / "config.json", "--db", folder / "gm.db", "--dump"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string file = folder / "config.json";
+    for (const char* key : {".prot", ".games[0].secretkey", ".games[0].abTests[0].group", ".faults.hangs"})
+        EXPECT_NE(run.err.find("warning: " + file + key + ": unknown key, ignored\n"), std::string::npos)
+            << key << "\n"
+            << run.err;
+    EXPECT_EQ(run.err.find("anything"), std::string::npos) << run.err;
+}
+
+TEST(GmServerConfig, ADumpOfADatabaseThatIsNotThereIsAnErrorAndCreatesNothing) {
+    TempFolder folder;
+    std::ofstream(folder / "config.json") << TestConfig().dump();
+    const std::string database = folder / "new.db";
+    ProgramRun run = RunGmServer({"--config", folder / "config.json", "--db", database, "--dump"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("error: --dump: no database at " + database), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "only the config";
 }

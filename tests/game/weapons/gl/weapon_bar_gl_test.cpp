@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/scenes/crowd_playground.h"
+#include "app/scenes/crowd_weapons.h"
 #include "data/player_data.h"
-#include "game/scene/crowd_playground.h"
-#include "game/scene/crowd_weapons.h"
 #include "game/weapons/ui/weapon_ui_controller.h"
 #include "game/weapons/ui/weapon_ui_element.h"
 #include "game/weapons/weapon_base.h"

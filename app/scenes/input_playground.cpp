@@ -1,4 +1,4 @@
-#include "game/scene/input_playground.h"
+#include "app/scenes/input_playground.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "game/scene/overlays_playground.h"
+#include "app/scenes/overlays_playground.h"
 
 #include <algorithm>
 #include <string>

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/scene/input_playground.h"
+#include "app/scenes/input_playground.h"
 #include "platform/render/camera.h"
 #include "support/engine_fixture.h"
 #include "support/gl_window.h"

@@ -1,7 +1,7 @@
 // The crowd playground, headless: a click blasts the ground under the pointer, Tab and R bring
 // a new crowd, left alone it blasts by itself until the crowd is out and the next field comes, and C
 // adds coins up to the top of their range.
-#include "game/scene/crowd_playground.h"
+#include "app/scenes/crowd_playground.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/scene/crowd_weapons.h"
+#include "app/scenes/crowd_weapons.h"
 
 #include <string>
 

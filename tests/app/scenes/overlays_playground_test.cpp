@@ -1,6 +1,6 @@
 // The overlays playground on the null renderer against gm-server: each key opens its screen,
 // going offline shows the no-internet overlay until the connection is back.
-#include "game/scene/overlays_playground.h"
+#include "app/scenes/overlays_playground.h"
 
 #include "game/screens/common_ui_controller.h"
 

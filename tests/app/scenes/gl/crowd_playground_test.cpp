@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "app/scenes/crowd_playground.h"
 #include "game/characters/char_controller.h"
 #include "game/characters/ragdoll_controller.h"
-#include "game/scene/crowd_playground.h"
 #include "platform/render/camera.h"
 #include "support/engine_fixture.h"
 #include "support/gl_window.h"

@@ -1,16 +1,17 @@
-#include "game/scene/crowd_playground.h"
+#include "app/scenes/crowd_playground.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "app/scenes/crowd_weapons.h"
 #include "data/player_data.h"
 #include "data/stats/player_stats.h"
 #include "game/characters/char_controller.h"
 #include "game/characters/char_spine_behaviour.h"
 #include "game/field/field_controller.h"
-#include "game/scene/crowd_weapons.h"
 #include "game/scene/scene_parts.h"
 #include "game/screens/in_game_panel.h"
 #include "platform/animation/tween.h"
@@ -32,10 +33,14 @@ namespace {
 const bool kKeysDeclared = [] {
     Settings::DeclareKey("crowd.shape",
                          "the crowd playground's first field: circle, square or polygon (default: circle)");
-    Settings::DeclareKey("crowd.characters", "characters on the crowd playground's field (default: 20)");
-    Settings::DeclareKey("crowd.seed", "the crowd playground's looks and places (default: 1)");
+    // As many characters as a level may hold.
+    Settings::DeclareKey("crowd.characters", "characters on the crowd playground's field (default: 20)",
+                         Settings::Rule::Whole(0, 200));
+    Settings::DeclareKey("crowd.seed", "the crowd playground's looks and places (default: 1)",
+                         Settings::Rule::Whole(0, INT32_MAX));
     Settings::DeclareKey("crowd.weapons",
-                         "the crowd playground fires the real weapons with their bar (default: true)");
+                         "the crowd playground fires the real weapons with their bar (default: true)",
+                         Settings::Rule::Flag());
     return true;
 }();
 
