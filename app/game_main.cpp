@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/backend_watch.h"
@@ -22,6 +21,7 @@
 #include "app/run_journal.h"
 #include "app/scenes/scene_catalog.h"
 #include "app/startup_hooks.h"
+#include "app/window_figures.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -29,8 +29,8 @@
 #include "platform/core/resources.h"
 #include "platform/core/settings.h"
 #include "platform/device/app.h"
-#include "platform/device/frame_pacer.h"
 #include "platform/device/screen.h"
+#include "platform/device/window_loop.h"
 #include "platform/net/http.h"
 #include "platform/render/render.h"
 #include "platform/storage/prefs.h"
@@ -266,21 +266,26 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shot
     return ran;
 }
 
+// The window's frames run in the target's loop (platform/device/window_loop.h). In the browser
+// the loop outlives this call, so the frame keeps what it uses by value.
 int RunWindow(Engine& engine, RenderSystem& render, const Options& o, int shotFrame) {
-    int ran = 0;
-    for (int i = 1; !engine.QuitRequested() && (!o.frames || i <= *o.frames); ++i) {
-        const auto frameStart = std::chrono::steady_clock::now();
+    auto ran = std::make_shared<int>(0);
+    auto figures = std::make_shared<WindowFigures>();
+    RunWindowLoop([&engine, &render, ran, figures, frames = o.frames, shotFrame, screenshot = o.screenshot] {
+        if (engine.QuitRequested() || (frames && *ran >= *frames)) {
+            figures->SayFrameTimes();
+            return false;
+        }
+        figures->FrameStarts();
         render.PollEvents();
         engine.Frame();
-        ran = i;
-        if (i == shotFrame && !render.SaveScreenshot(o.screenshot))
-            throw RunError("the screenshot could not be written to " + o.screenshot);
-        const double took =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
-        const double wait = FrameWaitSeconds(took, Application::TargetFrameRate(), Screen::VSyncCount());
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    }
-    return ran;
+        ++*ran;
+        figures->FrameEnded(*ran);
+        if (*ran == shotFrame && !render.SaveScreenshot(screenshot))
+            throw RunError("the screenshot could not be written to " + screenshot);
+        return true;
+    });
+    return *ran;
 }
 
 // The frame the screenshot is taken at, or 0 for none.
@@ -317,16 +322,10 @@ void CheckScreenshot(const Options& o, int shotFrame) {
                        std::to_string(*last) + "), so it would never be taken");
 }
 
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
-        if (const char* value = std::getenv(name); value && *value) return true;
-    return false;
-}
-
 int Play(const Options& o, const std::function<void()>& buildScene) {
     const int shotFrame = ScreenshotFrame(o);
     CheckScreenshot(o, shotFrame);
-    if (!o.headless && !HasDisplay())
+    if (!o.headless && !WindowDisplayAvailable())
         throw RunError(
             "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless");
     // Pixels without a display come from SDL's offscreen driver (EGL, Mesa's software GL).
@@ -334,10 +333,11 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     if (o.headless && wantsPixels) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::shared_ptr<Clock> clock;
     if (!o.headless) clock = std::make_shared<SteadyClock>();
-    Engine engine({.clock = clock});
-    std::optional<RenderSystem> render;
+    // On the heap: the browser's frame loop goes on after this call has unwound its stack.
+    auto engine = std::make_unique<Engine>(EngineDefinition{.clock = clock});
+    std::unique_ptr<RenderSystem> render;
     try {
-        render.emplace(
+        render = std::make_unique<RenderSystem>(
             RenderDefinition{.backend = wantsPixels ? RenderBackendKind::OpenGL : RenderBackendKind::Null,
                              .windowWidth = o.width,
                              .windowHeight = o.height,
@@ -348,17 +348,18 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     }
     // Sound in a window, and headless only when asked ("audio.backend"), on the manual clock's
     // time there; M mutes it.
-    AudioSystem audio({.backend = AudioSystem::BackendFromSettings(o.headless ? AudioBackendKind::None
-                                                                              : AudioBackendKind::Mixer),
-                       .clock = o.headless ? AudioClock::Game : AudioClock::Device,
-                       .muteKey = KeyCode::M});
+    auto audio = std::make_unique<AudioSystem>(AudioDefinition{
+        .backend =
+            AudioSystem::BackendFromSettings(o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer),
+        .clock = o.headless ? AudioClock::Game : AudioClock::Device,
+        .muteKey = KeyCode::M});
     OpenDataFolder();
-    BackendWatch backend;
-    engine.LoadScene(buildScene);
+    auto backend = std::make_unique<BackendWatch>();
+    engine->LoadScene(buildScene);
     RunStartupHooks();
     RunJournal::StartFromSettings();
     const int ran =
-        o.headless ? RunHeadless(engine, *render, o, shotFrame) : RunWindow(engine, *render, o, shotFrame);
+        o.headless ? RunHeadless(*engine, *render, o, shotFrame) : RunWindow(*engine, *render, o, shotFrame);
     std::printf("ran %lld frames, %.2f s of game time\n", static_cast<long long>(Time::FrameCount()),
                 Time::TimeSinceStart());
     if (shotFrame > ran)

@@ -181,7 +181,7 @@ ServerConfig LoadServerConfig(const std::string& path) {
     const std::string where = path;
     NoteUnknownKeys(root,
                     {"host", "port", "database", "maxRequestBytes", "readTimeoutMs", "writeTimeoutMs",
-                     "serverTimeOffsetMs", "games", "faults"},
+                     "serverTimeOffsetMs", "games", "faults", "allowedOrigins"},
                     where, &config.unknownKeys);
     config.host = Read<std::string>(root, "host", config.host, where);
     config.port = Read<int>(root, "port", config.port, where);
@@ -206,5 +206,20 @@ ServerConfig LoadServerConfig(const std::string& path) {
     }
     if (root.contains("faults"))
         config.faults = ParseFaults(root["faults"], where + ".faults", &config.unknownKeys);
+    config.allowedOrigins = Read<std::vector<std::string>>(root, "allowedOrigins", {}, where);
+    for (size_t i = 0; i < config.allowedOrigins.size(); ++i)
+        if (std::string problem = OriginProblem(config.allowedOrigins[i]); !problem.empty())
+            Fail(fmt::format("{}.allowedOrigins[{}]", where, i), problem);
     return config;
+}
+
+std::string OriginProblem(const std::string& origin) {
+    const size_t scheme = origin.find("://");
+    if (scheme == std::string::npos ||
+        (origin.compare(0, scheme, "http") != 0 && origin.compare(0, scheme, "https") != 0))
+        return "must start with http:// or https://, got \"" + origin + "\"";
+    const std::string rest = origin.substr(scheme + 3);
+    if (rest.empty() || rest.find_first_of("/?#@ ") != std::string::npos)
+        return "must be a scheme, a host and an optional port with nothing after, got \"" + origin + "\"";
+    return {};
 }

@@ -68,6 +68,10 @@ struct ServerConfig {
     // A line per key the file gives that no field is read from (a misspelt key would otherwise
     // be silently unused), naming the file and the key.
     std::vector<std::string> unknownKeys;
+    // Origins ("http://127.0.0.1:8080") whose pages may call the server from a browser: a request
+    // naming another origin is refused (403) and stores nothing; one naming none (a program) is
+    // served.
+    std::vector<std::string> allowedOrigins;
 
     const GameConfig* FindGame(int64_t gameId) const;
 };
@@ -76,6 +80,9 @@ struct ServerConfig {
 // cannot be read with the reason, text that is not JSON with its line and column, a field of the
 // wrong type or out of its range.
 ServerConfig LoadServerConfig(const std::string& path);
+// Why the text is no origin (scheme "http" or "https", a host, an optional port, nothing after);
+// empty when it is one.
+std::string OriginProblem(const std::string& origin);
 // Throws ConfigError; keys it does not know are added to `unknownKeys` when given.
 FaultConfig ParseFaults(const nlohmann::ordered_json& block, const std::string& where = "faults",
                         std::vector<std::string>* unknownKeys = nullptr);

@@ -17,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/command_line.h"
 #include "gm_server/config.h"
@@ -35,6 +36,7 @@ struct Options {
     int port = -1;           // -1: the config's; 0: any free port
     bool debugApi = false;
     bool dump = false;
+    std::vector<std::string> allowOrigins;  // added to the config's
 };
 
 void AddOptions(CLI::App& app, Options& o) {
@@ -54,6 +56,11 @@ void AddOptions(CLI::App& app, Options& o) {
     app.add_flag("--debug-api", o.debugApi,
                  WithDefault("serve GET /debug/reports?table=NAME and GET/POST /debug/faults", "off"));
     app.add_flag("--dump", o.dump, WithDefault("print every stored table as JSON and exit", "off"));
+    app.add_option("--allow-origin", o.allowOrigins,
+                   WithDefault("a page origin (http://HOST:PORT) that may call from a browser; repeatable",
+                               "the config's allowedOrigins"))
+        ->type_name("ORIGIN")
+        ->check(CLI::Validator([](std::string& text) { return OriginProblem(text); }, "", ""));
 }
 
 // Why the address cannot be listened on, asked after the server's own bind failed (cpp-httplib
@@ -113,6 +120,8 @@ int main(int argc, char** argv) {
         if (!options.database.empty()) config.database = options.database;
         if (!options.host.empty()) config.host = options.host;
         if (options.port >= 0) config.port = options.port;
+        config.allowedOrigins.insert(config.allowedOrigins.end(), options.allowOrigins.begin(),
+                                     options.allowOrigins.end());
 
         // A dump reads what a server stored; a path with nothing there is a mistake, not a new
         // database.

@@ -1,5 +1,6 @@
-// HTTP POST with a form-encoded body, on libcurl's multi interface. Transfers are polled once
-// per frame on the main thread; completion (events and waiting routines) happens in the frame.
+// HTTP POST with a form-encoded body, on libcurl's multi interface on the desktop and on the
+// browser's fetch in the browser (http_client.h). Transfers are polled once per frame on the main
+// thread; completion (events and waiting routines) happens in the frame.
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include "platform/core/log.h"
 #include "platform/core/regular_file.h"
 #include "platform/core/settings.h"
+#include "platform/storage/data_folder_sync.h"
 
 namespace {
 
@@ -382,6 +383,7 @@ void Prefs::Save() {
     Store& store = Current();
     if (sqlite3_wal_checkpoint_v2(store.db, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr) != SQLITE_OK)
         throw PrefsError("preferences: cannot save " + Quoted(store.path) + ": " + sqlite3_errmsg(store.db));
+    PersistDataFolder();
 }
 
 void Prefs::Transaction(const std::function<void()>& writes) {
@@ -398,6 +400,7 @@ void Prefs::Transaction(const std::function<void()>& writes) {
         sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    PersistDataFolder();
 }
 
 void Prefs::Open(const std::string& folder) {

@@ -37,9 +37,12 @@ constexpr int64_t kGameId = 7001;
 constexpr const char* kSecret = "test-secret-7001";
 constexpr int64_t kOffsetMs = -3600000;  // the server's clock runs an hour behind
 
+constexpr const char* kPageOrigin = "http://127.0.0.1:8080";
+
 json TestConfig() {
     return {
         {"serverTimeOffsetMs", kOffsetMs},
+        {"allowedOrigins", {kPageOrigin}},
         {"games",
          {{{"gameId", kGameId},
            {"secretKey", kSecret},
@@ -502,6 +505,55 @@ TEST_F(GmServerTest, HangResetAndOversizedFaultsFailTheTransferAndStoreNothing) 
     EXPECT_EQ(Send("/initialize", InitForm("device-1"))->ResponseCode(), 200);
 }
 
+// A browser sends its page's origin; the preflight is what it asks before a request it may not
+// send freely. Programs send no origin.
+TEST_F(GmServerTest, PagesOfAnAllowedOriginGetCorsAnswersAndOthersAreRefusedStoringNothing) {
+    struct Case {
+        const char* name;
+        std::string origin;  // empty: no Origin header
+        bool preflight;
+        int status;
+        bool admitted;  // the answer names the origin back
+    };
+    const std::string stranger = "http://127.0.0.2:8080";
+    const std::vector<Case> cases = {
+        {"the page's preflight", kPageOrigin, true, 204, true},
+        {"the page's report", kPageOrigin, false, 200, true},
+        {"a program's report", "", false, 200, false},
+        {"another origin's preflight", stranger, true, 403, false},
+        {"another origin's report", stranger, false, 403, false},
+        {"the page's origin on another port", "http://127.0.0.1:8081", false, 403, false},
+    };
+    httplib::Client client("127.0.0.1", server.Port());
+    int devices = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Headers headers;
+        if (!c.origin.empty()) headers.emplace("Origin", c.origin);
+        if (c.preflight) headers.emplace("Access-Control-Request-Method", "POST");
+        httplib::Result answer = c.preflight
+                                     ? client.Options("/tracker/initialize", headers)
+                                     : client.Post("/tracker/initialize", headers,
+                                                   InitForm("device-" + std::to_string(++devices)).Encode(),
+                                                   "application/x-www-form-urlencoded");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), c.admitted ? c.origin : "");
+        EXPECT_EQ(answer->get_header_value("Vary"), c.admitted ? "Origin" : "");
+        if (c.admitted && c.preflight) {
+            EXPECT_NE(answer->get_header_value("Access-Control-Allow-Methods").find("POST"),
+                      std::string::npos);
+            EXPECT_NE(answer->get_header_value("Access-Control-Allow-Headers").find("Content-Type"),
+                      std::string::npos);
+        }
+    }
+    // Only the page's and the program's reports were stored.
+    json players = Rows("players");
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(players[0]["device_id"], "device-1");
+    EXPECT_EQ(players[1]["device_id"], "device-2");
+}
+
 TEST_F(GmServerTest, TheReadOutRefusesTablesOutsideItsList) {
     Initialize("device-1");
     httplib::Client client("127.0.0.1", server.Port());
@@ -685,6 +737,7 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
     write("host.json", [](json& c) { c["host"] = 5; });
     write("secret.json", [](json& c) { c["games"][0]["secretKey"] = true; });
     write("fault.json", [](json& c) { c["faults"] = {{"hang", "yes"}}; });
+    write("origin.json", [](json& c) { c["allowedOrigins"] = {"http://127.0.0.1:8080/game"}; });
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -723,6 +776,11 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
         {"a fault switch that is no bool",
          {"--config", folder / "fault.json"},
          "error: " + (folder / "fault.json") + ".faults.hang: has the wrong type",
+         2},
+        {"an allowed origin with a path",
+         {"--config", folder / "origin.json"},
+         "error: " + (folder / "origin.json") +
+             ".allowedOrigins[0]: must be a scheme, a host and an optional port with nothing after",
          2},
         {"a file that is no database",
          {"--config", folder / "good.json", "--db", folder / "garbage.db"},

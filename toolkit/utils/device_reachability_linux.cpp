@@ -1,4 +1,4 @@
-#include "toolkit/utils/linux_reachability.h"
+#include "toolkit/utils/device_reachability.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -68,7 +68,7 @@ bool HasIpv6Route(const std::set<std::string>& interfaces) {
 
 }  // namespace
 
-NetworkReachability LinuxReachability::Probe() {
+NetworkReachability DeviceReachability::Probe() {
     if (Settings::GetBool("net.forceOffline", false)) return NetworkReachability::NotReachable;
     if (const std::string flag = Settings::GetString("net.offlineWhileExists", ""); !flag.empty()) {
         struct stat info {};
@@ -81,4 +81,4 @@ NetworkReachability LinuxReachability::Probe() {
     return NetworkReachability::NotReachable;
 }
 
-void LinuxReachability::Install() { Application::SetReachabilityProvider(&LinuxReachability::Probe); }
+void DeviceReachability::Install() { Application::SetReachabilityProvider(&DeviceReachability::Probe); }
