@@ -1,4 +1,4 @@
-// The game's whole headless frame on its largest level (Arena, 40 characters on a square field):
+// The game's whole headless frame on its largest level (Arena, 34 characters on a square field):
 // the first scene with every system of a headless run (the GM and analytics controllers, the
 // navigation with the in-game panel, the weapon bar, the held weapon, the field, characters,
 // ragdolls, tails, physics, tweens, routines, the null renderer gathering the frame), standing
@@ -36,7 +36,7 @@ namespace {
 constexpr double kFrame = 1.0 / 60;  // the headless player's frame
 constexpr int kWarmUpFrames = 150;
 constexpr int kFramesPerRetarget = 30;  // the finger moves to another character every 0.5 s
-constexpr int kLargestLevel = 12;       // Arena, the last of the list
+constexpr int kLargestLevel = 20;       // Arena, the last of the list
 
 double PeakMegabytes() {
     rusage usage{};

@@ -16,6 +16,7 @@
 #include "game/scene/bot_finger.h"
 #include "game/scene/game_panels.h"
 #include "game/scene/game_start_state.h"
+#include "game/screens/hud_placer.h"
 #include "game/sound/sound_cues.h"
 #include "game/tutorials/tutorial_controller.h"
 #include "platform/animation/camera_rig.h"
@@ -40,6 +41,7 @@ struct GameScene {
     GamePanels panels;
     InputController* input = nullptr;
     TutorialController* tutorials = nullptr;
+    HudPlacer* hud = nullptr;  // the HUD's layout for the screen
     CrossfadeBehaviour* crossfade = nullptr;
     ConfettiBehaviour* confetti = nullptr;
     InGameController* inGame = nullptr;

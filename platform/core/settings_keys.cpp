@@ -92,8 +92,8 @@ const std::vector<Settings::KnownKey>& Settings::ShippedKeys() {
         {"game.openWeapons",
          "the owned weapons to start with, \"id:amount,...\" (-1 unlimited), replacing the stored ones"},
         {"game.open",
-         "a screen the game opens once its first level plays: consent, update, defeat (the level ends as "
-         "lost) or debugPanel (default: none)"},
+         "a screen the game opens once its first level plays: consent, update, victory or defeat (the "
+         "level ends as won or lost) or debugPanel (default: none)"},
     };
     return keys;
 }

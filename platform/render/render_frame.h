@@ -77,6 +77,7 @@ struct UiDraw {
     // at the size it shows. The effect's colours carry the tint and alpha too.
     std::vector<TextRun> runs;
     TextAnchor alignment = TextAnchor::UpperLeft;
+    bool shrinkToFit = false;
     TextEffect effect;
     float pixelScale = 1;
     int sortingOrder = 0;

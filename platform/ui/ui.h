@@ -210,6 +210,10 @@ public:
     void SetAlignment(TextAnchor a) { _alignment = a; }
     bool SupportRichText() const { return _richText; }
     void SetSupportRichText(bool on);
+    // Drawn smaller when it would not fit its rect on one line a line: long numbers never run
+    // into their neighbours.
+    bool ShrinkToFit() const { return _shrinkToFit; }
+    void SetShrinkToFit(bool on) { _shrinkToFit = on; }
 
     // Styled runs of the text; without rich text, one run of the raw string.
     const std::vector<TextRun>& Runs() const;
@@ -221,6 +225,7 @@ private:
     float _fontSize = 14;
     TextAnchor _alignment = TextAnchor::UpperLeft;
     bool _richText = true;
+    bool _shrinkToFit = false;
     mutable std::vector<TextRun> _runs;
     mutable Color _runsColor{};
     mutable bool _runsValid = false;

@@ -50,6 +50,7 @@ Text& AddText(Transform& at, const char* text, float size, TextAnchor alignment 
     label.SetAlignment(alignment);
     label.SetColor(Color::White());
     label.SetRaycastTarget(false);
+    label.SetShrinkToFit(true);  // "Level 12" and a four-figure price stay on their badge
     return label;
 }
 

@@ -49,7 +49,7 @@ TEST_F(GameStartStateTest, AMalformedStartSettingIsAnErrorNamingItsKey) {
          {Case{"game.startLevel", "0"}, Case{"game.startLevel", "two"}, Case{"game.coins", "-1"},
           Case{"game.coins", "3000000000"}, Case{"game.openWeapons", "1"}, Case{"game.openWeapons", "1:-2"},
           Case{"game.openWeapons", "1:-1,1:5"}, Case{"game.openWeapons", "1:-1,"},
-          Case{"game.openWeapons", "1:+3"}, Case{"game.openWeapons", "a:1"}, Case{"game.open", "victory"}}) {
+          Case{"game.openWeapons", "1:+3"}, Case{"game.openWeapons", "a:1"}, Case{"game.open", "triumph"}}) {
         Settings::Reset();
         Settings::Set(c.key, c.value);
         try {
@@ -89,14 +89,14 @@ TEST_F(GameStartStateTest, TheStartStateReplacesTheStoredOneAndTheWeaponBarShows
     PlayerStats::SaveDirtyStats();
 
     Boot({.levelList = kList,
-          .start = {.playerLevel = 5, .coins = 320, .openWeapons = {{{1, -1}, {2, 0}, {3, 12}}}}});
+          .start = {.playerLevel = 7, .coins = 320, .openWeapons = {{{1, -1}, {2, 0}, {3, 12}}}}});
     ASSERT_TRUE(WaitForPlay());
     Run(0.2);  // the bar is built a physics step after the panel opens
-    EXPECT_EQ(LoadedLevel(), "Level_E");
-    EXPECT_EQ(scene.panels.levelText->GetText(), "LEVEL 5");
+    EXPECT_EQ(LoadedLevel(), "Level_B") << "the list of five played round once";
+    EXPECT_EQ(scene.panels.levelText->GetText(), "LEVEL 7");
     EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), 320);
 
-    // Bazooka 1 (level 1), katana 2 (2), grenade 3 (3), molotov 5 (5), dynamite 4 (7).
+    // Bazooka 1 (level 1), katana 2 (2), grenade 3 (4), molotov 5 (7), dynamite 4 (10).
     WeaponUIElement* bazooka = ButtonOf(1);
     WeaponUIElement* katana = ButtonOf(2);
     WeaponUIElement* grenade = ButtonOf(3);
@@ -144,6 +144,12 @@ TEST_P(StartScreenTest, OpensOnceTheFirstLevelPlaysAndTheCoverHasCleared) {
             ASSERT_TRUE(Nav::Popup()->ActiveView);
             EXPECT_EQ(Nav::Popup()->ActiveView->ContentType, CommonContentTypes::UpdateRequiredPopup);
             break;
+        case StartScreen::Victory:
+            ASSERT_EQ(ActivePanel(), "GameOverPanel");
+            EXPECT_TRUE(scene.panels.gameOver->CurrentParams()->IsSuccess);
+            EXPECT_TRUE(scene.panels.claimButton->gameObject().ActiveInHierarchy());
+            EXPECT_FALSE(scene.panels.retryButton->gameObject().ActiveInHierarchy());
+            break;
         case StartScreen::Defeat:
             ASSERT_EQ(ActivePanel(), "GameOverPanel");
             EXPECT_FALSE(scene.panels.gameOver->CurrentParams()->IsSuccess);
@@ -161,6 +167,7 @@ TEST_P(StartScreenTest, OpensOnceTheFirstLevelPlaysAndTheCoverHasCleared) {
 INSTANTIATE_TEST_SUITE_P(Screens, StartScreenTest,
                          ::testing::Values(ScreenCase{StartScreen::Consent, "Consent"},
                                            ScreenCase{StartScreen::UpdateRequired, "UpdateRequired"},
+                                           ScreenCase{StartScreen::Victory, "Victory"},
                                            ScreenCase{StartScreen::Defeat, "Defeat"},
                                            ScreenCase{StartScreen::DebugPanel, "DebugPanel"}),
                          [](const ::testing::TestParamInfo<ScreenCase>& c) { return c.param.name; });
