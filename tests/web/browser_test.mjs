@@ -27,10 +27,13 @@ const kFigureFrames = 600;
 
 let failures = 0;
 let passes = 0;
+const started = Date.now();
+// Each line says when it was decided, so a slow run shows where its time went.
 function check(ok, what, detail = '') {
   if (ok) passes++;
   else failures++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ` (${detail})` : ''}`);
+  const at = ((Date.now() - started) / 1000).toFixed(1).padStart(5);
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${at} s ${what}${detail ? ` (${detail})` : ''}`);
 }
 
 function chromiumPath() {
@@ -149,6 +152,8 @@ async function main() {
     const aim = { x: 195, y: 440 };
     const half = 60;
     const isBlast = (share, idleShare) => share - idleShare > 0.08;
+    // The crowd's own sway over a second is the bar a blast must clear (a span measured, not a
+    // wait for a state: counted in frames it took 110 s, as software GL's first frames take ~1 s).
     const calm0 = await page.screenshot();
     await page.waitForTimeout(1000);
     const calm1 = await page.screenshot();
@@ -189,16 +194,16 @@ async function main() {
     }
 
     // The bot plays one level; its line names the level and the balance it left.
-    const copiesBefore = await page.evaluate(() => Module.dataFolderCopies || 0);
     await page.goto(pageUrl(origin, gm.url, '&autoplay=1'));
     await playable(page);
     const first = await waitForLine(page, /^level \d+ \(/, kLevelBound);
     const m1 = /^level (\d+) \((\w+)\).*\(balance (\d+)\)/.exec(first);
     check(!!m1, 'the bot plays a level', first);
     await waitForLine(page, /^frame times:/, kLevelBound);
-    // The quit's save pass has reached IndexedDB once no copy is running and one ended after it.
-    await page.waitForFunction((n) => (Module.dataFolderCopies || 0) > n && !Module.dataFolderCopying, copiesBefore,
-      { timeout: 30_000, polling: 100 }).catch(() => {});
+    // The quit's final save pass, made in the frame that printed the frame times, has reached
+    // IndexedDB once no copy runs or waits.
+    await page.waitForFunction(() => Module.dataFolderCopies > 0 && !Module.dataFolderCopying, null,
+      { timeout: 30_000, polling: 100 });
 
     // A reload: the bot's next level is the one after, and starts from the balance left.
     await page.reload();
@@ -242,7 +247,7 @@ async function main() {
       await page.setViewportSize({ width: 1280, height: 720 });
       await page.goto(pageUrl(origin, gm.url));
       await playable(page);
-      await page.waitForTimeout(1500);
+      await page.waitForTimeout(1500);  // the cover's fade-out, for the picture only
       await page.screenshot({ path: join(shotFolder, 'web_desktop.png') });
     }
 
