@@ -148,9 +148,11 @@ async function main() {
       await page.screenshot({ path: join(shotFolder, 'web_phone.png') });
     }
 
-    // A press held on the field, at the crowd in the middle of the disc, above the tutorial's hand.
-    const aim = { x: 195, y: 440 };
-    const half = 60;
+    // A press held on the field, at the crowd in the middle of the disc, above the tutorial's
+    // hand: the hand's own movement, in the square, made the idle change 6-25 % from run to run
+    // and once left no room for the blast's (now about 0.2 %).
+    const aim = { x: 195, y: 350 };
+    const half = 50;
     const isBlast = (share, idleShare) => share - idleShare > 0.08;
     // The crowd's own sway over a second is the bar a blast must clear (a span measured, not a
     // wait for a state: counted in frames it took 110 s, as software GL's first frames take ~1 s).
