@@ -96,6 +96,21 @@ async function changedShare(page, before, after, x, y, half) {
   }, [before.toString('base64'), after.toString('base64'), x, y, half]);
 }
 
+// Waits until the square around (x, y) holds still: two pictures a second apart differ in under
+// 5 % of its pixels (the cover over the first frames fades on game time, slow on a loaded
+// machine). Gives the later picture and that change, or the last ones when the bound passes.
+async function settled(page, x, y, half, bound) {
+  const ends = Date.now() + bound;
+  let before = await page.screenshot();
+  for (;;) {
+    await page.waitForTimeout(1000);  // the span the change is measured over
+    const after = await page.screenshot();
+    const change = await changedShare(page, before, after, x, y, half);
+    if (change < 0.05 || Date.now() > ends) return { picture: after, change };
+    before = after;
+  }
+}
+
 function compressedBytes(folder, name) {
   const size = (file) => statSync(join(folder, file)).size;
   return { raw: size(name), gzip: size(`${name}.gz`), brotli: size(`${name}.br`) };
@@ -143,23 +158,17 @@ async function main() {
     });
     check(encoding && encoding.transfer < encoding.decoded * 0.6, 'the program comes compressed on the wire',
       encoding ? `${encoding.transfer} of ${encoding.decoded} bytes` : 'no timing entry');
-    if (shotFolder) {
-      await page.waitForTimeout(1500);  // the cover's fade-out, for the picture only
-      await page.screenshot({ path: join(shotFolder, 'web_phone.png') });
-    }
 
     // A press held on the field, at the crowd in the middle of the disc, above the tutorial's
-    // hand: the hand's own movement, in the square, made the idle change 6-25 % from run to run
-    // and once left no room for the blast's (now about 0.2 %).
+    // hand, whose own movement made the idle change 6-25 % (now about 0.2 %).
     const aim = { x: 195, y: 350 };
     const half = 50;
     const isBlast = (share, idleShare) => share - idleShare > 0.08;
-    // The crowd's own sway over a second is the bar a blast must clear (a span measured, not a
-    // wait for a state: counted in frames it took 110 s, as software GL's first frames take ~1 s).
-    const calm0 = await page.screenshot();
-    await page.waitForTimeout(1000);
-    const calm1 = await page.screenshot();
-    const idle = await changedShare(page, calm0, calm1, aim.x, aim.y, half);
+    // The crowd's own sway over a second, once the square holds still (a picture taken while the
+    // cover still faded made it 99 %), is the bar a blast must clear; that picture is also the
+    // phone's screenshot.
+    const { picture: calm1, change: idle } = await settled(page, aim.x, aim.y, half, kStartBound);
+    if (shotFolder) writeFileSync(join(shotFolder, 'web_phone.png'), calm1);
     // Headless chromium lets any page play sound; the audio context is put back in the state a
     // phone's browser keeps it in until a gesture.
     const audioBefore = await page.evaluate(async () => {
@@ -249,8 +258,7 @@ async function main() {
       await page.setViewportSize({ width: 1280, height: 720 });
       await page.goto(pageUrl(origin, gm.url));
       await playable(page);
-      await page.waitForTimeout(1500);  // the cover's fade-out, for the picture only
-      await page.screenshot({ path: join(shotFolder, 'web_desktop.png') });
+      writeFileSync(join(shotFolder, 'web_desktop.png'), (await settled(page, 640, 360, 60, 60_000)).picture);
     }
 
     // A damaged store in IndexedDB is moved aside and the game starts afresh, as on the desktop.
