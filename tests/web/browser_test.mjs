@@ -258,7 +258,8 @@ async function main() {
       await page.setViewportSize({ width: 1280, height: 720 });
       await page.goto(pageUrl(origin, gm.url));
       await playable(page);
-      writeFileSync(join(shotFolder, 'web_desktop.png'), (await settled(page, 640, 360, 60, 60_000)).picture);
+      // Held still where only ground is drawn, left of the field and the tutorial's hand.
+      writeFileSync(join(shotFolder, 'web_desktop.png'), (await settled(page, 250, 520, 60, 60_000)).picture);
     }
 
     // A damaged store in IndexedDB is moved aside and the game starts afresh, as on the desktop.
