@@ -17,9 +17,9 @@ struct NaiveWorld : PlainBulletWorld {
     btBoxShape groundShape{btVector3(12, 0.5f, 12)};  // a little larger than the field
     std::unique_ptr<btRigidBody> ground;
 
-    explicit NaiveWorld(const std::vector<ObjectPtr<CharController>>& characters) {
+    explicit NaiveWorld(const std::vector<ObjectPtr<CharController>>& characters)
+        : PlainBulletWorld(2.0f) {  // Bullet's default sleep time
         world.setGravity(btVector3(0, -9.81f, 0));
-        gDeactivationTime = 2.0f;  // Bullet's own; our world set its shorter one when it was made
         ground = std::make_unique<btRigidBody>(
             btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape, btVector3(0, 0, 0)));
         ground->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));

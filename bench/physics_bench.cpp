@@ -111,7 +111,7 @@ struct PlainWorld : PlainBulletWorld {
     // A plain program's ground: a body of mass 0, which Bullet adds static and asleep.
     btRigidBody ground{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape)};
 
-    explicit PlainWorld(const Crowd& crowd) {
+    explicit PlainWorld(const Crowd& crowd) : PlainBulletWorld(Physics::World().Settings().sleepTime) {
         const PhysicsSettings& settings = Physics::World().Settings();
         world.setGravity(btVector3(settings.gravity.x, settings.gravity.y, settings.gravity.z));
         world.getSolverInfo().m_numIterations = settings.solverIterations;

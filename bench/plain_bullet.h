@@ -20,12 +20,17 @@ struct PlainBulletWorld {
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::unique_ptr<btTypedConstraint>> joints;
 
-    PlainBulletWorld() = default;
+    // Bullet keeps its sleep time in one process-wide value; a plain program sets it. The world
+    // puts back what it found, so the benchmarks after it run as they would alone.
+    explicit PlainBulletWorld(float sleepTime) : _sleepTimeBefore(gDeactivationTime) {
+        gDeactivationTime = sleepTime;
+    }
     PlainBulletWorld(const PlainBulletWorld&) = delete;
     PlainBulletWorld& operator=(const PlainBulletWorld&) = delete;
     ~PlainBulletWorld() {
         for (auto& j : joints) world.removeConstraint(j.get());
         for (auto& b : bodies) world.removeRigidBody(b.get());
+        gDeactivationTime = _sleepTimeBefore;
     }
 
     // Our body's shape, mass, place, damping and friction; Bullet's defaults for the rest.
@@ -92,5 +97,6 @@ struct PlainBulletWorld {
     }
 
 private:
+    float _sleepTimeBefore;
     std::map<const btRigidBody*, btRigidBody*> _copies;  // ours to its copy, for the joints
 };

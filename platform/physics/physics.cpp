@@ -82,24 +82,69 @@ Ray::Ray(const Vector3& o, const Vector3& d)
 
 // ---- World ----------------------------------------------------------------------------------
 
+// Bullet's own activation update with the world's sleep time where Bullet reads its
+// process-wide `gDeactivationTime`, so two worlds in one process (or a plain Bullet program
+// beside ours) each keep their own.
+class SleepTimedWorld final : public btDiscreteDynamicsWorld {
+public:
+    SleepTimedWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+                    btCollisionConfiguration* c, btScalar sleepTime)
+        : btDiscreteDynamicsWorld(d, b, s, c), _sleepTime(sleepTime) {}
+
+protected:
+    void updateActivationState(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (!body) continue;
+            body->updateDeactivation(timeStep);
+            if (WantsSleeping(*body)) {
+                if (body->isStaticOrKinematicObject()) {
+                    body->setActivationState(ISLAND_SLEEPING);
+                } else {
+                    if (body->getActivationState() == ACTIVE_TAG)
+                        body->setActivationState(WANTS_DEACTIVATION);
+                    if (body->getActivationState() == ISLAND_SLEEPING) {
+                        body->setAngularVelocity(btVector3(0, 0, 0));
+                        body->setLinearVelocity(btVector3(0, 0, 0));
+                    }
+                }
+            } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+                body->setActivationState(ACTIVE_TAG);
+            }
+        }
+    }
+
+private:
+    btScalar _sleepTime;
+
+    // btRigidBody::wantsSleeping with this world's sleep time; 0 never sleeps.
+    bool WantsSleeping(const btRigidBody& body) const {
+        const int state = body.getActivationState();
+        if (state == DISABLE_DEACTIVATION) return false;
+        if (gDisableDeactivation || _sleepTime == btScalar(0)) return false;
+        if (state == ISLAND_SLEEPING || state == WANTS_DEACTIVATION) return true;
+        return body.getDeactivationTime() > _sleepTime;
+    }
+};
+
 struct PhysicsWorld::Bullet {
+    explicit Bullet(float sleepTime) : world(&dispatcher, &broadphase, &solver, &configuration, sleepTime) {}
     LayerPairFilter filter;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    SleepTimedWorld world;
 };
 
 PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
-    : _bullet(std::make_unique<Bullet>()), _settings(settings) {
+    : _bullet(std::make_unique<Bullet>(settings.sleepTime)), _settings(settings) {
     _layerCollisions.fill(~0u);
     _bullet->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&_bullet->filter);
     _bullet->world.setGravity(ToBt(settings.gravity));
     _bullet->world.getSolverInfo().m_numIterations = settings.solverIterations;
     // Sleeping bodies and static geometry keep their bounds until they move.
     _bullet->world.setForceUpdateAllAabbs(false);
-    gDeactivationTime = settings.sleepTime;
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -1,8 +1,10 @@
 // Bodies, ray casts against layer masks, explosion forces and the kinematic switch.
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -472,6 +474,44 @@ TEST(Physics, RestingBodyFallsThroughOnceItsLayerNoLongerTouchesTheGround) {
         fresh.RunFor(1.0, kStep);
         EXPECT_LT(ball.transform().Position().y, -1.0f);
     }
+}
+
+// A world's sleep time is its own: another world made after it, or a plain Bullet program in the
+// same process setting Bullet's process-wide sleep time, does not change when its bodies sleep.
+TEST(Physics, EachWorldSleepsAfterItsOwnSleepTimeWhateverElseTheProcessSets) {
+    struct Case {
+        const char* what;
+        float sleepTime;
+        std::function<void()> meanwhile;
+    };
+    std::unique_ptr<PhysicsWorld> other;
+    const Case cases[] = {
+        {"a short sleep time", 0.2f, [] {}},
+        {"a long sleep time", 1.0f, [] {}},
+        {"another world made later with its own", 0.2f,
+         [&] { other = std::make_unique<PhysicsWorld>(PhysicsSettings{.sleepTime = 3.0f}); }},
+        {"Bullet's process-wide sleep time set by a plain program", 0.2f, [] { gDeactivationTime = 3.0f; }},
+    };
+    const float processWide = gDeactivationTime;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine fresh;
+        Physics::Configure({.sleepTime = c.sleepTime});
+        MakeGround();
+        auto& ball = GameObject::Create("Ball");
+        ball.transform().SetPosition({0, 0.5f, 0});  // put down at rest
+        ball.AddComponent<SphereCollider>();
+        auto& body = ball.AddComponent<Rigidbody>();
+        c.meanwhile();
+        int steps = 0;
+        while (!body.IsSleeping() && steps < 500) fresh.Step(kStep), ++steps;
+        // Still for longer than the sleep time, then asleep with its island at the next step.
+        EXPECT_GE(steps, static_cast<int>(c.sleepTime / kStep));
+        EXPECT_LE(steps, static_cast<int>(c.sleepTime / kStep) + 3);
+        other.reset();
+        gDeactivationTime = processWide;
+    }
+    Physics::Configure({});
 }
 
 TEST_F(PhysicsTest, IgnoringALayerOutsideTheMatrixIsAnError) {
