@@ -192,7 +192,7 @@ void PhysicsWorld::SyncFromTransforms() {
             b->_filterLayer = b->gameObject().Layer();
             RefreshFilter(*b->_body, b->_filterLayer);
         }
-        if (b->transform().Version() == b->_syncedVersion) continue;
+        if (b->_transform->Version() == b->_syncedVersion) continue;
         // Kinematic bodies follow their (animated) transforms; a dynamic one was moved by code.
         b->PullFromTransform();
         if (!b->_kinematic) b->_body->activate(true);
@@ -209,18 +209,19 @@ void PhysicsWorld::SyncFromTransforms() {
     }
 }
 
+// A moving body's transform follows its Bullet frame, read only when something asks for the
+// pose; the step that put a body to sleep still moved it. A sleeping body whose transform was
+// carried along by a parent since is taken back where physics has it.
 void PhysicsWorld::WriteBack() {
-    // Parents come first, so a child's local pose is taken against its parent's new pose.
     for (Rigidbody* b : _bodies) {
+        btRigidBody& body = *b->_body;
         if (b->_kinematic) {
             // A placed kinematic body was awake for one step; left alone it costs nothing.
-            if (b->_body->isActive()) b->_body->forceActivationState(ISLAND_SLEEPING);
+            if (body.isActive()) body.forceActivationState(ISLAND_SLEEPING);
             continue;
         }
-        const bool awake = b->_body->isActive();
-        // The step that put a body to sleep still moved it; a sleeping body whose parent bone
-        // was just written has moved with it on screen and is put back where physics has it.
-        if (awake || b->_awakeLastStep || b->transform().Version() != b->_syncedVersion) b->PushToTransform();
+        const bool awake = body.isActive();
+        if (awake || b->_awakeLastStep || b->_transform->Version() != b->_syncedVersion) b->PushToTransform();
         b->_awakeLastStep = awake;
     }
 }
@@ -508,6 +509,7 @@ Rigidbody::~Rigidbody() {
 void Rigidbody::Awake() { Build(); }
 
 void Rigidbody::Build() {
+    _transform = &transform();
     _emptyShape = std::make_unique<btEmptyShape>();
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, _emptyShape.get());
     _body = std::make_unique<btRigidBody>(info);
@@ -533,6 +535,7 @@ void Rigidbody::AttachCollider(Collider* collider) {
     const bool wasInWorld = _inWorld;
     PhysicsWorld& world = Physics::World();
     if (wasInWorld) world._bullet->world.removeRigidBody(_body.get());
+    _transform->StopFollowingFrame();  // the centre it reads with changes
     if (_collider && _collider != collider) _collider->_body = nullptr;
     _collider = collider;
     if (collider) {
@@ -591,7 +594,9 @@ void Rigidbody::OnEnable() {
     Physics::World().AddBody(*this);
 }
 
+// Its transform stops reading the Bullet frame whenever the body stops moving it.
 void Rigidbody::OnDisable() {
+    if (_transform) _transform->StopFollowingFrame();
     if (_inWorld) Physics::World().RemoveBody(*this);
 }
 
@@ -616,6 +621,7 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
     // Re-adding moves the body between the static and the dynamic collision filters.
     PhysicsWorld* world = _inWorld ? &Physics::World() : nullptr;
     if (world) world->_bullet->world.removeRigidBody(_body.get());
+    _transform->StopFollowingFrame();
     PullFromTransform();
     _body->setLinearVelocity(btVector3(0, 0, 0));
     _body->setAngularVelocity(btVector3(0, 0, 0));
@@ -726,12 +732,12 @@ void Rigidbody::PullFromTransform() {
     if (_kinematic) _body->forceActivationState(ACTIVE_TAG);
 }
 
+// btTransform is its basis's three rows of four floats, then its origin's four.
+static_assert(sizeof(btMatrix3x3) == 12 * sizeof(float) && sizeof(btTransform) == 16 * sizeof(float));
+
 void Rigidbody::PushToTransform() {
-    const btTransform& pose = _body->getWorldTransform();
-    Transform& t = transform();
-    t.SetPositionAndRotation(FromBt(pose.getOrigin() - pose.getBasis() * ToBt(_centerOffset)),
-                             FromBt(pose.getRotation()));
-    _syncedVersion = t.Version();
+    _transform->FollowSimulatedFrame(&_body->getWorldTransform().getBasis()[0][0], _centerOffset);
+    _syncedVersion = _transform->Version();
 }
 
 // ---- Joints ---------------------------------------------------------------------------------

@@ -346,6 +346,7 @@ private:
     bool _useGravity;
     bool _inWorld = false;
     bool _awakeLastStep = false;
+    Transform* _transform = nullptr;  // its object's, for the per-step loops
     int _depth = 0;
     int _filterLayer = 0;
     uint64_t _syncedVersion = 0;
