@@ -50,13 +50,16 @@ struct PlainBulletWorld {
     // Bullet keeps bodies in the order they entered, and the solver's order matters: add the
     // copies in the order ours were made.
     void AddCopy(const Rigidbody& ours, const btRigidBody::btRigidBodyConstructionInfo& info) {
-        auto body = std::make_unique<btRigidBody>(info);
-        world.addRigidBody(body.get());
-        _copies[ours.BulletBody()] = body.get();
-        bodies.push_back(std::move(body));
+        world.addRigidBody(&MakeCopy(ours, info));
     }
-    // The same frames and limits, between the copies of the joint's two bodies (added first).
-    void AddCopy(const Joint& ours) {
+    btRigidBody& MakeCopy(const Rigidbody& ours, const btRigidBody::btRigidBodyConstructionInfo& info) {
+        auto body = std::make_unique<btRigidBody>(info);
+        _copies[ours.BulletBody()] = body.get();
+        return *bodies.emplace_back(std::move(body));
+    }
+    // The same frames and limits, between the copies of the joint's two bodies (made first).
+    void AddCopy(const Joint& ours) { world.addConstraint(&MakeCopy(ours), true); }
+    btTypedConstraint& MakeCopy(const Joint& ours) {
         btTypedConstraint* from = ours.BulletConstraint();
         btRigidBody& a = *_copies.at(&from->getRigidBodyA());
         btRigidBody& b = *_copies.at(&from->getRigidBodyB());
@@ -70,8 +73,7 @@ struct PlainBulletWorld {
             h->setLimit(hinge->getLowerLimit(), hinge->getUpperLimit());
             copy = std::move(h);
         }
-        world.addConstraint(copy.get(), true);
-        joints.push_back(std::move(copy));
+        return *joints.emplace_back(std::move(copy));
     }
 
     // Every body within the radius, pushed with the same arithmetic as
