@@ -80,9 +80,32 @@ void AddMesh(RenderFrame& frame, const Renderer& r, const MeshPtr& mesh, const M
     d.castsShadow = r.CastShadows() && d.queue < kTransparentQueue && hi.y - lo.y >= kFlatHeight;
     d.rim = d.castsShadow ? (material ? material->rimStrength : 0.35f) : 0.0f;
     d.order = order;
+    d.at = &at;
+    d.material = material.get();
+}
+
+// The draws of the last frame, their order and batches kept: only the poses, colours and rim
+// strengths are read again. False (and a full gathering due) when a material's queue moved.
+bool RefreshMeshes(RenderFrame& frame) {
+    for (MeshDraw& d : frame.meshes) {
+        const Material* material = d.material;
+        if ((material ? material->renderQueue : 2000) != d.queue) return false;
+        d.model = d.at->LocalToWorldMatrix();
+        d.color = material ? material->color : Color::White();
+        d.rim = d.castsShadow ? (material ? material->rimStrength : 0.35f) : 0.0f;
+    }
+    return true;
 }
 
 void GatherMeshes(RenderFrame& frame) {
+    const uint64_t structure = Engine::StructureVersion(), drawSet = Renderer::DrawSetVersion();
+    if (frame.scratch.meshesForStructure == structure && frame.scratch.meshesForDrawSet == drawSet &&
+        RefreshMeshes(frame))
+        return;
+    frame.scratch.meshesForStructure = structure;
+    frame.scratch.meshesForDrawSet = drawSet;
+    frame.meshes.clear();
+    frame.batches.clear();
     for (Renderer* r : Instances<Renderer>::All()) {
         if (!r->Attached() || !r->IsActiveAndEnabled() || r->IsDestroying()) continue;
         const uint64_t order = r->InstanceId() << 16;
@@ -304,8 +327,6 @@ void GatherRenderFrame(RenderFrame& frame, int width, int height) {
     frame.hasCamera = false;
     frame.skyTop = frame.skyBottom = Color::Black();
     frame.shadow = {};
-    frame.meshes.clear();
-    frame.batches.clear();
     frame.effects.clear();
     frame.effectBatches.clear();
     GatherSky(frame);

@@ -15,6 +15,8 @@
 #include "platform/ui/rich_text.h"
 #include "platform/ui/ui.h"
 
+struct Material;
+
 // Sky materials name their gradient colours so; a sky without them is one colour.
 inline constexpr const char* kSkyTopColor = "_TopColor";
 inline constexpr const char* kSkyBottomColor = "_BottomColor";
@@ -28,6 +30,9 @@ struct MeshDraw {
     bool castsShadow = false;
     float rim = 0;       // rim light strength, 0..1
     uint64_t order = 0;  // creation order: the renderer's instance id, then its parts
+    // Where it comes from, so a frame of a scene that kept its shape reads only these again.
+    const Transform* at = nullptr;
+    const Material* material = nullptr;
 };
 
 // Neighbouring meshes that draw as one instanced call: the same mesh, queue and shadow casting.
@@ -107,6 +112,9 @@ struct RenderFrame {
     // Reused between frames so that gathering allocates nothing once the scene is steady.
     struct Scratch {
         GraphicOrder graphics;
+        // The scene's structure and the renderers' draw set the meshes and batches were
+        // sorted for; while both stand, a frame only reads the poses and colours again.
+        uint64_t meshesForStructure = ~0ull, meshesForDrawSet = ~0ull;
     } scratch;
 };
 
