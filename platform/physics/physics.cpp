@@ -114,6 +114,12 @@ protected:
         }
     }
 
+    // Bullet works out a kinematic body's velocity from where it was and where it is. Ours are
+    // placed with no motion between (PullFromTransform sets both poses), so that velocity is
+    // only the rounding noise of turning a basis into an angle (some 0.02 rad/s): they have
+    // none, and a body resting against a standing figure is not spun by it.
+    void saveKinematicState(btScalar) override {}
+
 private:
     btScalar _sleepTime;
 

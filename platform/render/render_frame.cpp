@@ -56,14 +56,14 @@ void GatherSky(RenderFrame& frame) {
     frame.skyBottom = sky->GetColor(kSkyBottomColor);
 }
 
-// World-space bounds of a mesh under a model matrix: the centre moved, the half size through
-// the matrix's absolute values.
-std::pair<Vector3, Vector3> WorldBounds(const Mesh& mesh, const Matrix4x4& model) {
-    const auto& [lo, hi] = mesh.Bounds();
-    const Vector3 centre = Vector3(model * Vector4((lo + hi) * 0.5f, 1));
-    const Vector3 half = (hi - lo) * 0.5f;
-    Vector3 reach{0};
-    for (int axis = 0; axis < 3; ++axis) reach += glm::abs(Vector3(model[axis])) * half[axis];
+// World-space bounds of a draw's mesh: the centre moved, the half size through the model
+// matrix's absolute values.
+std::pair<Vector3, Vector3> WorldBounds(const MeshDraw& d) {
+    const Matrix4x4& m = d.model;
+    const Vector3 centre =
+        Vector3(m[3]) + Vector3(m[0]) * d.centre.x + Vector3(m[1]) * d.centre.y + Vector3(m[2]) * d.centre.z;
+    const Vector3 reach = glm::abs(Vector3(m[0])) * d.half.x + glm::abs(Vector3(m[1])) * d.half.y +
+                          glm::abs(Vector3(m[2])) * d.half.z;
     return {centre - reach, centre + reach};
 }
 
@@ -78,6 +78,8 @@ void AddMesh(RenderFrame& frame, const Renderer& r, const MeshPtr& mesh, const M
     d.queue = material ? material->renderQueue : 2000;
     const auto& [lo, hi] = mesh->Bounds();
     d.castsShadow = r.CastShadows() && d.queue < kTransparentQueue && hi.y - lo.y >= kFlatHeight;
+    d.centre = (lo + hi) * 0.5f;
+    d.half = (hi - lo) * 0.5f;
     d.rim = d.castsShadow ? (material ? material->rimStrength : 0.35f) : 0.0f;
     d.order = order;
     d.at = &at;
@@ -144,7 +146,7 @@ void GatherShadowView(RenderFrame& frame) {
     bool any = false;
     for (const MeshDraw& d : frame.meshes) {
         if (!d.castsShadow) continue;
-        const auto [a, b] = WorldBounds(*d.mesh, d.model);
+        const auto [a, b] = WorldBounds(d);
         lo = glm::min(lo, a), hi = glm::max(hi, b), any = true;
     }
     frame.shadow.enabled = any;

@@ -33,6 +33,7 @@ struct MeshDraw {
     // Where it comes from, so a frame of a scene that kept its shape reads only these again.
     const Transform* at = nullptr;
     const Material* material = nullptr;
+    Vector3 centre{0, 0, 0}, half{0, 0, 0};  // the mesh's bounds, for the shadow box
 };
 
 // Neighbouring meshes that draw as one instanced call: the same mesh, queue and shadow casting.
