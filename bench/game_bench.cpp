@@ -37,6 +37,7 @@
 #include "platform/storage/obscured_prefs.h"
 #include "platform/storage/prefs.h"
 #include "platform/ui/event_system.h"
+#include "steady_frame.h"
 
 namespace {
 
@@ -163,19 +164,19 @@ void RunGame(benchmark::State& state, Play play, int crowd) {
         int frame = 0;
         for (; frame < kWarmUpFrames; ++frame) GameFrame(game, blasts, frame, play);
         const size_t outBefore = game.Field().OutOfFieldChars().size();
-        // Steady frames: nobody knocked out and no object made or gone (a shot's projectile, its
-        // explosion and smoke are new objects, which allocate by nature).
+        // Steady frames make nothing new: nobody knocked out, no object made or gone, no tween
+        // started (a shot's projectile, its explosion and smoke, a coin's flight allocate by
+        // nature).
         uint64_t allocations = 0, steadyAllocations = 0, steadyFrames = 0;
         run.Time([&] {
             for (int64_t i = 0; i < run.iterations; ++i) {
                 const size_t out = game.Field().OutOfFieldChars().size();
-                const size_t objects = game.engine.Objects().size();
+                const FrameNews news(game.engine);
                 const uint64_t before = alloc_counter::Count();
                 TimedGameFrame(game, blasts, frame++, play);
                 const uint64_t made = alloc_counter::Count() - before;
                 allocations += made;
-                if (game.Field().OutOfFieldChars().size() != out || game.engine.Objects().size() != objects)
-                    continue;
+                if (game.Field().OutOfFieldChars().size() != out || !news.MadeNothingNew()) continue;
                 steadyAllocations += made;
                 ++steadyFrames;
             }

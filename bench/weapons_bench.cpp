@@ -29,6 +29,7 @@
 #include "platform/storage/prefs.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
+#include "steady_frame.h"
 #include "toolkit/navigation/navigation_scene.h"
 #include "toolkit/utils/random.h"
 
@@ -87,15 +88,15 @@ void FrameWhileFiring(IsolatedRun& run, const char* kind) {
     int shots = 0;
     WeaponBase::Fired.Subscribe([&](WeaponBase&) { ++shots; });
     const uint64_t allocsBefore = alloc_counter::Count();
-    uint64_t quietAllocs = 0;  // in frames with nothing new: no shot, no landing, no effect
+    uint64_t quietAllocs = 0;  // in frames with nothing new: no shot, no object, no tween
     int quietFrames = 0;
     run.Time([&] {
         for (int64_t i = 0; i < run.iterations; ++i) {
             const uint64_t before = alloc_counter::Count();
             const int shotsBefore = shots;
-            const size_t objectsBefore = engine->Objects().size();
+            const FrameNews news(*engine);
             engine->Step(kFrame);
-            if (shots == shotsBefore && engine->Objects().size() <= objectsBefore) {
+            if (shots == shotsBefore && news.MadeNothingNew()) {
                 quietAllocs += alloc_counter::Count() - before;
                 ++quietFrames;
             }

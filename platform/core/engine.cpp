@@ -241,10 +241,16 @@ void Engine::RefreshTree(GameObject& object) {
         Activate(object);
     else
         Deactivate(object);
-    // Children follow, unless a moment above already changed this object's state again.
+    // Children follow, unless a moment above already changed this object's state again. They
+    // are taken onto a kept stack first (the moments may reparent them), above those of the
+    // calls this one runs inside.
     if (object._activeInHierarchy != active) return;
-    const std::vector<Transform*> children = object.transform().Children();
-    for (Transform* child : children) RefreshTree(child->gameObject());
+    const size_t base = _refreshStack.size();
+    const std::vector<Transform*>& children = object.transform().Children();
+    _refreshStack.insert(_refreshStack.end(), children.begin(), children.end());
+    const size_t end = _refreshStack.size();
+    for (size_t i = base; i < end; ++i) RefreshTree(_refreshStack[i]->gameObject());
+    _refreshStack.resize(base);
 }
 
 void Engine::Activate(GameObject& object) {

@@ -146,6 +146,7 @@ private:
     std::vector<ObjectPtr<Behaviour>> _starting;
     std::vector<PendingDestroy> _pendingDestroys;
     std::vector<StageWork> _stages;
+    std::vector<Transform*> _refreshStack;  // children of the RefreshTree calls under way
     size_t _nextStageId = 1;
     size_t _nextCreationIndex = 0;
     size_t _frameListHoles = 0;

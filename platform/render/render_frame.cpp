@@ -283,7 +283,8 @@ bool FillUiDraw(UiDraw& d, const Graphic& g) {
             const Vector4& b = d.sprite->border;
             d.sliceUv = {b.x / size.x, b.y / size.y, b.z / size.x, b.w / size.y};
         }
-        d.runs.clear();
+        // The runs are left as they are (read for texts only), their strings kept for the next
+        // text this item shows.
         return n > 0 && d.color.a > 0;
     }
     if (auto* text = dynamic_cast<const Text*>(&g)) {
@@ -309,16 +310,31 @@ bool FillUiDraw(UiDraw& d, const Graphic& g) {
     return false;
 }
 
+// Items beyond this frame's count go to the spares with their lists' storage, and come back
+// from there, so a UI whose item count comes and goes (a coin's flight) allocates nothing.
 void GatherUi(RenderFrame& frame) {
+    std::vector<UiDraw>& spare = frame.scratch.spareUi;
     size_t used = 0;
     for (const OrderedGraphic& item : frame.scratch.graphics.Collect()) {
         if (item.graphic->IsDestroying()) continue;
-        if (used == frame.ui.size()) frame.ui.emplace_back();
+        if (used == frame.ui.size()) {
+            if (spare.empty()) {
+                UiDraw& fresh = frame.ui.emplace_back();
+                fresh.polygon.reserve(Image::kMaxFillPoints);
+                fresh.runs.reserve(2);
+            } else {
+                frame.ui.push_back(std::move(spare.back()));
+                spare.pop_back();
+            }
+        }
         UiDraw& d = frame.ui[used];
         d.sortingOrder = item.sortingOrder;
         if (FillUiDraw(d, *item.graphic)) ++used;
     }
-    frame.ui.resize(used);
+    while (frame.ui.size() > used) {
+        spare.push_back(std::move(frame.ui.back()));
+        frame.ui.pop_back();
+    }
 }
 
 }  // namespace

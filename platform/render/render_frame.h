@@ -78,9 +78,10 @@ struct UiDraw {
     // Sliced image: the border as fractions of the rect (left, bottom, right, top), and of the
     // sprite's texture; zero for an image drawn whole.
     Vector4 slice{0, 0, 0, 0}, sliceUv{0, 0, 0, 0};
-    // Text: styled runs (colours already carry the graphic's tint and alpha), their sizes in
-    // canvas units; `pixelScale` screen pixels per unit, so text is laid out and rasterised
-    // at the size it shows. The effect's colours carry the tint and alpha too.
+    // Text: styled runs (colours already carry the graphic's tint and alpha; an image's item
+    // keeps an earlier text's, unread), their sizes in canvas units; `pixelScale` screen pixels per unit, so
+    // text is laid out and rasterised at the size it shows. The effect's colours carry the tint and alpha
+    // too.
     std::vector<TextRun> runs;
     TextAnchor alignment = TextAnchor::UpperLeft;
     TextEffect effect;
@@ -116,6 +117,7 @@ struct RenderFrame {
         // The scene's structure and the renderers' draw set the meshes and batches were
         // sorted for; while both stand, a frame only reads the poses and colours again.
         uint64_t meshesForStructure = ~0ull, meshesForDrawSet = ~0ull;
+        std::vector<UiDraw> spareUi;  // items of frames that drew more, with their storage
     } scratch;
 };
 

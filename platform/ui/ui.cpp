@@ -289,10 +289,12 @@ void Text::SetSupportRichText(bool on) {
 const std::vector<TextRun>& Text::Runs() const {
     if (_runsValid && _runsColor == GetColor()) return _runs;
     const TextStyle base{.color = GetColor(), .size = _fontSize};
-    if (_richText)
-        _runs = RichText::Parse(_text, base);
-    else
-        _runs = _text.empty() ? std::vector<TextRun>{} : std::vector<TextRun>{{_text, base}};
+    if (_richText) {
+        RichText::Parse(_text, base, _runs);
+    } else {
+        _runs.resize(_text.empty() ? 0 : 1);
+        if (!_runs.empty()) _runs[0].text.assign(_text), _runs[0].style = base;
+    }
     _runsColor = GetColor();
     _runsValid = true;
     return _runs;
