@@ -1,6 +1,6 @@
 // The player: the engine with a scene from the catalog, in a window (SDL2 + OpenGL) or headless
-// (null renderer, manual clock). Settings come from the shipped config/game.json (or --config),
-// GAME_* environment variables and the command line.
+// (null renderer, manual clock). Settings come from the shipped config/game.json, a --config file
+// laid over it, GAME_* environment variables and the command line.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,16 +10,18 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+#include "app/backend_watch.h"
 #include "app/command_line.h"
 #include "app/run_journal.h"
 #include "app/scenes/scene_catalog.h"
 #include "app/startup_hooks.h"
+#include "app/window_figures.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -27,8 +29,8 @@
 #include "platform/core/resources.h"
 #include "platform/core/settings.h"
 #include "platform/device/app.h"
-#include "platform/device/frame_pacer.h"
 #include "platform/device/screen.h"
+#include "platform/device/window_loop.h"
 #include "platform/net/http.h"
 #include "platform/render/render.h"
 #include "platform/storage/prefs.h"
@@ -77,12 +79,34 @@ std::string SceneList() {
     return list;
 }
 
-constexpr const char* kSettingsHelp =
-    "Settings: any key of the settings file can be given as --section.key=VALUE or --set\n"
-    "section.key=VALUE (e.g. --screen.width=720), or in the environment as GAME_SECTION_KEY.\n"
-    "The command line wins over the environment, which wins over the file. A key no code\n"
-    "reads draws a warning; --list-settings prints the known keys. --data, --seed, --autoplay\n"
-    "and --gm-url set data.dir, game.seed, game.autoplayLevels and gm.url.\n";
+std::string SettingsHelp() {
+    std::string required;
+    for (const Settings::KnownKey& known : Settings::KnownKeys())
+        if (known.rule.required) required += (required.empty() ? "" : ", ") + known.key;
+    return "Settings: any key of the settings file can be given as --section.key=VALUE or --set\n"
+           "section.key=VALUE (e.g. --screen.width=720), or in the environment as GAME_SECTION_KEY.\n"
+           "The command line wins over the environment, which wins over the --config file, which wins\n"
+           "over the shipped settings file. A key no code reads draws a warning. A value out of its\n"
+           "key's range stops the start with exit code 2, and so does a required key without a value:\n"
+           "  " +
+           required +
+           ".\n"
+           "--list-settings prints the keys and their ranges. --data, --seed, --autoplay and --gm-url\n"
+           "set data.dir, game.seed, game.autoplayLevels and gm.url.\n";
+}
+
+// Options that set a setting take the setting's own range, so both ways of giving a value are
+// checked alike.
+CLI::Validator SettingRange(const char* key) {
+    const Settings::Rule rule = Settings::RuleOf(key);
+    return WholeNumber(static_cast<int64_t>(rule.min), static_cast<int64_t>(rule.max));
+}
+
+std::string RangeOf(const char* key) {
+    const Settings::Rule rule = Settings::RuleOf(key);
+    return std::to_string(static_cast<int64_t>(rule.min)) + " to " +
+           std::to_string(static_cast<int64_t>(rule.max));
+}
 
 void AddOptions(CLI::App& app, Options& o) {
     std::vector<std::string> sceneNames;
@@ -121,19 +145,21 @@ void AddOptions(CLI::App& app, Options& o) {
         ->type_name("N")
         ->check(WholeNumber(1, kMaxFrames))
         ->needs(screenshot);
-    app.add_option("--width", o.width, WithDefault("window width in points, 1 to 16384", "screen.width, 540"))
+    app.add_option("--width", o.width,
+                   WithDefault("window width in points, " + RangeOf("screen.width"), "screen.width, 540"))
         ->type_name("W")
-        ->check(WholeNumber(1, 16384));
+        ->check(SettingRange("screen.width"));
     app.add_option("--height", o.height,
-                   WithDefault("window height in points, 1 to 16384", "screen.height, 960"))
+                   WithDefault("window height in points, " + RangeOf("screen.height"), "screen.height, 960"))
         ->type_name("H")
-        ->check(WholeNumber(1, 16384));
+        ->check(SettingRange("screen.height"));
     app.add_option("--data", o.dataDir,
                    WithDefault("the data folder: preferences and stats", "$XDG_DATA_HOME/ragdoll-blast"))
         ->type_name("DIR");
-    app.add_option("--seed", o.seed, WithDefault("the random seed, 0 to 4294967295", "the game picks one"))
+    app.add_option("--seed", o.seed,
+                   WithDefault("the random seed, " + RangeOf("game.seed"), "the game picks one"))
         ->type_name("N")
-        ->check(WholeNumber(0, UINT32_MAX));
+        ->check(SettingRange("game.seed"));
     app.add_option("--gm-url", o.gmUrl, WithDefault("the GM backend's address", "the config's gm.url"))
         ->type_name("URL");
     app.add_option("--log-level", o.logLevel,
@@ -146,8 +172,8 @@ void AddOptions(CLI::App& app, Options& o) {
         ->type_name("NAME")
         ->check(CLI::IsMember(sceneNames).description(""));
     app.add_option("--config", o.config,
-                   WithDefault("the settings file; it must exist",
-                               "../share/ragdoll-blast/config/game.json from bin/"))
+                   WithDefault("a settings file laid over the shipped one, key by key; it must exist",
+                               "the shipped ../share/ragdoll-blast/config/game.json from bin/ alone"))
         ->type_name("FILE");
     app.add_flag("--list-settings", o.listSettings,
                  "print the known settings keys, what each sets, and exit");
@@ -156,7 +182,7 @@ void AddOptions(CLI::App& app, Options& o) {
     std::vector<std::string> unused;
     app.add_option("--set", unused, "override one setting, as --section.key=VALUE does")
         ->type_name("KEY=VALUE");
-    app.footer(SceneList() + "\n" + kSettingsHelp);
+    app.footer(SceneList() + "\n" + SettingsHelp());
 }
 
 // The data folder, opened before the scene. One that cannot be created or written is no reason
@@ -240,21 +266,26 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shot
     return ran;
 }
 
+// The window's frames run in the target's loop (platform/device/window_loop.h). In the browser
+// the loop outlives this call, so the frame keeps what it uses by value.
 int RunWindow(Engine& engine, RenderSystem& render, const Options& o, int shotFrame) {
-    int ran = 0;
-    for (int i = 1; !engine.QuitRequested() && (!o.frames || i <= *o.frames); ++i) {
-        const auto frameStart = std::chrono::steady_clock::now();
+    auto ran = std::make_shared<int>(0);
+    auto figures = std::make_shared<WindowFigures>();
+    RunWindowLoop([&engine, &render, ran, figures, frames = o.frames, shotFrame, screenshot = o.screenshot] {
+        if (engine.QuitRequested() || (frames && *ran >= *frames)) {
+            figures->SayFrameTimes();
+            return false;
+        }
+        figures->FrameStarts();
         render.PollEvents();
         engine.Frame();
-        ran = i;
-        if (i == shotFrame && !render.SaveScreenshot(o.screenshot))
-            throw RunError("the screenshot could not be written to " + o.screenshot);
-        const double took =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count();
-        const double wait = FrameWaitSeconds(took, Application::TargetFrameRate(), Screen::VSyncCount());
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    }
-    return ran;
+        ++*ran;
+        figures->FrameEnded(*ran);
+        if (*ran == shotFrame && !render.SaveScreenshot(screenshot))
+            throw RunError("the screenshot could not be written to " + screenshot);
+        return true;
+    });
+    return *ran;
 }
 
 // The frame the screenshot is taken at, or 0 for none.
@@ -291,16 +322,10 @@ void CheckScreenshot(const Options& o, int shotFrame) {
                        std::to_string(*last) + "), so it would never be taken");
 }
 
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
-        if (const char* value = std::getenv(name); value && *value) return true;
-    return false;
-}
-
 int Play(const Options& o, const std::function<void()>& buildScene) {
     const int shotFrame = ScreenshotFrame(o);
     CheckScreenshot(o, shotFrame);
-    if (!o.headless && !HasDisplay())
+    if (!o.headless && !WindowDisplayAvailable())
         throw RunError(
             "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless");
     // Pixels without a display come from SDL's offscreen driver (EGL, Mesa's software GL).
@@ -308,10 +333,11 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     if (o.headless && wantsPixels) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::shared_ptr<Clock> clock;
     if (!o.headless) clock = std::make_shared<SteadyClock>();
-    Engine engine({.clock = clock});
-    std::optional<RenderSystem> render;
+    // On the heap: the browser's frame loop goes on after this call has unwound its stack.
+    auto engine = std::make_unique<Engine>(EngineDefinition{.clock = clock});
+    std::unique_ptr<RenderSystem> render;
     try {
-        render.emplace(
+        render = std::make_unique<RenderSystem>(
             RenderDefinition{.backend = wantsPixels ? RenderBackendKind::OpenGL : RenderBackendKind::Null,
                              .windowWidth = o.width,
                              .windowHeight = o.height,
@@ -320,15 +346,20 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
         throw RunError(std::string(e.what()) +
                        (o.headless ? "" : "; without a display, run with --headless"));
     }
-    // Sound in a window only; M mutes it.
-    AudioSystem audio(
-        {.backend = o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer, .muteKey = KeyCode::M});
+    // Sound in a window, and headless only when asked ("audio.backend"), on the manual clock's
+    // time there; M mutes it.
+    auto audio = std::make_unique<AudioSystem>(AudioDefinition{
+        .backend =
+            AudioSystem::BackendFromSettings(o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer),
+        .clock = o.headless ? AudioClock::Game : AudioClock::Device,
+        .muteKey = KeyCode::M});
     OpenDataFolder();
-    engine.LoadScene(buildScene);
+    auto backend = std::make_unique<BackendWatch>();
+    engine->LoadScene(buildScene);
     RunStartupHooks();
     RunJournal::StartFromSettings();
     const int ran =
-        o.headless ? RunHeadless(engine, *render, o, shotFrame) : RunWindow(engine, *render, o, shotFrame);
+        o.headless ? RunHeadless(*engine, *render, o, shotFrame) : RunWindow(*engine, *render, o, shotFrame);
     std::printf("ran %lld frames, %.2f s of game time\n", static_cast<long long>(Time::FrameCount()),
                 Time::TimeSinceStart());
     if (shotFrame > ran)
@@ -337,23 +368,46 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     return 0;
 }
 
-// The engine log goes to stderr from the chosen level up; "debug" also turns the toolkit's debug
-// lines on.
+// The engine log goes to stderr from the chosen level up; the toolkit's lines go there at their
+// own levels, its debug lines at debug.
 void ApplyLogLevel(const std::string& level) {
     Log::SetStderrLevel(level == "error"     ? LogType::Error
                         : level == "warning" ? LogType::Warning
+                        : level == "debug"   ? LogType::Debug
                                              : LogType::Log);
 }
 
-// The shipped settings file, or the one --config names (which must then exist). Returns the
-// file read, or empty when no file was at the shipped path.
-std::string LoadSettingsFile(const Options& o) {
-    if (!o.config.empty()) {
-        Settings::Load(o.config);
-        return o.config;
-    }
+// The settings files read: the shipped one when it is there, then the one --config names (which
+// must exist), laid over it key by key.
+struct SettingsFiles {
+    std::string shipped;  // empty when none was at the shipped path
+    std::string config;
+};
+
+SettingsFiles LoadSettingsFiles(const Options& o) {
+    SettingsFiles files;
     const std::string shipped = ProgramConfigFile("game.json").string();
-    return Settings::LoadIfExists(shipped) ? shipped : std::string();
+    if (Settings::LoadIfExists(shipped)) files.shipped = shipped;
+    if (!o.config.empty()) {
+        try {
+            Settings::Load(o.config);
+        } catch (const SettingsError& e) {
+            throw SettingsError(std::string("--config: ") + e.what());
+        }
+        files.config = o.config;
+    }
+    return files;
+}
+
+void LogSettingsFiles(const SettingsFiles& files) {
+    if (files.shipped.empty())
+        Log::Warning("no settings file at " + ProgramConfigFile("game.json").string() +
+                     (files.config.empty() ? "; running on the built-in defaults"
+                                           : "; only " + files.config + " and the built-in defaults"));
+    else if (files.config.empty())
+        Log::Plain("settings from " + files.shipped);
+    else
+        Log::Plain("settings from " + files.config + " over " + files.shipped);
 }
 
 // The options that are settings become settings, so the code that reads them needs no options.
@@ -368,7 +422,9 @@ int ListSettings() {
     for (const Settings::KnownKey& known : Settings::KnownKeys()) {
         std::string key = "  " + known.key;
         key.resize(std::max<size_t>(key.size() + 2, 26), ' ');
-        std::printf("%s%s\n", key.c_str(), known.about.c_str());
+        std::string about = known.about;
+        if (known.rule.kind != Settings::Rule::Kind::Text) about += "; " + known.rule.Expected();
+        std::printf("%s%s\n", key.c_str(), about.c_str());
     }
     return 0;
 }
@@ -377,14 +433,14 @@ int ListSettings() {
 
 int main(int argc, char** argv) {
     Options options;
-    CLI::App app("Ragdoll Blast: the player.", "game");
-    SetUpCommandLine(app, "game " GAME_VERSION);
+    CLI::App app("Ragdoll Blast: the player.", GAME_PROGRAM_NAME);
+    SetUpCommandLine(app, GAME_PROGRAM_NAME " " GAME_VERSION);
     AddOptions(app, options);
     std::vector<std::string> rest;
     try {
         rest = Settings::ParseCommandLine(argc, argv);
     } catch (const SettingsError& e) {
-        std::fprintf(stderr, "game: %s\n", e.what());
+        std::fprintf(stderr, GAME_PROGRAM_NAME ": %s\n", e.what());
         return kUsageExitCode;
     }
     std::vector<const char*> restArgs;
@@ -392,31 +448,38 @@ int main(int argc, char** argv) {
     if (auto exit = ParseCommandLine(app, static_cast<int>(restArgs.size()), restArgs.data())) return *exit;
     RunJournal::DeclareSetting();
     Settings::DeclareKey(kWaitForNetworkSetting,
-                         "headless frames wait for the answers of the requests sent (default: true)");
+                         "headless frames wait for the answers of the requests sent (default: true)",
+                         Settings::Rule::Flag());
     if (options.listSettings) return ListSettings();
 
     ApplyLogLevel(options.logLevel);
-    std::string settingsFile;
+    SettingsFiles files;
     try {
-        settingsFile = LoadSettingsFile(options);
+        files = LoadSettingsFiles(options);
     } catch (const SettingsError& e) {
-        std::fprintf(stderr, "game: --config: %s\n", e.what());
+        std::fprintf(stderr, GAME_PROGRAM_NAME ": %s\n", e.what());
+        return kUsageExitCode;
+    }
+    ApplySettingOptions(options);
+    if (std::string file = Settings::GetString("log.file"); !file.empty()) Log::SetFile(file);
+    LogSettingsFiles(files);
+    if (const std::vector<std::string> problems = Settings::CheckValues(); !problems.empty()) {
+        for (const std::string& problem : problems)
+            std::fprintf(stderr, GAME_PROGRAM_NAME ": %s\n", problem.c_str());
         return kUsageExitCode;
     }
     try {
-        ApplySettingOptions(options);
-        if (std::string file = Settings::GetString("log.file"); !file.empty()) Log::SetFile(file);
-        if (settingsFile.empty())
-            Log::Warning("no settings file at " + ProgramConfigFile("game.json").string() +
-                         "; running on the built-in defaults");
-        else
-            Log::Plain("settings from " + settingsFile);
         KesLog::ApplySettings();
-        if (options.logLevel == "debug") KesLog::SetDebugModeOn(true);
         for (const std::string& warning : Settings::UnknownKeyWarnings()) Log::Warning(warning);
         Log::Plain("assets from " + Resources::AssetsRoot().string());
         const SceneEntry* scene = options.scene.empty() ? &SceneCatalog().front() : FindScene(options.scene);
         return Play(options, scene->build);
+    } catch (const SettingsError& e) {
+        Log::Error(e.what());
+        return kUsageExitCode;
+    } catch (const std::bad_alloc&) {
+        Log::Error("out of memory");
+        return 1;
     } catch (const std::exception& e) {
         Log::Error(e.what());
         return 1;

@@ -11,6 +11,7 @@
 #include "data/stat_keys.h"
 #include "data/stats/player_stats.h"
 #include "platform/core/engine.h"
+#include "platform/core/regular_file.h"
 #include "platform/core/settings.h"
 #include "platform/core/time.h"
 #include "platform/storage/line_file.h"
@@ -27,9 +28,12 @@ void RunJournal::DeclareSetting() {
 void RunJournal::StartFromSettings() {
     const std::string path = Settings::GetString(FileSetting);
     if (path.empty()) return;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw std::runtime_error("the journal " + path + " cannot be opened: " + std::strerror(errno));
+    int fd = -1;
+    try {
+        fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_APPEND);
+    } catch (const FileReadError& e) {
+        throw std::runtime_error("the journal " + path + " cannot be opened: " + e.Reason());
+    }
     // After a line a killed run left cut short, this run's lines start on a line of their own.
     if (EndsInACutLine(fd) && ::write(fd, "\n", 1) < 0)
         throw std::runtime_error("the journal " + path + " cannot be written: " + std::strerror(errno));

@@ -62,6 +62,11 @@ int32_t PlayerData::CurrencyAmount() const { return PlayerStats::Get<int32_t>(St
 void PlayerData::SetCurrencyAmount(int32_t value) {
     PlayerStats::Set<int32_t>(StatKeys::CurrencyAmount, value);
 }
+void PlayerData::AddCurrency(int32_t coins) {
+    const int64_t sum = int64_t{CurrencyAmount()} + coins;
+    // The stat clamps into its own range once the sum fits its type.
+    SetCurrencyAmount(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+}
 int32_t PlayerData::PlayerLevel() const { return PlayerStats::Get<int32_t>(StatKeys::PlayerLevel); }
 void PlayerData::SetPlayerLevel(int32_t value) { PlayerStats::Set<int32_t>(StatKeys::PlayerLevel, value); }
 bool PlayerData::FirstLevelCompleted() const { return PlayerStats::Get<bool>(StatKeys::FirstLevelCompleted); }

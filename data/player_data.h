@@ -30,6 +30,9 @@ public:
     // Clamped to 0 and more.
     int32_t CurrencyAmount() const;
     void SetCurrencyAmount(int32_t value);
+    // Adds (or with a negative amount takes) coins; a sum past the stat's range stops at its
+    // bound instead of wrapping round. Every payment goes through here.
+    void AddCurrency(int32_t coins);
     // Clamped to 1 and more.
     int32_t PlayerLevel() const;
     void SetPlayerLevel(int32_t value);

@@ -43,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     (void)Settings::UnknownKeyWarnings();
+    (void)Settings::CheckValues();
     return 0;
 }

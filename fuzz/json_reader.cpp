@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
 
 namespace {
 

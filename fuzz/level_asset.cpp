@@ -1,7 +1,7 @@
 // A level template and the level list on any text, each through the reader the game loads it
-// with: a level file is taken with a playable field, finite numbers and every character inside
-// its field, or refused with a LevelFileError naming the file; the list gives non-empty names or
-// a LevelFileError naming the list's file.
+// with: a level file is taken with a playable field, finite numbers, every character inside its
+// field and every size within its limit, or refused with a LevelFileError naming the file; the list gives
+// non-empty names or a LevelFileError naming the list's file.
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -43,8 +43,11 @@ bool FieldPasses(const LevelLayout& layout) {
 // What a taken level promises: a field that passes the field check, and sane members.
 void CheckTaken(const LevelDefinition& level) {
     const LevelLayout& layout = level.layout;
-    FUZZ_CHECK(std::isfinite(layout.radius) && layout.radius > 0);
+    FUZZ_CHECK(std::isfinite(layout.radius) && layout.radius > 0 && layout.radius <= FieldLimits::MaxRadius);
+    FUZZ_CHECK(layout.corners.size() <= FieldLimits::MaxCorners);
     FUZZ_CHECK(FieldPasses(layout));
+    FUZZ_CHECK(layout.characters.size() <= LevelLimits::MaxCharacters);
+    FUZZ_CHECK(layout.props.size() <= LevelLimits::MaxProps);
     FUZZ_CHECK(InUnitRange(level.skyTop) && InUnitRange(level.skyBottom) && InUnitRange(layout.floorColor));
     FUZZ_CHECK(!layout.characters.empty());
     for (const CrowdMember& member : layout.characters) {
@@ -56,8 +59,11 @@ void CheckTaken(const LevelDefinition& level) {
     for (const PropPlacement& prop : layout.props) {
         FUZZ_CHECK(prop.kind == PropKind::Crate || prop.kind == PropKind::Barrel);
         FUZZ_CHECK(Finite(prop.position) && Finite(prop.size));
-        FUZZ_CHECK(prop.size.x > 0 && prop.size.y > 0 && prop.size.z > 0);
-        FUZZ_CHECK(std::isfinite(prop.yaw) && std::isfinite(prop.mass) && prop.mass > 0);
+        for (const float side : {prop.size.x, prop.size.y, prop.size.z})
+            FUZZ_CHECK(side >= LevelLimits::MinPropSide && side <= LevelLimits::MaxPropSide);
+        FUZZ_CHECK(glm::length(Vector3{prop.position.x, 0, prop.position.z}) <= LevelLimits::MaxPropDistance);
+        FUZZ_CHECK(std::isfinite(prop.yaw) && prop.mass >= LevelLimits::MinPropMass &&
+                   prop.mass <= LevelLimits::MaxPropMass);
         FUZZ_CHECK(InUnitRange(prop.color));
     }
 }

@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 #include "toolkit/gm/player_progress.h"
 #include "toolkit/gm/progress_batch.h"
-#include "toolkit/utils/serializable_dictionary.h"
+#include "toolkit/utils/serializable_dictionary_json.h"
 
 namespace {
 

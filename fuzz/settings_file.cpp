@@ -1,5 +1,6 @@
 // The settings file reader on any bytes: a file is taken whole or refused with a SettingsError,
-// and every typed read of a known key then answers or raises SettingsError, nothing else.
+// and every typed read of a known key then answers or raises SettingsError, nothing else; the
+// range check of every key answers with its problems.
 #include <fstream>
 #include <string>
 
@@ -60,5 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ReadEveryKnownKey();
     (void)Settings::UnknownKeyWarnings();
+    (void)Settings::CheckValues();
     return 0;
 }

@@ -1,6 +1,6 @@
 // A weapon definition on any text, through the reader the game loads "WeaponData/*.json" with:
-// it is taken with finite numbers, a fire rate above 0, a cost of 0 or more, an amount of -1 or
-// at least 1 and its sprite and templates resolved, or refused with a ResourceError naming the
+// it is taken with every number within its range (WeaponDataLimits), an amount of -1 or at
+// least 1 and its sprite and templates resolved, or refused with a ResourceError naming the
 // file, nothing else. The shipped sprites and the real weapon templates are in the store; other
 // names go to the (empty) assets folder.
 #include <cmath>
@@ -26,13 +26,19 @@ void RegisterAssets() {
     WeaponTemplates::Register();
 }
 
+bool In(float v, float min, float max) { return std::isfinite(v) && v >= min && v <= max; }
+
 void CheckTaken(const WeaponData& data) {
-    for (const float v :
-         {data.ExplosionForce, data.ExplosionRadius, data.ExplosionUpward, data.FireRate, data.Accuracy})
-        FUZZ_CHECK(std::isfinite(v));
-    FUZZ_CHECK(data.FireRate > 0);
-    FUZZ_CHECK(data.Cost >= 0);
-    FUZZ_CHECK(data.Amount == -1 || data.Amount >= 1);
+    using L = WeaponDataLimits;
+    FUZZ_CHECK(data.Id >= 1 && data.Id <= L::MaxId);
+    FUZZ_CHECK(In(data.ExplosionForce, L::MinExplosionForce, L::MaxExplosionForce));
+    FUZZ_CHECK(In(data.ExplosionRadius, L::MinExplosionRadius, L::MaxExplosionRadius));
+    FUZZ_CHECK(In(data.ExplosionUpward, 0, L::MaxExplosionUpward));
+    FUZZ_CHECK(In(data.FireRate, L::MinFireRate, L::MaxFireRate));
+    FUZZ_CHECK(In(data.Accuracy, 0, L::MaxAccuracy));
+    FUZZ_CHECK(data.Level >= 1 && data.Level <= L::MaxLevel);
+    FUZZ_CHECK(data.Cost >= 0 && data.Cost <= L::MaxCost);
+    FUZZ_CHECK(data.Amount == -1 || (data.Amount >= 1 && data.Amount <= L::MaxAmount));
     FUZZ_CHECK(data.Sprite && data.Bullet);
     FUZZ_CHECK(WeaponDataLoader::SourceOf(data) == kFile);
 }

@@ -1,19 +1,19 @@
 // Reads config/gm-server.json; every problem names the field so a broken deployment is quick to fix.
 #include "gm_server/config.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
+#include "platform/core/regular_file.h"
 
 namespace {
 
@@ -22,7 +22,16 @@ using json = nlohmann::ordered_json;
 constexpr int kMaxOversizedBytes = 64 << 20;
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
-    throw std::runtime_error(fmt::format("{}: {}", where, what));
+    throw ConfigError(fmt::format("{}: {}", where, what));
+}
+
+// Notes each key of the object that is not among those read.
+void NoteUnknownKeys(const json& object, std::initializer_list<std::string_view> known,
+                     const std::string& where, std::vector<std::string>* unknownKeys) {
+    if (!unknownKeys || !object.is_object()) return;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (std::find(known.begin(), known.end(), it.key()) == known.end())
+            unknownKeys->push_back(fmt::format("{}.{}: unknown key, ignored", where, it.key()));
 }
 
 // An integer field takes only an integer that fits: nlohmann's own conversion would cut 2.7 to 2
@@ -55,12 +64,11 @@ T Read(const json& object, const char* key, T fallback, const std::string& where
 
 // The file's text, or why it cannot be had.
 std::string ReadText(const std::string& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(path, std::string("cannot be read: ") + (errno ? std::strerror(errno) : "unknown error"));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) Fail(path, std::string("cannot be read: ") + std::strerror(errno));
-    return text;
+    try {
+        return ReadRegularFile(path);
+    } catch (const FileReadError& e) {
+        Fail(path, "cannot be read: " + e.Reason());
+    }
 }
 
 json ReadConfigFile(const std::string& path) {
@@ -75,8 +83,12 @@ json ReadConfigFile(const std::string& path) {
     return std::move(*root);
 }
 
-GameConfig ParseGame(const json& entry, const std::string& where) {
+GameConfig ParseGame(const json& entry, const std::string& where, std::vector<std::string>* unknownKeys) {
     if (!entry.is_object()) Fail(where, "must be an object");
+    NoteUnknownKeys(entry,
+                    {"gameId", "secretKey", "minClientVersion", "gameSettings", "remoteSettings", "abTests",
+                     "qualitySetting"},
+                    where, unknownKeys);
     GameConfig game;
     game.gameId = Read<int64_t>(entry, "gameId", 0, where);
     if (game.gameId <= 0) Fail(where + ".gameId", "must be a positive integer");
@@ -96,6 +108,7 @@ GameConfig ParseGame(const json& entry, const std::string& where) {
         for (size_t i = 0; i < entry["abTests"].size(); ++i) {
             std::string at = fmt::format("{}.abTests[{}]", where, i);
             const json& t = entry["abTests"][i];
+            NoteUnknownKeys(t, {"abTestId", "groups"}, at, unknownKeys);
             AbTestConfig test{Read<int>(t, "abTestId", 0, at), Read<int>(t, "groups", 2, at)};
             if (test.abTestId <= 0) Fail(at + ".abTestId", "must be a positive integer");
             if (test.groups < 1) Fail(at + ".groups", "must be at least 1");
@@ -123,9 +136,12 @@ const GameConfig* ServerConfig::FindGame(int64_t gameId) const {
     return nullptr;
 }
 
-FaultConfig ParseFaults(const json& block) {
-    const std::string where = "faults";
+FaultConfig ParseFaults(const json& block, const std::string& where, std::vector<std::string>* unknownKeys) {
     if (!block.is_object()) Fail(where, "must be an object");
+    NoteUnknownKeys(block,
+                    {"delayMs", "hang", "reset", "httpStatus", "nonJson", "returnCode", "oversizedBytes",
+                     "remaining", "endpoints"},
+                    where, unknownKeys);
     FaultConfig f;
     f.delayMs = Read<int>(block, "delayMs", 0, where);
     f.hang = Read<bool>(block, "hang", false, where);
@@ -163,8 +179,13 @@ ServerConfig LoadServerConfig(const std::string& path) {
 
     ServerConfig config;
     const std::string where = path;
+    NoteUnknownKeys(root,
+                    {"host", "port", "database", "maxRequestBytes", "readTimeoutMs", "writeTimeoutMs",
+                     "serverTimeOffsetMs", "games", "faults", "allowedOrigins"},
+                    where, &config.unknownKeys);
     config.host = Read<std::string>(root, "host", config.host, where);
     config.port = Read<int>(root, "port", config.port, where);
+    if (config.port < 0 || config.port > 65535) Fail(where + ".port", "must be from 0 to 65535");
     config.database = Read<std::string>(root, "database", config.database, where);
     config.maxRequestBytes = Read<size_t>(root, "maxRequestBytes", config.maxRequestBytes, where);
     config.readTimeoutMs = Read<int>(root, "readTimeoutMs", config.readTimeoutMs, where);
@@ -177,17 +198,28 @@ ServerConfig LoadServerConfig(const std::string& path) {
     if (!root.contains("games") || !root["games"].is_array() || root["games"].empty())
         Fail(where + ".games", "must list at least one game");
     for (size_t i = 0; i < root["games"].size(); ++i) {
-        GameConfig game = ParseGame(root["games"][i], fmt::format("{}.games[{}]", where, i));
+        GameConfig game =
+            ParseGame(root["games"][i], fmt::format("{}.games[{}]", where, i), &config.unknownKeys);
         if (config.FindGame(game.gameId))
             Fail(fmt::format("{}.games[{}].gameId", where, i), "is listed twice");
         config.games.push_back(std::move(game));
     }
-    if (root.contains("faults")) {
-        try {
-            config.faults = ParseFaults(root["faults"]);
-        } catch (const std::runtime_error& e) {
-            Fail(where, e.what());
-        }
-    }
+    if (root.contains("faults"))
+        config.faults = ParseFaults(root["faults"], where + ".faults", &config.unknownKeys);
+    config.allowedOrigins = Read<std::vector<std::string>>(root, "allowedOrigins", {}, where);
+    for (size_t i = 0; i < config.allowedOrigins.size(); ++i)
+        if (std::string problem = OriginProblem(config.allowedOrigins[i]); !problem.empty())
+            Fail(fmt::format("{}.allowedOrigins[{}]", where, i), problem);
     return config;
+}
+
+std::string OriginProblem(const std::string& origin) {
+    const size_t scheme = origin.find("://");
+    if (scheme == std::string::npos ||
+        (origin.compare(0, scheme, "http") != 0 && origin.compare(0, scheme, "https") != 0))
+        return "must start with http:// or https://, got \"" + origin + "\"";
+    const std::string rest = origin.substr(scheme + 3);
+    if (rest.empty() || rest.find_first_of("/?#@ ") != std::string::npos)
+        return "must be a scheme, a host and an optional port with nothing after, got \"" + origin + "\"";
+    return {};
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,12 @@ struct FaultConfig {
     bool AppliesTo(const std::string& path) const;
 };
 
+// A config that cannot be used; the message names the file and the field.
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct ServerConfig {
     std::string host = "127.0.0.1";
     int port = 8087;
@@ -58,12 +65,25 @@ struct ServerConfig {
     int64_t serverTimeOffsetMs = 0;  // added to the server clock, for clients that test skew
     std::vector<GameConfig> games;
     FaultConfig faults;
+    // A line per key the file gives that no field is read from (a misspelt key would otherwise
+    // be silently unused), naming the file and the key.
+    std::vector<std::string> unknownKeys;
+    // Origins ("http://127.0.0.1:8080") whose pages may call the server from a browser: a request
+    // naming another origin is refused (403) and stores nothing; one naming none (a program) is
+    // served.
+    std::vector<std::string> allowedOrigins;
 
     const GameConfig* FindGame(int64_t gameId) const;
 };
 
-// Throws std::runtime_error naming the file and the field when the config is unusable: a file
-// that cannot be read with the reason, text that is not JSON with its line and column.
+// Throws ConfigError naming the file and the field when the config is unusable: a file that
+// cannot be read with the reason, text that is not JSON with its line and column, a field of the
+// wrong type or out of its range.
 ServerConfig LoadServerConfig(const std::string& path);
-FaultConfig ParseFaults(const nlohmann::ordered_json& block);  // throws std::runtime_error
+// Why the text is no origin (scheme "http" or "https", a host, an optional port, nothing after);
+// empty when it is one.
+std::string OriginProblem(const std::string& origin);
+// Throws ConfigError; keys it does not know are added to `unknownKeys` when given.
+FaultConfig ParseFaults(const nlohmann::ordered_json& block, const std::string& where = "faults",
+                        std::vector<std::string>* unknownKeys = nullptr);
 nlohmann::ordered_json FaultsToJson(const FaultConfig& faults);

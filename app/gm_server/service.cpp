@@ -16,7 +16,7 @@
 
 #include "gm_server/connection.h"
 #include "gm_server/log.h"
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
 
 namespace {
 
@@ -346,8 +346,37 @@ void GmService::ApplyLimits(httplib::Server& server) const {
     });
 }
 
+// Browsers: a page of an allowed origin gets the CORS answers it needs (the preflight, and its
+// origin named back on every answer). A request naming any other origin is refused before its
+// body is read: the browser would hide the answer from such a page, but a form post would still
+// arrive, and a page elsewhere could report in a player's name. Programs send no Origin.
+void GmService::AdmitOrigins(httplib::Server& server) const {
+    using Handling = httplib::Server::HandlerResponse;
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (!req.has_header("Origin")) return Handling::Unhandled;
+        const std::string origin = req.get_header_value("Origin");
+        const std::vector<std::string>& allowed = _config.allowedOrigins;
+        if (std::find(allowed.begin(), allowed.end(), origin) == allowed.end()) {
+            ServerLog(LogType::Warning, fmt::format("{} {} from the origin {} -> 403 (not in allowedOrigins)",
+                                                    req.method, req.path, origin));
+            res.status = 403;
+            res.set_content("gm-server: the origin " + origin + " is not allowed", "text/plain");
+            return Handling::Handled;
+        }
+        res.set_header("Access-Control-Allow-Origin", origin);
+        res.set_header("Vary", "Origin");
+        if (req.method != "OPTIONS") return Handling::Unhandled;
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "POST, GET");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.set_header("Access-Control-Max-Age", "600");
+        return Handling::Handled;
+    });
+}
+
 void GmService::Register(httplib::Server& server) {
     ApplyLimits(server);
+    AdmitOrigins(server);
     for (const Endpoint& endpoint : Endpoints()) Route(server, endpoint);
     if (!_debugApi) return;
 

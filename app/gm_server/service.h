@@ -80,6 +80,7 @@ private:
     std::atomic<bool> _stopping{false};
 
     void ApplyLimits(httplib::Server& server) const;
+    void AdmitOrigins(httplib::Server& server) const;
     void Route(httplib::Server& server, const Endpoint& endpoint);
     // `body` is read by the route itself, so maxRequestBytes is the one cap on a form.
     void Serve(const Endpoint& endpoint, const std::string& body, const httplib::Request& req,

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/regular_file.h"
+
 namespace {
 
 constexpr const char* kSchema = R"sql(
@@ -166,6 +168,9 @@ const std::map<std::string, const char*>& ReadOutQueries() {
 }  // namespace
 
 Store::Store(const std::string& path) : _path(path) {
+    if (const FileKind kind = KindOfFile(path); kind != FileKind::Missing && kind != FileKind::Regular)
+        throw std::runtime_error(
+            fmt::format("{}: cannot open the database: {}", path, NotARegularFile(kind)));
     if (sqlite3_open_v2(path.c_str(), &_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {

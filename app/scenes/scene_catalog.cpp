@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
+#include "app/scenes/crowd_playground.h"
 #include "app/scenes/crowd_scene.h"
 #include "app/scenes/demo_scene.h"
-#include "game/scene/crowd_playground.h"
+#include "app/scenes/input_playground.h"
+#include "app/scenes/overlays_playground.h"
 #include "game/scene/game_scene.h"
-#include "game/scene/input_playground.h"
-#include "game/scene/overlays_playground.h"
 
 const std::vector<SceneEntry>& SceneCatalog() {
     static const std::vector<SceneEntry> scenes = {

@@ -9,7 +9,7 @@
 
 #include "data/stats/observable_model.h"
 #include "data/stats/string_stat.h"
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
 
 template <typename T>
 class ObjectStat : public StringStat {

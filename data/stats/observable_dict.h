@@ -13,8 +13,8 @@
 
 #include "data/stats/observable_item.h"
 #include "platform/core/event.h"
-#include "platform/core/json.h"
-#include "toolkit/utils/serializable_dictionary.h"
+#include "platform/core/json_serializer.h"
+#include "toolkit/utils/serializable_dictionary_json.h"
 
 template <typename K, typename V>
 class ObservableDict {

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "data/stats/observable_model.h"
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
 
 namespace observable_detail {
 

@@ -13,7 +13,7 @@
 
 #include "data/stats/observable_item.h"
 #include "platform/core/event.h"
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
 
 template <typename T>
 class ObservableList {

@@ -1,5 +1,7 @@
 #include "game/field/field_validation.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <numbers>
 
@@ -17,9 +19,18 @@ void ValidateCorners(std::string_view level, const std::vector<Vector3>& corners
     const size_t n = corners.size();
     if (n < 3)
         Fail(level, "nGonCorners", "an NGon field needs at least 3 corners, it has " + std::to_string(n));
-    for (size_t i = 0; i < n; ++i)
+    if (n > FieldLimits::MaxCorners)
+        Fail(level, "nGonCorners",
+             std::to_string(n) + " corners, at most " + std::to_string(FieldLimits::MaxCorners) +
+                 " in a field");
+    for (size_t i = 0; i < n; ++i) {
         if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].z))
             Fail(level, "nGonCorners", "corner " + std::to_string(i) + " is not a finite position");
+        if (const float reach = glm::length(Flat(corners[i])); reach > FieldLimits::MaxRadius)
+            Fail(level, "nGonCorners",
+                 fmt::format("corner {} is {} m from the centre, at most {} m", i, reach,
+                             FieldLimits::MaxRadius));
+    }
     for (size_t i = 0; i < n; ++i)
         if (glm::length(Flat(corners[(i + 1) % n]) - Flat(corners[i])) < 1e-4f)
             Fail(level, "nGonCorners",
@@ -61,6 +72,9 @@ void ValidateLevelField(std::string_view levelName, const FieldDescription& fiel
                 Fail(levelName, "fieldRadius",
                      "a " + std::string(field.shape == FieldShape::Circle ? "Circle" : "Square") +
                          " field needs a radius above 0, it has " + std::to_string(field.radius));
+            if (field.radius > FieldLimits::MaxRadius)
+                Fail(levelName, "fieldRadius",
+                     fmt::format("is {} m, at most {} m", field.radius, FieldLimits::MaxRadius));
             return;
         case FieldShape::NGon:
             ValidateCorners(levelName, field.corners);

@@ -1,7 +1,5 @@
 #include "game/flow/level_asset.h"
 
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "game/flow/level_behaviour.h"
@@ -14,14 +12,6 @@
 
 namespace {
 
-std::string ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ResourceError("cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 MaterialPtr Sky(const std::string& name, const LevelDefinition& level) {
     auto sky = std::make_shared<Material>();
     sky->name = name + " sky";
@@ -32,7 +22,7 @@ MaterialPtr Sky(const std::string& name, const LevelDefinition& level) {
 }
 
 std::shared_ptr<LevelAsset> Read(const std::filesystem::path& file, const std::string& path) {
-    return LevelAssets::FromDefinition(path, ReadLevelFile(ReadText(file), path + ".json"));
+    return LevelAssets::FromDefinition(path, ReadLevelFile(Resources::ReadAssetFile(file), path + ".json"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "game/flow/level_file.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -64,13 +66,28 @@ public:
         if (list.size() != 2) Fail(field, "expected [x, z]");
         return {Number(list[0], field + "[0]"), 0, Number(list[1], field + "[1]")};
     }
+    float NumberIn(const JsonValue& v, const std::string& field, float min, float max) const {
+        const float number = Number(v, field);
+        if (!(number >= min && number <= max))
+            Fail(field, fmt::format("is {}, expected {} to {}", number, min, max));
+        return number;
+    }
     Vector3 Size(const JsonValue& v, const std::string& field) const {
         const JsonList& list = List(v, field);
         if (list.size() != 3) Fail(field, "expected [width, height, depth]");
-        Vector3 size{Number(list[0], field + "[0]"), Number(list[1], field + "[1]"),
-                     Number(list[2], field + "[2]")};
-        if (!(size.x > 0 && size.y > 0 && size.z > 0)) Fail(field, "every side must be above 0");
-        return size;
+        const auto side = [&](size_t i) {
+            return NumberIn(list[i], field + "[" + std::to_string(i) + "]", LevelLimits::MinPropSide,
+                            LevelLimits::MaxPropSide);
+        };
+        return {side(0), side(1), side(2)};
+    }
+    // A list of at most `max` entries, refused before any is read.
+    const JsonList& ListOfAtMost(const JsonValue& v, const std::string& field, size_t max,
+                                 const char* what) const {
+        const JsonList& list = List(v, field);
+        if (list.size() > max)
+            Fail(field, fmt::format("{} {}, at most {} in a level", list.size(), what, max));
+        return list;
     }
 
     static std::string Join(const std::string& path, const char* key) {
@@ -125,7 +142,8 @@ CharacterLook ReadLook(const Reader& r, const JsonDict& d, const std::string& pa
 }
 
 void ReadCharacters(const Reader& r, const JsonDict& root, LevelLayout& layout) {
-    const JsonList& list = r.List(r.Required(root, "", "characters"), "characters");
+    const JsonList& list = r.ListOfAtMost(r.Required(root, "", "characters"), "characters",
+                                          LevelLimits::MaxCharacters, "characters");
     if (list.empty()) r.Fail("characters", "a level needs at least one character");
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string path = Reader::Index("characters", i);
@@ -143,7 +161,7 @@ void ReadCharacters(const Reader& r, const JsonDict& root, LevelLayout& layout) 
 void ReadProps(const Reader& r, const JsonDict& root, LevelLayout& layout) {
     const JsonValue* props = r.Optional(root, "props");
     if (!props) return;
-    const JsonList& list = r.List(*props, "props");
+    const JsonList& list = r.ListOfAtMost(*props, "props", LevelLimits::MaxProps, "props");
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string path = Reader::Index("props", i);
         const JsonDict& d = r.Dict(list[i], path);
@@ -157,13 +175,14 @@ void ReadProps(const Reader& r, const JsonDict& root, LevelLayout& layout) {
         }
         if (const JsonValue* v = r.Optional(d, "size")) p.size = r.Size(*v, path + ".size");
         const Vector3 at = r.GroundPoint(r.Required(d, path, "position"), path + ".position");
+        if (glm::length(at) > LevelLimits::MaxPropDistance)
+            r.Fail(path + ".position", fmt::format("is {} m from the centre, at most {} m", glm::length(at),
+                                                   LevelLimits::MaxPropDistance));
         p.position = at + Vector3{0, p.size.y * 0.5f, 0};
         if (const JsonValue* v = r.Optional(d, "yaw")) p.yaw = r.Number(*v, path + ".yaw");
         if (const JsonValue* v = r.Optional(d, "color")) p.color = r.Colour(*v, path + ".color");
-        if (const JsonValue* v = r.Optional(d, "mass")) {
-            p.mass = r.Number(*v, path + ".mass");
-            if (!(p.mass > 0)) r.Fail(path + ".mass", "must be above 0");
-        }
+        if (const JsonValue* v = r.Optional(d, "mass"))
+            p.mass = r.NumberIn(*v, path + ".mass", LevelLimits::MinPropMass, LevelLimits::MaxPropMass);
         layout.props.push_back(p);
     }
 }

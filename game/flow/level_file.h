@@ -10,14 +10,30 @@
 //                    "skin", "shirt", "trousers", "hair", "scarf": "#RRGGBB", "size": 1.0}],
 //    "props": [{"kind": "crate" | "barrel", "position": [x, z], "size": [w, h, d],
 //               "yaw": 0, "color": "#RRGGBB", "mass": 3}]}  (optional; all but position)
+//
+// Limits, each an error naming the file, the field and the limit: 1 to 200 characters, at most
+// 100 props, 3 to 64 corners, a radius (half side, corner distance) above 0 and at most 50 m
+// (FieldLimits); a character's size 0.5 to 2; a prop's sides 0.1 to 5 m, its mass 0.1 to 1000 kg,
+// its position within 100 m of the centre (LevelLimits).
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "game/scene/crowd_level.h"
 #include "platform/core/math.h"
+
+// A level bigger than this would not play at a frame rate; these leave room for five times the
+// shipped crowds.
+struct LevelLimits {
+    static constexpr size_t MaxCharacters = 200;
+    static constexpr size_t MaxProps = 100;
+    static constexpr float MinPropSide = 0.1f, MaxPropSide = 5.0f;     // metres
+    static constexpr float MinPropMass = 0.1f, MaxPropMass = 1000.0f;  // kilograms
+    static constexpr float MaxPropDistance = 100.0f;                   // metres from the centre
+};
 
 struct LevelDefinition {
     LevelLayout layout;
@@ -32,8 +48,8 @@ public:
 };
 
 // Throws LevelFileError for text that is not a JSON object, a missing or mistyped field, an
-// unknown shape, a field that cannot be played (LevelFieldError's checks), no characters, or a
-// character that does not stand inside its field.
+// unknown shape, a field that cannot be played (LevelFieldError's checks), no characters, a
+// character that does not stand inside its field, or anything past the limits above.
 LevelDefinition ReadLevelFile(std::string_view text, const std::string& file);
 
 // Whether a ground point (x, z) lies strictly inside the field.

@@ -65,6 +65,7 @@ Text& Label(const char* name, Transform& parent, const Place& p, const std::stri
     label.SetColor(color);
     label.SetAlignment(alignment);
     label.SetRaycastTarget(false);
+    label.SetShrinkToFit(true);  // a long number never runs into its neighbours
     return label;
 }
 
@@ -170,6 +171,8 @@ CoinCounter BuildCoinCounter(int sortingOrder) {
                                  .pivot = {1, 1},
                                  .position = {-kSafeSide + 300, -kSafeTop},
                                  .size = {0, 0}});
+    counter.left = &left;
+    counter.right = &right;
     counter.element = &container.gameObject().AddComponent<CurrencyElement>(
         CurrencyElement::Definition{.currencyText = counter.text,
                                     .coinContainer = &container,
@@ -221,6 +224,7 @@ void BuildInGamePanel(NavigationScene& navigation, GamePanels& out) {
                                              .position = {0, -kSafeTop},
                                              .size = {480, 112}},
                                             "LEVEL 1", 70));
+            // Placed for the screen by the HUD's layout (HudPlacer); the places here are a start.
             RectTransform& kills = Rect("Kills", frame,
                                         {.anchorMin = {0, 1},
                                          .anchorMax = {0, 1},
@@ -230,6 +234,7 @@ void BuildInGamePanel(NavigationScene& navigation, GamePanels& out) {
             Box("Pill", kills, Stretch(), kPill, UiSprites::Pill);
             Label("Caption", kills, {.anchorMin = {0, 0}, .anchorMax = {0.5f, 1}, .size = {0, 0}}, "OUT", 36,
                   Color{1, 0.55f, 0.45f, 1});
+            out.kills = &kills;
             out.killCount = &Label("KillCount", kills,
                                    {.anchorMin = {0.45f, 0}, .anchorMax = {1, 1}, .size = {0, 0}}, "0", 62);
 
@@ -248,9 +253,10 @@ void BuildInGamePanel(NavigationScene& navigation, GamePanels& out) {
             out.successWords = &words.gameObject().AddComponent<SuccessWordsElement>(
                 SuccessWordsElement::Definition{.successWord = &word});
 
-            // The weapon bar is laid out for a 540 x 960 screen: its frame counts two units as one.
+            // The weapon bar is laid out for a 540 x 960 screen: its frame counts two units as one
+            // (less in landscape, where the HUD's layout sets the scale).
             GameObject& barFrame = GameObject::CreateWith<RectTransform>("WeaponBarFrame", &frame);
-            barFrame.AddComponent<ScreenFrame>(ScreenFrame::Definition{.scale = 2});
+            out.barFrame = &barFrame.AddComponent<ScreenFrame>(ScreenFrame::Definition{.scale = 2});
             out.weaponBar = BuildWeaponBar(barFrame.transform());
 
             out.killCoins =
@@ -275,6 +281,7 @@ void BuildGameOverPanel(NavigationScene& navigation, GamePanels& out) {
             Box("Card", frame, {.anchorMin = {0.5f, 0.52f}, .anchorMax = {0.5f, 0.52f}, .size = {860, 820}},
                 kCard);
         Transform& c = card.transform();
+        out.card = dynamic_cast<RectTransform*>(&c);
 
         RectTransform& victory = Rect("VictoryContainer", c, Stretch());
         Box("Ribbon", victory, {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .size = {760, 170}}, kGold);

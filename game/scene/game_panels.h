@@ -11,6 +11,7 @@
 #include "game/screens/loading_panel.h"
 #include "game/screens/loading_progress_bar.h"
 #include "game/screens/moving_coin_animator.h"
+#include "game/screens/screen_frame.h"
 #include "game/screens/success_words_element.h"
 #include "game/weapons/ui/weapon_bar_builder.h"
 #include "platform/ui/ui.h"
@@ -24,7 +25,9 @@ struct CoinCounter {
     CurrencyElement* element = nullptr;
     RectTransform* icon = nullptr;  // where coins fly to
     Text* text = nullptr;
-    GameObject* bar = nullptr;  // hidden while the loading panel shows
+    GameObject* bar = nullptr;      // hidden while the loading panel shows
+    RectTransform* left = nullptr;  // where it slides to
+    RectTransform* right = nullptr;
 };
 
 struct GamePanels {
@@ -33,12 +36,15 @@ struct GamePanels {
     LoadingProgressBar* progress = nullptr;
     InGamePanel* inGame = nullptr;
     Text* levelText = nullptr;
+    RectTransform* kills = nullptr;  // the kill count's pill
     Text* killCount = nullptr;
     ComboController* combo = nullptr;
     SuccessWordsElement* successWords = nullptr;
     MovingCoinAnimator* killCoins = nullptr;
     WeaponBar weaponBar;  // its scroll area, buttons and the cooldown indicator
+    ScreenFrame* barFrame = nullptr;
     GameOverPanel* gameOver = nullptr;
+    RectTransform* card = nullptr;  // the game-over panel's card
     Text* scoreText = nullptr;
     MovingCoinAnimator* scoreCoins = nullptr;
     Button* claimButton = nullptr;

@@ -6,8 +6,11 @@
 #include "game/flow/level_asset.h"
 #include "game/input/input_surface.h"
 #include "game/scene/crowd_level.h"
+#include "game/scene/field_camera.h"
 #include "game/screens/common_overlay_views.h"
 #include "game/tutorials/tutorial_views.h"
+#include "game/weapons/ui/weapon_cooldown_shower.h"
+#include "game/weapons/ui/weapon_ui_controller.h"
 #include "platform/core/settings.h"
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
@@ -43,16 +46,22 @@ void BuildCamera(GameScene& scene) {
     scene.camera = &camera.AddComponent<Camera>({.fieldOfView = 60.0f});
     camera.AddComponent<CameraBrain>();
 
-    // The rig the weapons shake.
+    // The rig the weapons shake: a blast at the weapons' gain of 3 jolts the field by some 15
+    // pixels of a 960-pixel screen and has rung out within a quarter of a second, before the
+    // katana's next blast lands.
     GameObject& rig = GameObject::Create("Gameplay Camera");
     rig.transform().SetPosition(kCameraPosition);
     rig.transform().LookAt(kCameraLooksAt);
     rig.AddComponent<VirtualCamera>({.priority = 10, .fieldOfView = 60.0f});
+    // Framing each level's field for the screen; the shake's noise comes on top.
+    rig.AddComponent<FieldCamera>({.fieldOfView = 60.0f});
     scene.cameraNoise =
         &rig.AddComponent<CameraNoise>(CameraNoise::Definition{.amplitudeGain = 0,
-                                                               .positionAmplitude = {0.12f, 0.12f, 0},
-                                                               .rotationAmplitude = {1.2f, 1.2f, 0.6f},
-                                                               .frequency = 9.0f});
+                                                               .positionAmplitude = {0.05f, 0.08f, 0},
+                                                               .rotationAmplitude = {0.45f, 0.3f, 0.2f},
+                                                               .frequency = 7.0f,
+                                                               .profile = NoiseProfile::Jolt,
+                                                               .joltDecay = 0.06f});
 }
 
 void BuildWorld() {
@@ -123,6 +132,36 @@ ConfettiBehaviour& BuildConfetti() {
         ConfettiBehaviour::Definition{.batches = {sides, middle}, .delayAfterSequence = 1.0f});
 }
 
+// Lays the panels' and the tutorials' parts out for the screen, portrait or landscape.
+HudPlacer& BuildHudPlacer(const GamePanels& panels, const TutorialLayer& tutorials) {
+    const auto rect = [](Component* c) {
+        return c ? dynamic_cast<RectTransform*>(&c->transform()) : nullptr;
+    };
+    const auto child = [](Component* view, const char* name) {
+        Transform* t = view ? view->transform().Find(name) : nullptr;
+        return t ? dynamic_cast<RectTransform*>(t) : nullptr;
+    };
+    return GameObject::Create("HudLayout")
+        .AddComponent<HudPlacer>(HudPlacer::Definition{
+            .kills = panels.kills,
+            .level = rect(panels.levelText),
+            .coins =
+                panels.coins.bar ? dynamic_cast<RectTransform*>(&panels.coins.bar->transform()) : nullptr,
+            .coinsLeft = panels.coins.left,
+            .coinsRight = panels.coins.right,
+            .combo = rect(panels.combo),
+            .words = rect(panels.successWords),
+            .tutorialLines = {child(tutorials.tap, "TextBand"), child(tutorials.drag, "TextBand")},
+            .tutorialHands = {child(tutorials.tap, "Hand"), child(tutorials.drag, "Hand")},
+            .barFrame = panels.barFrame,
+            .bar = panels.weaponBar.scrollView
+                       ? dynamic_cast<RectTransform*>(&panels.weaponBar.scrollView->transform())
+                       : nullptr,
+            .barContent = rect(panels.weaponBar.controller.Get()),
+            .cooldown = rect(panels.weaponBar.cooldown.Get()),
+            .card = panels.card});
+}
+
 }  // namespace
 
 GameScene BuildGameScene(const GameSceneDefinition& definition) {
@@ -146,9 +185,17 @@ GameScene BuildGameScene(const GameSceneDefinition& definition) {
     CommonOverlayViews::Add(scene.navigation);
 
     scene.input = &CreateInputSurface({.sortingOrder = kInputOrder});
-    scene.tutorials = CreateTutorialLayer({.sortingOrder = kTutorialOrder}).controller;
+    const TutorialLayer tutorials =
+        CreateTutorialLayer({.sortingOrder = kTutorialOrder, .scaleWithScreen = true});
+    scene.tutorials = tutorials.controller;
+    scene.hud = &BuildHudPlacer(scene.panels, tutorials);
     scene.crossfade = &BuildCrossfade();
     scene.confetti = &BuildConfetti();
+    scene.sounds =
+        &GameObject::Create("SoundCues")
+             .AddComponent<SoundCues>(SoundCues::Definition{.inGame = scene.panels.inGame,
+                                                            .combo = scene.panels.combo,
+                                                            .claimButton = scene.panels.claimButton});
 
     // Last: the game controller's boot opens the loading panel and waits for the GM client.
     GameObject& game = GameObject::Create("Game");

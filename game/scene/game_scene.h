@@ -1,7 +1,7 @@
 // The game's first scene, built in code in one place: camera and rig, light, ground, the GM and
 // analytics controllers, the navigation root with its managers and the dimming, the panels and
 // their UI, the touch surface, the tutorials, the crossfade cover, the confetti, the game's own
-// controllers and, for autoplay, the bot finger.
+// controllers, the sound cues and, for autoplay, the bot finger.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@
 #include "game/scene/bot_finger.h"
 #include "game/scene/game_panels.h"
 #include "game/scene/game_start_state.h"
+#include "game/screens/hud_placer.h"
+#include "game/sound/sound_cues.h"
 #include "game/tutorials/tutorial_controller.h"
 #include "platform/animation/camera_rig.h"
 #include "platform/render/camera.h"
@@ -39,10 +41,12 @@ struct GameScene {
     GamePanels panels;
     InputController* input = nullptr;
     TutorialController* tutorials = nullptr;
+    HudPlacer* hud = nullptr;  // the HUD's layout for the screen
     CrossfadeBehaviour* crossfade = nullptr;
     ConfettiBehaviour* confetti = nullptr;
     InGameController* inGame = nullptr;
     GameController* game = nullptr;
+    SoundCues* sounds = nullptr;
     BotFinger* bot = nullptr;             // with autoplay only
     StartScreenOpener* opener = nullptr;  // with a start screen only
 };

@@ -57,9 +57,10 @@ StartScreen StartScreenOf(const char* key) {
     if (name.empty()) return StartScreen::None;
     if (name == "consent") return StartScreen::Consent;
     if (name == "update") return StartScreen::UpdateRequired;
+    if (name == "victory") return StartScreen::Victory;
     if (name == "defeat") return StartScreen::Defeat;
     if (name == "debugPanel") return StartScreen::DebugPanel;
-    Settings::ThrowMalformed(key, "consent, update, defeat or debugPanel");
+    Settings::ThrowMalformed(key, "consent, update, victory, defeat or debugPanel");
 }
 
 }  // namespace
@@ -101,8 +102,10 @@ void StartScreenOpener::Open() {
         case StartScreen::UpdateRequired:
             KesGmControllerBase::UpdateRequired.Raise();
             break;
+        case StartScreen::Victory:
         case StartScreen::Defeat:
-            if (LevelBehaviour::Completed.HasListeners()) LevelBehaviour::Completed.Raise(false);
+            if (LevelBehaviour::Completed.HasListeners())
+                LevelBehaviour::Completed.Raise(_screen == StartScreen::Victory);
             break;
         case StartScreen::DebugPanel:
             DebugPanel::SetVisible(true);

@@ -15,9 +15,9 @@ class CrossfadeBehaviour;
 class InGameController;
 
 // A screen the game does not open by itself at start: the tracking-consent overlay and the
-// update-required popup (the backend asks for them), the game-over panel of a lost level (the
-// level ends as lost), the debug panel (F1).
-enum class StartScreen { None, Consent, UpdateRequired, Defeat, DebugPanel };
+// update-required popup (the backend asks for them), the game-over panel of a won or a lost
+// level (the level ends so), the debug panel (F1).
+enum class StartScreen { None, Consent, UpdateRequired, Victory, Defeat, DebugPanel };
 
 struct GameStartState {
     // Each given value replaces the stored one at boot and is kept like any later change.

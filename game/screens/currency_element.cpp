@@ -32,23 +32,25 @@ void CurrencyElement::OnDestroy() {
 }
 
 void CurrencyElement::ShowCoin(int32_t value) {
+    _shownCoin = value;
     if (Text* text = _currencyText.Get()) text->SetText(std::to_string(value));
 }
 
 void CurrencyElement::OnCoinChanged() { UpdateCoin(); }
 
-// Each change counts from the last settled value on its own; overlapping counts all write the
-// text, and the one that ends last shows the newest balance.
+// A change counts to the new balance within a second, from the number shown. Counting from the
+// last settled value instead, as overlapping counts each would, sends the text back below what it
+// already showed (100, 103, then 100 again for a second kill 0.3 s after the first), and two
+// counts writing one text make it flicker between them; the newer count replaces the older.
 void CurrencyElement::UpdateCoin() {
-    auto counter = std::make_shared<int32_t>(_currentCoin);
+    _count.Kill();
     ObjectPtr<CurrencyElement> self(this);
-    Tween::To([counter] { return *counter; },
-              [self, counter](int value) {
-                  *counter = value;
-                  if (CurrencyElement* element = self.Get()) element->ShowCoin(value);
-              },
-              PlayerData::Instance().CurrencyAmount(), CountSeconds)
-        .SetTarget(*this);
+    _count = Tween::To([self] { return self ? self->_shownCoin : 0; },
+                       [self](int value) {
+                           if (CurrencyElement* element = self.Get()) element->ShowCoin(value);
+                       },
+                       PlayerData::Instance().CurrencyAmount(), CountSeconds)
+                 .SetTarget(*this);
     CoroutineController::DoAfterGivenTime(
         CountSeconds,
         [self] {

@@ -1,11 +1,13 @@
-// The coin counter: shows the balance and counts smoothly to each new one, shakes when a
-// purchase fails for lack of coins, and can slide out of view and back.
+// The coin counter: shows the balance and counts smoothly to each new one (a change that comes
+// while it counts carries the count on from the number shown, so it never runs backwards),
+// shakes when a purchase fails for lack of coins, and can slide out of view and back.
 #pragma once
 
 #include <cstdint>
 
 #include "game/screens/coin_bar_pos.h"
 #include "platform/animation/easing.h"
+#include "platform/animation/tween.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/ui/ui.h"
@@ -30,6 +32,7 @@ public:
     void TweenRightCoinView();
 
     int32_t CurrentCoin() const { return _currentCoin; }
+    int32_t ShownCoin() const { return _shownCoin; }
     CoinBarPos BarPos() const { return _coinBarPos; }
     Transform* CoinContainer() const { return _coinContainer.Get(); }
 
@@ -43,6 +46,8 @@ private:
     ObjectPtr<Transform> _tweenLeftParent, _tweenRightParent;
     CoinBarPos _coinBarPos = CoinBarPos::None;
     int32_t _currentCoin = 0;
+    int32_t _shownCoin = 0;
+    Tween _count;  // the running count, if any
     bool _subscribed = false;
 
     void OnCoinChanged();

@@ -81,8 +81,7 @@ void GameOverPanel::PlayMovingCoinAnimation(int32_t coin, std::function<void()> 
                                             std::function<void()> onLastCoinCollected) {
     std::shared_ptr<GameOverPanelParams> params = _params;
     auto first = [coin, onFirst = std::move(onFirstCoinCollected)] {
-        PlayerData& player = PlayerData::Instance();
-        player.SetCurrencyAmount(player.CurrencyAmount() + coin);
+        PlayerData::Instance().AddCurrency(coin);
         if (onFirst) onFirst();
     };
     auto last = [params, onLast = std::move(onLastCoinCollected)] {

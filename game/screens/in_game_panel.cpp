@@ -114,6 +114,5 @@ void InGamePanel::SettleRewards() {
 // Scenes without a stat store (the playgrounds) show the panel without paying.
 void InGamePanel::Credit(int32_t coins) {
     if (!PlayerStats::HasStat(StatKeys::CurrencyAmount)) return;
-    PlayerData& player = PlayerData::Instance();
-    player.SetCurrencyAmount(player.CurrencyAmount() + coins);
+    PlayerData::Instance().AddCurrency(coins);
 }

@@ -88,6 +88,7 @@ void MovingCoinAnimator::Arrive(size_t index) {
         coin->SetActive(false);
         coin->transform().DOKill(false);
     }
+    if (CoinArrived.HasListeners()) CoinArrived.Raise();
     // Moved out while they run (a callback may start the next burst, which replaces them), and
     // put back unless it did: a copy would allocate with every landing.
     const auto call = [](std::function<void()>& slot) {

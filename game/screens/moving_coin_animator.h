@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/event.h"
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
@@ -40,6 +41,9 @@ public:
 
     // The flight time of the last burst started.
     float duration = 0;
+
+    // Each coin of any burst as it lands.
+    static inline Event<> CoinArrived;
 
     const std::vector<ObjectPtr<GameObject>>& Coins() const { return _coins; }
 

@@ -18,6 +18,11 @@ public:
 
     // Sizes the rect to its root canvas now.
     void Fit();
+    float Scale() const { return _scale; }
+    void SetScale(float scale) {
+        if (scale > 0) _scale = scale;
+        Fit();
+    }
 
 protected:
     void Awake() override { Fit(); }

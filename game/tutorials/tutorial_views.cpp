@@ -1,6 +1,7 @@
 #include "game/tutorials/tutorial_views.h"
 
 #include "platform/core/resources.h"
+#include "platform/ui/canvas_scaler.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ TTutorial& View(const char* name, Transform& canvas, Vector2 touch) {
     text.SetFontSize(kTextSize);
     text.SetAlignment(TextAnchor::MiddleCenter);
     text.SetRaycastTarget(false);
+    text.SetShrinkToFit(true);
 
     RectTransform& hand = Child("Hand", view, touch, touch, {kHandSize, kHandSize});
     hand.SetPivot(kHandFingertip);
@@ -57,6 +59,8 @@ std::shared_ptr<const Sprite> HandSprite() {
 TutorialLayer CreateTutorialLayer(const TutorialLayerDefinition& definition) {
     GameObject& root = GameObject::CreateWith<RectTransform>("TutorialCanvas", definition.parent);
     root.AddComponent<Canvas>().SetSortingOrder(definition.sortingOrder);
+    if (definition.scaleWithScreen)
+        root.AddComponent<CanvasScaler>(CanvasScaler::Definition{.referenceResolution = {540, 960}});
 
     TutorialLayer layer;
     layer.tap = &View<TapTutorial>("TapTutorial", root.transform(), {0.5f, 0.42f});

@@ -17,6 +17,9 @@ struct TutorialLayerDefinition {
     // Above the game's panels; the views take no touches, so the game still gets them.
     int sortingOrder = 50;
     Transform* parent = nullptr;
+    // The views grow with the screen, as laid out for a 540 x 960 one; otherwise they keep
+    // their size in pixels.
+    bool scaleWithScreen = false;
 };
 
 struct TutorialLayer {

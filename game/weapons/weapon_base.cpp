@@ -158,6 +158,7 @@ void WeaponBase::Explode(const Vector3& centerPoint) {
         Instantiate(*Data->Explosion, centerPoint, Quaternions::Euler(90, 0, 0), parent);
     }
     if (_fieldController) _fieldController->OnWeaponHit(*Data, centerPoint);
+    if (Exploded.HasListeners()) Exploded.Raise(*this, centerPoint);
 }
 
 // ---- Camera shake -------------------------------------------------------------------------------

@@ -40,6 +40,9 @@ public:
 
     // After every shot, with the weapon that fired.
     static inline Event<WeaponBase&> Fired;
+    // At every explosion, with its weapon and where it burst (a weapon may burst several times
+    // a shot).
+    static inline Event<WeaponBase&, const Vector3&> Exploded;
 
     explicit WeaponBase(const Definition& d);
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <map>
-#include <sstream>
+
+#include <fmt/format.h>
 
 #include "platform/core/json.h"
 #include "platform/core/resources.h"
@@ -43,19 +43,19 @@ public:
         return *value;
     }
 
-    float Float(std::string_view field) {
+    float Float(std::string_view field, float min, float max) {
         const std::optional<double> v = Required(field).TryDouble();
         if (!v) Fail(_file, field, "must be a number");
-        if (!std::isfinite(*v) || std::abs(*v) > std::numeric_limits<float>::max())
-            Fail(_file, field, "is out of range");
+        if (!std::isfinite(*v)) Fail(_file, field, "is out of range");
+        if (!(*v >= min && *v <= max))
+            Fail(_file, field, fmt::format("is {}, expected {} to {}", *v, min, max));
         return static_cast<float>(*v);
     }
 
-    int32_t Int(std::string_view field) {
+    int32_t Int(std::string_view field, int32_t min, int32_t max) {
         const std::optional<int64_t> v = Required(field).TryInt();
         if (!v) Fail(_file, field, "must be a whole number");
-        if (*v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
-            Fail(_file, field, "is out of range");
+        if (*v < min || *v > max) Fail(_file, field, fmt::format("is {}, expected {} to {}", *v, min, max));
         return static_cast<int32_t>(*v);
     }
 
@@ -97,14 +97,6 @@ std::shared_ptr<const T> Resolve(const std::string& path, const std::string& fil
     }
 }
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ResourceError("cannot read " + file.string());
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::shared_ptr<Sprite> LoadSprite(const fs::path& file, const std::string& path) {
     const std::optional<PixelImage> image = ReadPng(file.string());
     if (!image) throw ResourceError("sprite '" + path + "': " + file.string() + " is not a readable PNG");
@@ -117,7 +109,7 @@ std::shared_ptr<Sprite> LoadSprite(const fs::path& file, const std::string& path
 void WeaponDataLoader::Install() {
     Resources::SetLoader<Sprite>({".png"}, LoadSprite);
     Resources::SetLoader<WeaponData>({".json"}, [](const fs::path& file, const std::string&) {
-        return Read(ReadFile(file), file.string());
+        return Read(Resources::ReadAssetFile(file), file.string());
     });
 }
 
@@ -130,25 +122,23 @@ std::shared_ptr<WeaponData> WeaponDataLoader::Read(std::string_view text, const 
 
     FieldReader fields(*dict, file);
     auto data = std::make_shared<WeaponData>();
-    data->Id = fields.Int("Id");
-    data->ExplosionForce = fields.Float("ExplosionForce");
-    data->ExplosionRadius = fields.Float("ExplosionRadius");
-    data->ExplosionUpward = fields.Float("ExplosionUpward");
-    data->FireRate = fields.Float("FireRate");
-    data->Accuracy = fields.Float("Accuracy");
+    using L = WeaponDataLimits;
+    data->Id = fields.Int("Id", 1, L::MaxId);
+    data->ExplosionForce = fields.Float("ExplosionForce", L::MinExplosionForce, L::MaxExplosionForce);
+    data->ExplosionRadius = fields.Float("ExplosionRadius", L::MinExplosionRadius, L::MaxExplosionRadius);
+    data->ExplosionUpward = fields.Float("ExplosionUpward", 0, L::MaxExplosionUpward);
+    data->FireRate = fields.Float("FireRate", L::MinFireRate, L::MaxFireRate);
+    data->Accuracy = fields.Float("Accuracy", 0, L::MaxAccuracy);
     const std::string sprite = fields.String("Sprite");
-    data->Level = fields.Int("Level");
-    data->Cost = fields.Int("Cost");
-    data->Amount = fields.Int("Amount");
+    data->Level = fields.Int("Level", 1, L::MaxLevel);
+    data->Cost = fields.Int("Cost", 0, L::MaxCost);
+    data->Amount = fields.Int("Amount", -1, L::MaxAmount);
     const std::string bullet = fields.String("Bullet");
     const std::optional<std::string> explosion = fields.OptionalString("Explosion");
     fields.RejectUnknownFields();
 
-    // The cooldown divides by the fire rate, and a shot every frame is no weapon.
-    if (data->FireRate <= 0) Fail(file, "FireRate", "must be above 0 seconds");
-    if (data->Cost < 0) Fail(file, "Cost", "must not be negative");
     // A purchase of 0 shots would take the coins and leave nothing to fire.
-    if (data->Amount == 0 || data->Amount < -1) Fail(file, "Amount", "must be -1 (unlimited) or at least 1");
+    if (data->Amount == 0) Fail(file, "Amount", "must be -1 (unlimited) or at least 1");
 
     data->Sprite = Resolve<::Sprite>(sprite, file, "Sprite", "sprite");
     data->Bullet = Resolve<Template>(std::string(TemplateFolder) + "/" + bullet, file, "Bullet", "template");

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "game/weapons/held_weapon_pose.h"
 #include "game/weapons/kinds/baseball_bat_behaviour.h"
 #include "game/weapons/kinds/bazooka_behaviour.h"
 #include "game/weapons/kinds/dynamite_behaviour.h"
@@ -67,6 +68,8 @@ WeaponRig BuildWeaponRig(const WeaponRigDefinition& def) {
             object.transform().SetPositionAndRotation(def.camera->transform().Position(),
                                                       def.camera->transform().Rotation());
         const WeaponModel model = BuildWeaponModel(kKinds[i], object.transform());
+        object.AddComponent<HeldWeaponPose>(
+            {.model = model.model, .body = model.body, .aimPoint = model.aimPoint, .outline = model.outline});
         WeaponBase& weapon = AddKind(kKinds[i], object,
                                      {.data = data[i],
                                       .vCam = def.vCam,

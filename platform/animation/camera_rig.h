@@ -1,10 +1,19 @@
 // The camera rig: virtual cameras with a noise component, and the brain on the real camera
-// that takes the pose of the best virtual camera each frame, shaken by smooth noise scaled
-// by the amplitude gain (gain 0: no shake at all).
+// that takes the pose of the best virtual camera each frame, shaken by noise scaled by the
+// amplitude gain (gain 0: no shake at all).
 #pragma once
+
+#include <random>
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+
+enum class NoiseProfile {
+    Waves,  // smooth sines that never quite repeat, for as long as the gain lasts
+    // A kick each time the gain rises, ringing down within a few tenths of a second, so
+    // shakes that follow each other read as separate jolts rather than one long tremble.
+    Jolt,
+};
 
 struct CameraNoiseDefinition {
     float amplitudeGain = 0.0f;
@@ -13,28 +22,34 @@ struct CameraNoiseDefinition {
     Vector3 rotationAmplitude{1.0f, 1.0f, 0.5f};    // degrees, at gain 1
     float frequency = 1.0f;                         // hertz, at frequency gain 1
     uint32_t seed = 1;
+    NoiseProfile profile = NoiseProfile::Waves;
+    float joltDecay = 0.07f;  // seconds for a kick to fall to a third (1/e)
 };
 
-// Smooth, repeatable shake; sits beside a VirtualCamera.
+// Repeatable shake; sits beside a VirtualCamera.
 class CameraNoise final : public Behaviour {
 public:
     using Definition = CameraNoiseDefinition;
     explicit CameraNoise(const Definition& d = {});
 
     float AmplitudeGain() const { return _d.amplitudeGain; }
-    void SetAmplitudeGain(float gain) { _d.amplitudeGain = gain; }
+    // With the jolt profile a rise kicks the camera anew.
+    void SetAmplitudeGain(float gain);
     float FrequencyGain() const { return _d.frequencyGain; }
     void SetFrequencyGain(float gain) { _d.frequencyGain = gain; }
 
     // The offset at the noise's own time, advanced by Advance.
     Vector3 PositionOffset() const;
     Quaternion RotationOffset() const;
-    void Advance(float seconds) { _time += seconds * _d.frequency * _d.frequencyGain; }
+    void Advance(float seconds);
 
 private:
     Definition _d;
+    std::mt19937 _random;
     float _phase[6];
+    float _kick[6] = {};  // the jolt's direction per channel
     double _time = 0;
+    float _sinceKick = 1e6f;  // seconds
     float Wave(int channel) const;
 };
 

@@ -1,7 +1,9 @@
 #include "platform/core/log.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -19,10 +21,15 @@ void WriteLine(std::FILE* to, std::string line) {
 }
 }  // namespace
 
+bool Log::Wants(LogType type) {
+    return static_cast<int>(type) >= static_cast<int>(s_stderrLevel) ||
+           (type != LogType::Debug && LogFile()) || MessageLogged.HasListeners();
+}
+
 void Log::Write(LogType type, std::string_view message) {
-    if (s_stderr && static_cast<int>(type) >= static_cast<int>(s_stderrLevel))
-        WriteLine(stderr, LogLineSinceStart(type, SecondsSinceProgramStart(), message));
-    if (auto& f = LogFile()) {
+    const bool shown = static_cast<int>(type) >= static_cast<int>(s_stderrLevel);
+    if (s_stderr && shown) WriteLine(stderr, LogLineSinceStart(type, SecondsSinceProgramStart(), message));
+    if (auto& f = LogFile(); f && (type != LogType::Debug || shown)) {
         WriteLine(f.get(), LogLineAt(type, std::chrono::system_clock::now(), message));
         std::fflush(f.get());
     }
@@ -30,6 +37,8 @@ void Log::Write(LogType type, std::string_view message) {
 }
 
 void Log::SetFile(const std::string& path) {
+    errno = 0;
     LogFile().reset(path.empty() ? nullptr : std::fopen(path.c_str(), "a"));
-    if (!path.empty() && !LogFile()) Warning("cannot open log file " + path);
+    if (!path.empty() && !LogFile())
+        Warning("cannot open log file " + path + ": " + (errno ? std::strerror(errno) : "unknown error"));
 }

@@ -1,6 +1,6 @@
-// The engine log: plain, warning and error channels to stderr, and to a file when one is set.
-// Written lines carry a time and the level (log_line.h); listeners see the bare message (tests
-// read the log through them).
+// The engine log: debug, plain, warning and error channels to stderr, and to a file when one is
+// set. Written lines carry a time and the level, one line an entry (log_line.h); listeners see the
+// bare message (tests read the log through them).
 #pragma once
 
 #include <string>
@@ -11,6 +11,7 @@
 
 class Log {
 public:
+    static void Debug(std::string_view message) { Write(LogType::Debug, message); }
     static void Plain(std::string_view message) { Write(LogType::Log, message); }
     static void Warning(std::string_view message) { Write(LogType::Warning, message); }
     static void Error(std::string_view message) { Write(LogType::Error, message); }
@@ -20,9 +21,12 @@ public:
     // that.
     static void SetFile(const std::string& path);
     // Stderr lines are stamped with the real seconds since the start; messages below the least
-    // level are not written there (the file and the listeners still get them).
+    // level are not written there (the listeners still get them, and the file all but debug
+    // lines, which it takes only when the least level is Debug).
     static void SetStderr(bool on) { s_stderr = on; }
     static void SetStderrLevel(LogType least) { s_stderrLevel = least; }
+    // Whether a message of the level would go anywhere; lets a caller skip building its text.
+    static bool Wants(LogType type);
 
     static inline Event<LogType, const std::string&> MessageLogged;
 

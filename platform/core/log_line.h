@@ -8,11 +8,14 @@
 #include <string>
 #include <string_view>
 
-enum class LogType { Log, Warning, Error };
+// Debug lines are for a reader who asked for them (--log-level=debug); Log is the plain channel.
+enum class LogType { Debug, Log, Warning, Error };
 
-// "info", "warning" or "error": the level as a line shows it.
+// "debug", "info", "warning" or "error": the level as a line shows it.
 constexpr std::string_view LogLevelName(LogType type) {
     switch (type) {
+        case LogType::Debug:
+            return "debug";
         case LogType::Warning:
             return "warning";
         case LogType::Error:
@@ -31,10 +34,32 @@ inline double SecondsSinceProgramStart() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - kProgramStart).count();
 }
 
+// One entry, one line: a message's line breaks (and other control characters, which could move
+// the terminal's cursor) are written as escapes ("\n", "\r", "\x1b"), so no text, a server's
+// answer included, can start a line that reads as an entry of its own.
+inline void AppendOnOneLine(std::string& line, std::string_view message) {
+    for (char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            line += c;
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\t') {
+            line += c;
+        } else {
+            constexpr char kHex[] = "0123456789abcdef";
+            line.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
+        }
+    }
+}
+
 inline std::string FormatLogLine(std::string_view stamp, LogType type, std::string_view message) {
     std::string line;
     line.reserve(stamp.size() + message.size() + 16);
-    line.append("[").append(stamp).append("] ").append(LogLevelName(type)).append(": ").append(message);
+    line.append("[").append(stamp).append("] ").append(LogLevelName(type)).append(": ");
+    AppendOnOneLine(line, message);
     return line;
 }
 

@@ -1,32 +1,33 @@
 #include "platform/core/resources.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/program_paths.h"
+#include "platform/core/regular_file.h"
 #include "platform/core/settings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ResourceError("cannot read " + file.string());
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Built in: any file as text.
 struct TextLoaderInstaller {
     TextLoaderInstaller() {
         Resources::SetLoader<TextAsset>(
             {".json", ".txt", ""}, [](const fs::path& file, const std::string& path) {
-                return std::make_shared<TextAsset>(TextAsset{path, ReadFile(file)});
+                return std::make_shared<TextAsset>(TextAsset{path, Resources::ReadAssetFile(file)});
             });
     }
 };
+
+// Something other than a file where an asset's file would be is an error, not "not found".
+void RequireRegular(const fs::path& file, const std::string& path) {
+    const FileKind kind = KindOfFile(file);
+    if (kind == FileKind::Missing)
+        throw ResourceError("resource '" + path + "': " + file.string() + " is not there");
+    if (kind != FileKind::Regular)
+        throw ResourceError("resource '" + path + "': cannot read " + file.string() + ": " +
+                            NotARegularFile(kind));
+}
 }  // namespace
 
 // Set in code, else the setting "assets.dir" (GAME_ASSETS_DIR in the environment: tests point it
@@ -62,7 +63,8 @@ std::shared_ptr<void> Resources::LoadErased(std::type_index type, const std::str
         for (const auto& ext : loader->second.extensions) {
             fs::path file = base;
             file += ext;
-            if (!fs::is_regular_file(file)) continue;
+            if (KindOfFile(file) == FileKind::Missing) continue;
+            RequireRegular(file, path);
             auto asset = loader->second.load(file, path);
             if (!asset) throw ResourceError("resource '" + path + "': " + file.string() + " did not load");
             s_cache[key] = asset;
@@ -88,13 +90,15 @@ std::vector<std::shared_ptr<void>> Resources::LoadAllErased(std::type_index type
     const fs::path dir = AssetsRoot() / folder;
     if (loader != s_loaders.end() && fs::is_directory(dir)) {
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-            if (!entry.is_regular_file()) continue;
             const auto& exts = loader->second.extensions;
             const std::string ext = entry.path().extension().string();
             if (std::find(exts.begin(), exts.end(), ext) == exts.end()) continue;
-            fs::path rel = fs::relative(entry.path(), AssetsRoot());
+            if (ext.empty() && entry.is_directory()) continue;  // looked into, not read
+            // Lexically: a link must be named by where it stands, not where it points.
+            fs::path rel = entry.path().lexically_relative(AssetsRoot());
             rel.replace_extension();
             const std::string p = rel.generic_string();
+            RequireRegular(entry.path(), p);
             if (std::any_of(found.begin(), found.end(), [&](auto& f) { return f.first == p; })) continue;
             found.emplace_back(p, LoadErased(type, p));
         }
@@ -103,6 +107,14 @@ std::vector<std::shared_ptr<void>> Resources::LoadAllErased(std::type_index type
     std::vector<std::shared_ptr<void>> out;
     for (auto& f : found) out.push_back(f.second);
     return out;
+}
+
+std::string Resources::ReadAssetFile(const fs::path& file) {
+    try {
+        return ReadRegularFile(file);
+    } catch (const FileReadError& e) {
+        throw ResourceError(e.what());
+    }
 }
 
 void Resources::Clear() {

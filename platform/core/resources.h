@@ -60,6 +60,10 @@ public:
         return out;
     }
 
+    // The bytes of an asset's file for a loader; throws ResourceError naming the file when it is
+    // missing, unreadable or not a regular file.
+    static std::string ReadAssetFile(const std::filesystem::path& file);
+
     // Forgets cached loads and registrations (loaders stay).
     static void Clear();
 

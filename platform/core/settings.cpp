@@ -10,14 +10,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
+#include "platform/core/regular_file.h"
+
+extern char** environ;
 
 namespace {
 
@@ -132,6 +133,17 @@ std::optional<double> ParseNumber(std::string_view text) {
     return value;
 }
 
+std::optional<bool> ParseBool(std::string_view text) {
+    text = Trim(text);
+    for (std::string_view yes : {"true", "1", "yes", "on"})
+        if (EqualsIgnoringCase(text, yes)) return true;
+    for (std::string_view no : {"false", "0", "no", "off"})
+        if (EqualsIgnoringCase(text, no)) return false;
+    return std::nullopt;
+}
+
+constexpr std::string_view kBoolExpected = "a bool (true/false, 1/0, yes/no, on/off)";
+
 void Flatten(const nlohmann::ordered_json& node, const std::string& prefix, const std::string& path,
              Layer& into) {
     for (auto it = node.begin(); it != node.end(); ++it) {
@@ -166,21 +178,14 @@ void LoadText(const std::string& path, const std::string& text) {
     for (auto& [key, entry] : loaded) Current().files[key] = std::move(entry);
 }
 
-bool ReadFile(const std::string& path, std::string& text, int& error) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = errno;
-        return false;
+// Nothing when the file is missing and that is allowed.
+std::optional<std::string> ReadSettingsFile(const std::string& path, bool mayBeMissing) {
+    try {
+        return ReadRegularFile(path);
+    } catch (const FileReadError& e) {
+        if (mayBeMissing && e.Error() == ENOENT) return std::nullopt;
+        throw SettingsError(path + ": cannot read the settings file (" + e.Reason() + ")");
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = errno;
-        return false;
-    }
-    text = std::move(buffer).str();
-    return true;
 }
 
 void SetOverride(std::string_view key, std::string_view value, std::string_view source) {
@@ -204,43 +209,55 @@ size_t EditDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-// The known key closest to a misspelt one: a slip of a letter or two, or of letter case.
-std::optional<std::string> NearestKey(std::string_view key,
-                                      const std::map<std::string, std::string, std::less<>>& known) {
+// The name closest to a misspelt one: a slip of a letter or two, or of letter case.
+std::optional<std::string> Nearest(std::string_view name, const std::vector<std::string>& names) {
     std::optional<std::string> best;
-    size_t bestDistance = std::min<size_t>(2, key.size() / 3);
-    for (const auto& [name, about] : known) {
-        if (name.ends_with(".*")) continue;
-        const size_t d = EditDistance(key, name);
+    size_t bestDistance = std::min<size_t>(2, name.size() / 3);
+    for (const std::string& candidate : names) {
+        const size_t d = EditDistance(name, candidate);
         if (d <= bestDistance) {
-            best = name;
+            best = candidate;
             bestDistance = d;
         }
     }
     return best;
 }
 
-}  // namespace
-
-void Settings::Load(const std::string& path) {
-    std::string text;
-    int error = 0;
-    if (!ReadFile(path, text, error))
-        throw SettingsError(path + ": cannot read the settings file" +
-                            (error ? " (" + std::string(std::strerror(error)) + ")" : std::string()));
-    LoadText(path, text);
+std::string ShortestText(double value) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
 }
 
-bool Settings::LoadIfExists(const std::string& path) {
-    std::string text;
-    int error = 0;
-    if (!ReadFile(path, text, error)) {
-        if (error == ENOENT) return false;
-        throw SettingsError(path + ": cannot read the settings file" +
-                            (error ? " (" + std::string(std::strerror(error)) + ")" : std::string()));
+// Whether the value keeps the rule.
+bool Keeps(const Settings::Rule& rule, std::string_view text) {
+    using Kind = Settings::Rule::Kind;
+    switch (rule.kind) {
+        case Kind::Bool:
+            return ParseBool(text).has_value();
+        case Kind::Whole: {
+            auto value = ParseInteger<int64_t>(text);
+            return value && static_cast<double>(*value) >= rule.min &&
+                   static_cast<double>(*value) <= rule.max;
+        }
+        case Kind::Number: {
+            auto value = ParseNumber(text);
+            return value && *value >= rule.min && *value <= rule.max;
+        }
+        case Kind::Text:
+            break;
     }
-    LoadText(path, text);
     return true;
+}
+
+}  // namespace
+
+void Settings::Load(const std::string& path) { LoadText(path, *ReadSettingsFile(path, false)); }
+
+bool Settings::LoadIfExists(const std::string& path) {
+    const std::optional<std::string> text = ReadSettingsFile(path, true);
+    if (text) LoadText(path, *text);
+    return text.has_value();
 }
 
 std::vector<std::string> Settings::ParseCommandLine(int argc, const char* const* argv) {
@@ -323,12 +340,8 @@ double Settings::GetDouble(std::string_view key, double fallback) {
 bool Settings::GetBool(std::string_view key, bool fallback) {
     auto found = Find(key);
     if (!found) return fallback;
-    const std::string_view text = Trim(found->text);
-    for (std::string_view yes : {"true", "1", "yes", "on"})
-        if (EqualsIgnoringCase(text, yes)) return true;
-    for (std::string_view no : {"false", "0", "no", "off"})
-        if (EqualsIgnoringCase(text, no)) return false;
-    Malformed(key, *found, "a bool (true/false, 1/0, yes/no, on/off)");
+    if (auto value = ParseBool(found->text)) return *value;
+    Malformed(key, *found, kBoolExpected);
 }
 
 bool Settings::Has(std::string_view key) { return Find(key).has_value(); }
@@ -341,14 +354,14 @@ void Settings::Reset() { Current() = State{}; }
 Settings::KeyTable& Settings::Declared() {
     static KeyTable table = [] {
         KeyTable t;
-        for (const auto& k : ShippedKeys()) t[k.key] = k.about;
+        for (const auto& k : ShippedKeys()) t[k.key] = {k.about, k.rule};
         return t;
     }();
     return table;
 }
 
-void Settings::DeclareKey(std::string_view key, std::string_view about) {
-    Declared()[std::string(key)] = std::string(about);
+void Settings::DeclareKey(std::string_view key, std::string_view about, Rule rule) {
+    Declared()[std::string(key)] = {std::string(about), rule};
 }
 
 bool Settings::IsKnownKey(std::string_view key) {
@@ -361,23 +374,95 @@ bool Settings::IsKnownKey(std::string_view key) {
 
 std::vector<Settings::KnownKey> Settings::KnownKeys() {
     std::vector<KnownKey> out;
-    for (const auto& [key, about] : Declared()) out.push_back({key, about});
+    for (const auto& [key, declared] : Declared()) out.push_back({key, declared.about, declared.rule});
     return out;
+}
+
+Settings::Rule Settings::RuleOf(std::string_view key) {
+    auto it = Declared().find(key);
+    return it == Declared().end() ? Rule{} : it->second.rule;
+}
+
+std::string SettingRule::Expected() const {
+    switch (kind) {
+        case Kind::Bool:
+            return std::string(kBoolExpected);
+        case Kind::Whole:
+            return "a whole number from " + std::to_string(static_cast<int64_t>(min)) + " to " +
+                   std::to_string(static_cast<int64_t>(max));
+        case Kind::Number:
+            return "a number from " + ShortestText(min) + " to " + ShortestText(max);
+        case Kind::Text:
+            break;
+    }
+    return "text";
 }
 
 std::vector<std::string> Settings::UnknownKeyWarnings() {
     std::vector<std::string> warnings;
+    std::vector<std::string> keys, variables;
+    for (const auto& [name, declared] : Declared()) {
+        if (name.ends_with(".*")) continue;
+        keys.push_back(name);
+        variables.push_back(EnvironmentName(name));
+    }
     auto check = [&](const Layer& layer, bool commandLineOnly) {
         for (const auto& [key, entry] : layer) {
             if ((commandLineOnly && entry.source != kCommandLine) || IsKnownKey(key)) continue;
             std::string warning = entry.source + ": unknown setting \"" + key + "\"";
-            if (auto near = NearestKey(key, Declared())) warning += " (did you mean \"" + *near + "\"?)";
+            if (auto near = Nearest(key, keys)) warning += " (did you mean \"" + *near + "\"?)";
             warnings.push_back(std::move(warning));
         }
     };
     check(Current().files, false);
     check(Current().overrides, true);
+    for (const std::string& variable : UnknownEnvironmentVariables()) {
+        std::string warning = "environment variable " + variable + ": unknown setting";
+        if (auto near = Nearest(variable, variables)) warning += " (did you mean " + *near + "?)";
+        warnings.push_back(std::move(warning));
+    }
     return warnings;
+}
+
+// GAME_* variables with a value that no known key or section is named by, in name order.
+std::vector<std::string> Settings::UnknownEnvironmentVariables() {
+    std::vector<std::string> unknown;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text = *entry;
+        const size_t eq = text.find('=');
+        if (!text.starts_with("GAME_") || eq == std::string_view::npos || eq + 1 == text.size()) continue;
+        const std::string_view name = text.substr(0, eq);
+        const bool known = std::any_of(Declared().begin(), Declared().end(), [&](const auto& declared) {
+            const std::string& key = declared.first;
+            if (!key.ends_with(".*")) return EnvironmentName(key) == name;
+            return name.starts_with(EnvironmentName(key.substr(0, key.size() - 1)));  // "GAME_SECTION_"
+        });
+        if (!known) unknown.emplace_back(name);
+    }
+    std::sort(unknown.begin(), unknown.end());
+    return unknown;
+}
+
+std::vector<std::string> Settings::CheckValues() {
+    std::vector<std::string> problems;
+    for (const auto& [key, declared] : Declared()) {
+        const Rule& rule = declared.rule;
+        auto found = Find(key);
+        if (!found || (rule.required && Trim(found->text).empty())) {
+            if (rule.required)
+                problems.push_back("the setting \"" + key + "\" (" + declared.about +
+                                   ") has no value: no settings file, " + EnvironmentName(key) +
+                                   " or command line gives it");
+            continue;
+        }
+        if (Keeps(rule, found->text)) continue;
+        try {
+            Malformed(key, *found, rule.Expected());
+        } catch (const SettingsError& e) {
+            problems.emplace_back(e.what());
+        }
+    }
+    return problems;
 }
 
 std::string Settings::EnvironmentName(std::string_view key) {
@@ -406,11 +491,7 @@ bool Settings::IsSecretKey(std::string_view key) {
     return last.ends_with("key");
 }
 
-std::string Settings::NumberText(double value) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return ec == std::errc() ? std::string(buf, end) : std::string();
-}
+std::string Settings::NumberText(double value) { return ShortestText(value); }
 
 std::string Settings::NumberText(float value) {
     char buf[64];

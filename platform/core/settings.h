@@ -18,6 +18,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a key's value must be, the one check of a value whichever way it came (file,
+// environment, command line, or a program option that sets the key): a whole number or a
+// number in a range, a bool, or any text. A required key must have a value for a program to
+// start.
+struct SettingRule {
+    enum class Kind { Text, Bool, Whole, Number };
+    Kind kind = Kind::Text;
+    double min = 0, max = 0;  // Whole and Number: the accepted range, both ends included
+    bool required = false;
+
+    static SettingRule Text() { return {}; }
+    static SettingRule RequiredText() { return {.required = true}; }
+    static SettingRule Flag() { return {.kind = Kind::Bool}; }
+    static SettingRule Whole(int64_t min, int64_t max, bool required = false) {
+        return {Kind::Whole, static_cast<double>(min), static_cast<double>(max), required};
+    }
+    static SettingRule Number(double min, double max) { return {Kind::Number, min, max}; }
+    // "a whole number from 1 to 8192": the words an error and the help use.
+    std::string Expected() const;
+};
+
 class Settings {
 public:
     // Merges the file's keys over those of files loaded before. Nested objects become dotted keys
@@ -67,31 +88,46 @@ public:
     // Throws the SettingsError for a present value that is not what a reader of the key expects,
     // e.g. `config/game.json: key "app.platform": expected a platform name, got "amiga"`.
     [[noreturn]] static void ThrowMalformed(std::string_view key, std::string_view expected);
-    // Known keys: those some code reads. A key a settings file or the command line gives that is
-    // not known draws a warning, since a misspelt key would otherwise be silently unused. The
-    // shipped keys of every layer are listed in settings_keys.cpp; code with keys of its own
-    // declares them before the program checks (DeclareKey), and "section.*" declares a section.
+    using Rule = SettingRule;
+    // Known keys: those some code reads. A key a settings file, the command line or a GAME_*
+    // environment variable gives that is not known draws a warning, since a misspelt key would
+    // otherwise be silently unused. The shipped keys of every layer are listed in
+    // settings_keys.cpp; code with keys of its own declares them before the program checks
+    // (DeclareKey), and "section.*" declares a section.
     struct KnownKey {
         std::string key;
         std::string about;  // one line: what it sets, its values and default
+        Rule rule = {};
     };
-    static void DeclareKey(std::string_view key, std::string_view about = {});
+    static void DeclareKey(std::string_view key, std::string_view about = {}, Rule rule = {});
     static bool IsKnownKey(std::string_view key);
     static std::vector<KnownKey> KnownKeys();  // in key order
-    // One warning per file or command-line key that is not known (the files' first, then the
-    // command line's, each in key order): where it came from, the key and, when one is close, the known key
-    // it probably meant, e.g. `config/game.json: unknown setting "screen.widht" (did you mean
-    // "screen.width"?)`.
+    // The rule of a known key (any text for one that is not known).
+    static SettingRule RuleOf(std::string_view key);
+    // One warning per file, command-line or environment key that is not known (the files'
+    // first, then the command line's, each in key order, then the environment's in name order):
+    // where it came from, the key and, when one is close, the known key it probably meant, e.g.
+    // `config/game.json: unknown setting "screen.widht" (did you mean "screen.width"?)` or
+    // `environment variable GAME_SCREEN_WIDHT: unknown setting (did you mean GAME_SCREEN_WIDTH?)`.
     static std::vector<std::string> UnknownKeyWarnings();
+    // One problem per known key whose value breaks its rule, in key order, each naming where the
+    // value came from, the key, the accepted values and the value (as ThrowMalformed's message),
+    // and one per required key without a value. Empty when a program may start.
+    static std::vector<std::string> CheckValues();
 
     // Keys whose values an error message hides ("secret", "password", "token", "salt", or a last
     // segment ending in "key").
     static bool IsSecretKey(std::string_view key);
 
 private:
-    using KeyTable = std::map<std::string, std::string, std::less<>>;  // key -> about
-    static KeyTable& Declared();                                       // starts as the shipped keys
+    struct Declaration {
+        std::string about;
+        Rule rule;
+    };
+    using KeyTable = std::map<std::string, Declaration, std::less<>>;
+    static KeyTable& Declared();  // starts as the shipped keys
     static const std::vector<KnownKey>& ShippedKeys();
+    static std::vector<std::string> UnknownEnvironmentVariables();
     static std::string NumberText(double value);
     static std::string NumberText(float value);
 };

@@ -2,26 +2,22 @@
 #include "platform/device/app.h"
 
 #include <SDL.h>
-#include <spawn.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <thread>
+#include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 #include "platform/core/settings.h"
 #include "platform/device/device_id.h"
+#include "platform/device/url_command.h"
 #include "platform/storage/prefs.h"
-
-extern char** environ;
 
 namespace {
 
@@ -48,9 +44,13 @@ std::string Lower(std::string_view text) {
 }
 
 std::string FirstLine(const char* path) {
-    std::ifstream in(path);
     std::string line;
-    if (!in || !std::getline(in, line)) return {};
+    try {
+        const std::string text = ReadRegularFile(path);
+        line = text.substr(0, text.find('\n'));
+    } catch (const FileReadError&) {
+        return {};
+    }
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
     return line;
 }
@@ -152,22 +152,6 @@ bool IsHttpsUrl(std::string_view url) {
     return url[kScheme.size()] != '/';
 }
 
-void Launch(const std::string& program, const std::string& url) {
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(url.c_str()), nullptr};
-    pid_t pid = 0;
-    int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (error != 0) {
-        Log::Warning("OpenURL: cannot start " + program + ": " + std::strerror(error));
-        return;
-    }
-    // Reaps the launcher so it does not linger as a zombie; nothing is reported back.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-}
-
 }  // namespace
 
 std::string_view SystemLanguageName(SystemLanguage language) {
@@ -218,7 +202,7 @@ bool Application::IsMobilePlatform() {
     return platform == RuntimePlatform::Android || platform == RuntimePlatform::IPhonePlayer;
 }
 
-std::string Application::Version() { return Settings::GetString("app.version", "1.0.0"); }
+std::string Application::Version() { return Settings::GetString("app.version", "1.0"); }
 
 std::string Application::Identifier() {
     return Settings::GetString("app.bundleId", "com.kestro.ragdollblast");
@@ -291,7 +275,7 @@ bool Application::OpenURL(std::string_view url) {
     std::string address(url);
     Current().openedUrls.push_back(address);
     if (std::string program = Settings::GetString("app.openUrlCommand"); !program.empty())
-        Launch(program, address);
+        RunUrlCommand(program, address);
     else if (SDL_OpenURL(address.c_str()) != 0)
         Log::Warning("OpenURL: the system could not open " + address + ": " + SDL_GetError());
     return true;

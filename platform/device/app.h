@@ -71,7 +71,7 @@ public:
     // windows, osx (any letter case).
     static RuntimePlatform Platform();
     static bool IsMobilePlatform();
-    static std::string Version();     // "app.version", default "1.0.0"
+    static std::string Version();     // "app.version", default "1.0"
     static std::string Identifier();  // "app.bundleId", default "com.kestro.ragdollblast"
     // "app.language" (an English name) when set, else from LC_ALL, LC_MESSAGES or LANG.
     static ::SystemLanguage SystemLanguage();

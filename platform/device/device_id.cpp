@@ -1,21 +1,19 @@
 // The device id file: read, or made and written atomically; the two ways an id is derived.
 #include "platform/device/device_id.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <unistd.h>
 
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
+#include "platform/core/file_write.h"
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 #include "platform/storage/prefs.h"
 
 namespace {
@@ -53,11 +51,18 @@ std::string HexWords(uint64_t high, uint64_t low) {
     return out;
 }
 
-// An id as a file holds it: one line of letters, digits, '-', '_' or '.'.
-std::optional<std::string> ReadId(const std::string& path) {
-    std::ifstream in(path);
+// An id as a file holds it: one line of letters, digits, '-', '_' or '.'. Otherwise `why` says
+// what the file holds or why it cannot be read.
+std::optional<std::string> ReadId(const std::string& path, std::string& why) {
     std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
+    try {
+        const std::string text = ReadRegularFile(path);
+        line = text.substr(0, text.find('\n'));
+    } catch (const FileReadError& e) {
+        why = "cannot be read (" + e.Reason() + ")";
+        return std::nullopt;
+    }
+    why = "does not hold an id";
     if (line.empty() || line.size() > 128) return std::nullopt;
     for (unsigned char c : line)
         if (!std::isalnum(c) && c != '-' && c != '_' && c != '.') return std::nullopt;
@@ -72,38 +77,12 @@ bool HasStoredValues(const std::string& folder) {
     return false;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Temp file, fsync, rename, fsync of the folder: a crash leaves the old state or the whole file.
+// The id survives a crash: the old file or the whole new one.
 std::string WriteAtomically(const std::string& folder, const std::string& path, const std::string& text) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return error.message();
-    const std::string temp = path + ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return std::strerror(errno);
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    ::close(fd);
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const int failure = written ? errno : writeError;
-        ::unlink(temp.c_str());
-        return std::strerror(failure);
-    }
-    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+    return WriteFileAtomically(path, text, 0600);
 }
 
 }  // namespace
@@ -136,8 +115,9 @@ std::string DeviceIdFile::Load(const std::string& folder, std::string_view machi
     const std::string path = Path(folder);
     std::error_code error;
     if (fs::exists(path, error)) {
-        if (auto id = ReadId(path)) return *id;
-        Log::Warning("device id: the file " + Quoted(path) + " does not hold an id; a new one replaces it");
+        std::string why;
+        if (auto id = ReadId(path, why)) return *id;
+        Log::Warning("device id: the file " + Quoted(path) + " " + why + "; a new one replaces it");
     }
     // Values already stored were sealed under the id this machine always derived; keep it.
     const bool existing = HasStoredValues(folder) && !machineId.empty();

@@ -1,5 +1,6 @@
-// HTTP POST with a form-encoded body, on libcurl's multi interface. Transfers are polled once
-// per frame on the main thread; completion (events and waiting routines) happens in the frame.
+// HTTP POST with a form-encoded body, on libcurl's multi interface on the desktop and on the
+// browser's fetch in the browser (http_client.h). Transfers are polled once per frame on the main
+// thread; completion (events and waiting routines) happens in the frame.
 #pragma once
 
 #include <cstdint>
@@ -104,4 +105,8 @@ public:
     // news or `milliseconds` pass. Never called from inside a frame.
     static void WaitForActivity(int milliseconds);
     static size_t InFlight();
+
+    // Raised for every request that ended with an answer or a transport failure (not an abort),
+    // after its own Completed: who watches a server's reachability watches here.
+    static inline Event<const HttpRequest&> RequestFinished;
 };

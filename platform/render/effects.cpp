@@ -214,7 +214,8 @@ void ParticleSystem::Emit(int count) {
 void ParticleSystem::Spawn() {
     if (_particles.size() >= static_cast<size_t>(std::max(0, _definition.maxParticles))) return;
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const float spread = glm::radians(_definition.spreadAngle) * unit(_random);
+    const float least = std::min(_definition.minSpreadAngle, _definition.spreadAngle);
+    const float spread = glm::radians(least + (_definition.spreadAngle - least) * unit(_random));
     const float around = glm::two_pi<float>() * unit(_random);
     const Vector3 local{std::sin(spread) * std::cos(around), std::cos(spread),
                         std::sin(spread) * std::sin(around)};
@@ -226,6 +227,8 @@ void ParticleSystem::Spawn() {
     if (_definition.startRotationRange != 0) p.rotation = _definition.startRotationRange * unit(_random);
     if (_definition.angularSpeed != 0)
         p.spin = _definition.angularSpeed * (unit(_random) < 0.5f ? -1.0f : 1.0f);
+    if (_definition.speedSpread != 0) p.velocity *= 1 - _definition.speedSpread * unit(_random);
+    if (_definition.sizeSpread != 0) p.sizeFactor = 1 - _definition.sizeSpread * unit(_random);
     Age(p);
     _particles.push_back(p);
 }
@@ -238,16 +241,17 @@ void ParticleSystem::Age(Particle& p) const {
                                                : Multiply(d.startColor, d.colorOverLifetime.Evaluate(life));
     const float factor = d.sizeOverLifetime.Length() > 0 ? d.sizeOverLifetime.Evaluate(life)
                                                          : 1.0f + (d.endSizeFactor - 1.0f) * life;
-    p.size = d.startSize * factor;
+    p.size = d.startSize * factor * p.sizeFactor;
 }
 
 void ParticleSystem::Update() { Simulate(::Time::DeltaTime()); }
 
 void ParticleSystem::Simulate(float seconds) {
     const Vector3 gravity = Vector3{0, -9.81f, 0} * _definition.gravityModifier;
+    const float kept = _definition.drag > 0 ? std::exp(-_definition.drag * seconds) : 1.0f;
     for (Particle& p : _particles) {
         p.age += seconds;
-        p.velocity += gravity * seconds;
+        p.velocity = p.velocity * kept + gravity * seconds;
         p.position += p.velocity * seconds;
         p.rotation += p.spin * seconds;
         Age(p);

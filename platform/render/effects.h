@@ -151,10 +151,22 @@ struct ParticleSystemDefinition {
     // The picture each particle shows; none draws a soft round dot.
     std::shared_ptr<const Sprite> sprite{};
     bool additive = false;  // adds light (sparks, glows) instead of covering
+    // Each particle is drawn this share of its size nearer the camera, so a big glow or a ring
+    // lying on the ground is not cut in half by it.
+    float cameraPull = 0.0f;
     float gravityModifier = 0.0f;
+    // Per second: the speed falls to a third (1/e) in 1/drag seconds; 0 keeps it.
+    float drag = 0.0f;
+    // Shares (0..1) by which a particle's start speed and size fall short, at random: 0 makes
+    // every particle alike.
+    float speedSpread = 0.0f;
+    float sizeSpread = 0.0f;
     float rateOverTime = 10.0f;  // particles per second
     std::vector<ParticleBurst> bursts{};
-    float spreadAngle = 25.0f;  // degrees around the object's up
+    // Degrees from the object's up a particle leaves at, between the two; both 90 makes a flat
+    // ring.
+    float spreadAngle = 25.0f;
+    float minSpreadAngle = 0.0f;
     int maxParticles = 1000;
     uint32_t seed = 1;
 };
@@ -166,6 +178,7 @@ struct Particle {
     Color color;
     float size = 1;
     float rotation = 0, spin = 0;  // degrees, degrees a second
+    float sizeFactor = 1;          // its own share of the start size
 };
 
 // Particles live in world space; the system advances in its per-frame step on scaled time.

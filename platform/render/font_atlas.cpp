@@ -5,12 +5,11 @@
 #include FT_ADVANCES_H
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 
 struct FontAtlas::Face {
     FT_Library library = nullptr;
@@ -34,20 +33,13 @@ uint64_t GlyphKey(int pixelSize, uint32_t glyphIndex) {
 }  // namespace
 
 std::unique_ptr<FontAtlas::Face> FontAtlas::OpenFace(const std::string& path, std::string& why) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        why = "the font file '" + path + "' does not exist";
-        return nullptr;
-    }
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        why = "the font path '" + path + "' is not a file";
-        return nullptr;
-    }
     auto face = std::make_unique<Face>();
-    std::ifstream in(path, std::ios::binary);
-    face->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        why = "the font file '" + path + "' cannot be read";
+    try {
+        const std::string bytes = ReadRegularFile(path);
+        face->data.assign(bytes.begin(), bytes.end());
+    } catch (const FileReadError& e) {
+        why = e.Error() == ENOENT ? "the font file '" + path + "' does not exist"
+                                  : "the font file '" + path + "' cannot be read: " + e.Reason();
         return nullptr;
     }
     if (face->data.empty()) {

@@ -17,7 +17,9 @@ struct PixelImage {
     Color At(int x, int y) const;
 };
 
-// False (with an error logged naming the file) when it cannot be written.
+// False (with an error logged naming the file and the reason) when it cannot be written; the
+// file is then as it was (see file_write.h).
 bool WritePng(const std::string& path, const PixelImage& image);
-// Nothing (with an error logged naming the file) when it is missing or not an image.
+// Nothing (with an error logged naming the file) when it is missing, not a regular file or not
+// an image.
 std::optional<PixelImage> ReadPng(const std::string& path);

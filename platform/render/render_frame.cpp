@@ -200,7 +200,13 @@ void AddParticles(RenderFrame& frame, const ParticleSystem& system, const Vector
     const ParticleSystemDefinition& d = system.Settings();
     OpenBatch(frame, d.sprite ? EffectBatch::Kind::SpriteParticle : EffectBatch::Kind::SoftParticle, d.sprite,
               d.additive);
-    for (const Particle& p : system.Particles()) {
+    for (Particle p : system.Particles()) {
+        if (d.cameraPull != 0) {
+            const Vector3 towards = frame.cameraPosition - p.position;
+            const float distance = glm::length(towards);
+            if (distance > 1e-4f)
+                p.position += towards * (std::min(d.cameraPull * p.size, distance * 0.5f) / distance);
+        }
         const float half = p.size * 0.5f;
         Vector3 r = right * half, u = up * half;
         if (p.rotation != 0) {
@@ -293,6 +299,7 @@ bool FillUiDraw(UiDraw& d, const Graphic& g) {
         d.sprite.reset();
         d.slice = d.sliceUv = {0, 0, 0, 0};
         d.alignment = text->Alignment();
+        d.shrinkToFit = text->ShrinkToFit();
         d.pixelScale = r.Size().y > 0 ? glm::length(d.axisY) / r.Size().y : 1.0f;
         const Color base = text->GetColor(), tint = g.Tint();
         d.runs = text->Runs();

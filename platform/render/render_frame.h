@@ -84,6 +84,7 @@ struct UiDraw {
     // too.
     std::vector<TextRun> runs;
     TextAnchor alignment = TextAnchor::UpperLeft;
+    bool shrinkToFit = false;
     TextEffect effect;
     float pixelScale = 1;
     int sortingOrder = 0;

@@ -1,19 +1,20 @@
-// The window backend: an SDL2 window with an OpenGL 3.3 core context (entry points through
-// libepoxy). The scene is drawn (4x multisampled where the driver offers it) into an offscreen
-// target at the render resolution, upscaled into a window-sized target where the debug panel
-// (Dear ImGui) goes on top, then shown. The passes live in gl/.
+// The window backend: an SDL2 window with the target's GL context (gl/gl_target.h: OpenGL 3.3
+// core on the desktop, OpenGL ES 3.0 on WebGL 2 in the browser). The scene is drawn (4x
+// multisampled where the driver offers it) into an offscreen target at the render resolution,
+// upscaled into a window-sized target where the debug panel goes on top, then shown. The passes
+// live in gl/.
 #include <SDL.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
-#include <epoxy/gl.h>
-#include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/resources.h"
 #include "platform/core/settings.h"
 #include "platform/device/app.h"
 #include "platform/device/input.h"
@@ -21,16 +22,22 @@
 #include "platform/render/debug_panel.h"
 #include "platform/render/font_atlas.h"
 #include "platform/render/gl/gl_common.h"
+#include "platform/render/gl/gl_target.h"
 #include "platform/render/gl/gl_ui.h"
 #include "platform/render/gl/gl_world.h"
+#include "platform/render/png.h"
 #include "platform/render/render_backend.h"
 #include "platform/ui/event_system.h"
 
 namespace {
 
-// The bundled DejaVu faces: the default fonts, and the fallback when a configured one fails.
-constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kDefaultBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The DejaVu faces shipped in the assets (fonts/, their licence beside them): the default fonts,
+// and the fallback when a configured one fails.
+constexpr const char* kDefaultFont = "fonts/DejaVuSans.ttf";
+constexpr const char* kDefaultBoldFont = "fonts/DejaVuSans-Bold.ttf";
+// The window's own icon, for where the desktop's icon theme does not name it (a run from the
+// build tree, a window manager that reads only the window's).
+constexpr const char* kWindowIcon = "icons/ragdoll-blast-64.png";
 
 KeyCode KeyFromSdl(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z)
@@ -52,54 +59,6 @@ KeyCode KeyFromSdl(SDL_Keycode key) {
     }
 }
 
-void DrawDebugOption(const DebugOption& option) {
-    ImGui::PushID(&option);
-    if (option.IsAction()) {
-        if (ImGui::Button(option.displayName.c_str())) option.action();
-    } else if (option.get) {
-        DebugValue value = option.get();
-        const char* label = option.displayName.c_str();
-        if (!option.IsEditable()) {
-            std::visit(
-                [&](const auto& v) {
-                    using T = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<T, std::string>)
-                        ImGui::LabelText(label, "%s", v.c_str());
-                    else if constexpr (std::is_same_v<T, bool>)
-                        ImGui::LabelText(label, "%s", v ? "true" : "false");
-                    else if constexpr (std::is_same_v<T, int>)
-                        ImGui::LabelText(label, "%d", v);
-                    else
-                        ImGui::LabelText(label, "%.3f", static_cast<double>(v));
-                },
-                value);
-        } else if (auto* i = std::get_if<int>(&value)) {
-            if (ImGui::InputInt(label, i, 1, 10, ImGuiInputTextFlags_EnterReturnsTrue)) option.set(*i);
-        } else if (auto* f = std::get_if<float>(&value)) {
-            if (ImGui::InputFloat(label, f, 0, 0, "%.3f", ImGuiInputTextFlags_EnterReturnsTrue))
-                option.set(*f);
-        } else if (auto* b = std::get_if<bool>(&value)) {
-            if (ImGui::Checkbox(label, b)) option.set(*b);
-        } else if (auto* s = std::get_if<std::string>(&value)) {
-            if (ImGui::InputText(label, s, ImGuiInputTextFlags_EnterReturnsTrue)) option.set(*s);
-        }
-    }
-    ImGui::PopID();
-}
-
-void DrawDebugPanel() {
-    ImGui::SetNextWindowPos({10, 10}, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize({360, 420}, ImGuiCond_FirstUseEver);
-    bool open = true;
-    if (ImGui::Begin("Debug options (F1)", &open)) {
-        for (const DebugCategory& category : DebugPanel::Categories())
-            if (ImGui::CollapsingHeader(category.name.c_str(), ImGuiTreeNodeFlags_DefaultOpen))
-                for (const DebugOption* option : category.options) DrawDebugOption(*option);
-    }
-    ImGui::End();
-    if (!open) DebugPanel::SetVisible(false);
-}
-
 class GlBackend final : public RenderBackend {
 public:
     explicit GlBackend(const RenderDefinition& d) {
@@ -114,16 +73,14 @@ public:
             Fail(e.what());
         }
         _samples = std::max(0, Settings::GetInt("render.msaa", 4));
-        StartImGui();
+        GlTarget::StartPanel(_window, _context);
         const Vector2 drawable = DrawableSize();
         Screen::SetResolution(static_cast<int>(drawable.x), static_cast<int>(drawable.y),
                               Screen::FullScreen());
     }
 
     ~GlBackend() override {
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplSDL2_Shutdown();
-        ImGui::DestroyContext();
+        GlTarget::StopPanel();
         FreeGl();
         SDL_GL_DeleteContext(_context);
         SDL_DestroyWindow(_window);
@@ -220,7 +177,8 @@ private:
     // The font the definition or the setting names; one that cannot be loaded is logged and
     // replaced by the fallback.
     static std::unique_ptr<FontAtlas> LoadFont(const std::string& path, const char* setting,
-                                               const char* bundled, const char* fallbackSetting) {
+                                               const char* shipped, const char* fallbackSetting) {
+        const std::string bundled = (Resources::AssetsRoot() / shipped).string();
         const std::string wanted = !path.empty() ? path : Settings::GetString(setting, bundled);
         return FontAtlas::LoadOrFallback(wanted, Settings::GetString(fallbackSetting, bundled));
     }
@@ -230,9 +188,8 @@ private:
     void OpenWindow(const RenderDefinition& d) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             throw RenderError(std::string("SDL video: ") + SDL_GetError());
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        CheckDriverShows();
+        GlTarget::SetContextAttributes();
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         const int w = d.windowWidth > 0 ? d.windowWidth : Settings::GetInt("screen.width", 540);
@@ -242,10 +199,42 @@ private:
         _window =
             SDL_CreateWindow(d.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!_window) Fail(std::string("cannot open a window: ") + SDL_GetError());
+        SetWindowIcon();
         _context = SDL_GL_CreateContext(_window);
-        if (!_context) Fail(std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError());
+        if (!_context)
+            Fail(std::string("cannot make an ") + GlTarget::ContextName() + " context: " + SDL_GetError());
         SDL_GL_MakeCurrent(_window, _context);
-        if (epoxy_gl_version() < 33) Fail("OpenGL 3.3 is not available");
+        if (std::string why = GlTarget::CheckContext(); !why.empty()) Fail(why);
+    }
+
+    // SDL falls back to a driver that shows nothing (offscreen) when the display it was given
+    // does not answer: a window run nobody could see. Unless SDL_VIDEODRIVER asked for a driver,
+    // the one chosen must be a display's (or the browser page's canvas).
+    static void CheckDriverShows() {
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (asked && *asked) return;
+        const std::string_view chosen = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (chosen == "x11" || chosen == "wayland" || chosen == "emscripten") return;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) display = std::getenv("WAYLAND_DISPLAY");
+        throw RenderError(std::string("cannot open display ") +
+                          (display && *display ? display : "(none set)"));
+    }
+
+    void SetWindowIcon() {
+        const std::filesystem::path path = Resources::AssetsRoot() / kWindowIcon;
+        if (!std::filesystem::is_regular_file(path)) {
+            Log::Warning("no window icon at " + path.string());
+            return;
+        }
+        std::optional<PixelImage> icon = ReadPng(path.string());
+        if (!icon) return;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            icon->rgba.data(), icon->width, icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) return;
+        SDL_SetWindowIcon(_window, surface);  // copies the pixels
+        SDL_FreeSurface(surface);
     }
 
     [[noreturn]] void Fail(const std::string& why) {
@@ -254,15 +243,6 @@ private:
         if (_window) SDL_DestroyWindow(_window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw RenderError(why);
-    }
-
-    void StartImGui() {
-        IMGUI_CHECKVERSION();
-        ImGui::CreateContext();
-        ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini beside the player
-        ImGui::StyleColorsDark();
-        ImGui_ImplSDL2_InitForOpenGL(_window, _context);
-        ImGui_ImplOpenGL3_Init("#version 330 core");
     }
 
     Vector2 DrawableSize() const {
@@ -294,10 +274,9 @@ private:
     }
 
     void Handle(const SDL_Event& e) {
-        const bool panel = DebugPanel::IsVisible();
-        if (panel) ImGui_ImplSDL2_ProcessEvent(&e);
-        const bool panelHasMouse = panel && ImGui::GetIO().WantCaptureMouse;
-        const bool panelHasKeys = panel && ImGui::GetIO().WantCaptureKeyboard;
+        const GlTarget::PanelCapture capture =
+            DebugPanel::IsVisible() ? GlTarget::PanelEvent(e) : GlTarget::PanelCapture{};
+        const bool panelHasMouse = capture.mouse, panelHasKeys = capture.keys;
         switch (e.type) {
             case SDL_QUIT:
                 Engine::Current().Quit();
@@ -444,14 +423,7 @@ private:
         glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, _present.fbo);
         glViewport(0, 0, w, h);
-        if (DebugPanel::IsVisible()) {
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplSDL2_NewFrame();
-            ImGui::NewFrame();
-            DrawDebugPanel();
-            ImGui::Render();
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        }
+        if (DebugPanel::IsVisible()) GlTarget::DrawPanel();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, _present.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);

@@ -1,6 +1,7 @@
 #include "platform/render/text_layout.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 constexpr float kItalicSlant = 0.2f;
@@ -71,12 +72,9 @@ void TextLayout::BreakLines(float maxWidth, float scale) {
     }
 }
 
-const std::vector<PlacedGlyph>& TextLayout::Layout(const std::vector<TextRun>& runs, Vector2 size,
-                                                   TextAnchor anchor, const TextFonts& fonts, float scale) {
-    _glyphs.clear();
+void TextLayout::Measure(const std::vector<TextRun>& runs, const TextFonts& fonts, float scale) {
     _letters.clear();
     _lines.clear();
-    if (!fonts.regular) return _glyphs;
     for (const TextRun& run : runs) {
         FontAtlas& font = FontFor(run.style, fonts);
         const float pixels = run.style.size * scale;
@@ -85,7 +83,32 @@ const std::vector<PlacedGlyph>& TextLayout::Layout(const std::vector<TextRun>& r
             _letters.push_back({cp, &run.style, cp == '\n' ? 0.0f : font.Advance(cp) * pixels});
         }
     }
+}
+
+const std::vector<PlacedGlyph>& TextLayout::Layout(const std::vector<TextRun>& runs, Vector2 size,
+                                                   TextAnchor anchor, const TextFonts& fonts, float scale,
+                                                   bool shrinkToFit) {
+    _glyphs.clear();
+    if (!fonts.regular) return _glyphs;
+    Measure(runs, fonts, scale);
     if (_letters.empty()) return _glyphs;
+    if (shrinkToFit) {
+        // Widths and heights grow exactly with the font size (unhinted advances), so one
+        // factor from the unbroken lines fits them all.
+        BreakLines(std::numeric_limits<float>::infinity(), scale);
+        float widest = 0, high = 0;
+        for (const Line& line : _lines) {
+            widest = std::max(widest, line.width);
+            high += line.size * fonts.regular->LineHeight();
+        }
+        const float fit =
+            std::min({1.0f, widest > 0 ? size.x / widest : 1.0f, high > 0 ? size.y / high : 1.0f});
+        if (fit < 1) {
+            scale *= fit * 0.999f;
+            Measure(runs, fonts, scale);
+        }
+        _lines.clear();
+    }
     BreakLines(size.x, scale);
 
     const FontAtlas& regular = *fonts.regular;
@@ -122,7 +145,7 @@ const std::vector<PlacedGlyph>& TextLayout::Layout(const std::vector<TextRun>& r
 }
 
 std::vector<PlacedGlyph> LayoutText(const std::vector<TextRun>& runs, Vector2 size, TextAnchor anchor,
-                                    const TextFonts& fonts, float scale) {
+                                    const TextFonts& fonts, float scale, bool shrinkToFit) {
     TextLayout layout;
-    return layout.Layout(runs, size, anchor, fonts, scale);
+    return layout.Layout(runs, size, anchor, fonts, scale, shrinkToFit);
 }

@@ -30,9 +30,11 @@ struct TextFonts {
 class TextLayout {
 public:
     // `size` is the rect in pixels; `scale` turns the runs' font sizes into pixels (a scaled
-    // canvas's pixels per unit). Nothing is placed without a regular font.
+    // canvas's pixels per unit). With `shrinkToFit`, text that would not fit the rect with each
+    // of its lines unbroken is laid out smaller until it does. Nothing is placed without a
+    // regular font.
     const std::vector<PlacedGlyph>& Layout(const std::vector<TextRun>& runs, Vector2 size, TextAnchor anchor,
-                                           const TextFonts& fonts, float scale = 1);
+                                           const TextFonts& fonts, float scale = 1, bool shrinkToFit = false);
 
 private:
     struct Letter {
@@ -50,11 +52,12 @@ private:
     std::vector<PlacedGlyph> _glyphs;
 
     void BreakLines(float maxWidth, float scale);
+    void Measure(const std::vector<TextRun>& runs, const TextFonts& fonts, float scale);
 };
 
 // The same, into a fresh list.
 std::vector<PlacedGlyph> LayoutText(const std::vector<TextRun>& runs, Vector2 size, TextAnchor anchor,
-                                    const TextFonts& fonts, float scale = 1);
+                                    const TextFonts& fonts, float scale = 1, bool shrinkToFit = false);
 
 // Pixels the pen moves over one line of plain text at `fontPixels`, as the layout places it.
 float MeasureText(std::string_view text, float fontPixels, FontAtlas& font);

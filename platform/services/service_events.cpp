@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 #include "platform/storage/line_file.h"
 #include "platform/storage/prefs.h"
 
@@ -20,9 +20,11 @@ bool s_errorLogged = false;
 bool AppendLine(const std::string& path, const std::string& line, std::string& problem) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        problem = std::strerror(errno);
+    int fd = -1;
+    try {
+        fd = OpenRegularFile(path, O_RDWR | O_APPEND | O_CREAT);
+    } catch (const FileReadError& e) {
+        problem = e.Reason();
         return false;
     }
     // After a line a kill cut short, this one starts a line of its own.
@@ -70,8 +72,13 @@ void ServiceEvents::Record(std::string_view service, std::string_view call,
 
 std::vector<nlohmann::ordered_json> ServiceEvents::Read(const std::string& path) {
     std::vector<nlohmann::ordered_json> events;
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        text = ReadRegularFile(path);
+    } catch (const FileReadError& e) {
+        if (e.Error() != ENOENT) Log::Error(std::string("Service events: ") + e.what());
+        return events;
+    }
     size_t start = 0;
     for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
         auto event =

@@ -18,7 +18,9 @@
 #include <memory>
 
 #include "platform/core/log.h"
+#include "platform/core/regular_file.h"
 #include "platform/core/settings.h"
+#include "platform/storage/data_folder_sync.h"
 
 namespace {
 
@@ -120,10 +122,11 @@ class FolderLock {
 public:
     explicit FolderLock(const std::string& folder) {
         std::string path = (std::filesystem::path(folder) / kLockName).string();
-        _fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (_fd < 0)
-            throw PrefsError("preferences: cannot create lock file " + Quoted(path) + ": " +
-                             std::strerror(errno));
+        try {
+            _fd = OpenRegularFile(path, O_RDWR | O_CREAT, 0600);
+        } catch (const FileReadError& e) {
+            throw PrefsError("preferences: cannot create lock file " + Quoted(path) + ": " + e.Reason());
+        }
         if (::flock(_fd, LOCK_EX | LOCK_NB) != 0) {
             int error = errno;
             std::string owner = ReadOwner();
@@ -166,6 +169,11 @@ struct Store {
 
     explicit Store(const std::string& dataFolder)
         : folder(dataFolder), path(Prefs::DatabasePath(dataFolder)), lock(dataFolder) {
+        for (const std::string& file : {path, path + "-wal"})
+            if (const FileKind kind = KindOfFile(file);
+                kind != FileKind::Missing && kind != FileKind::Regular)
+                throw PrefsError("preferences: cannot open database " + Quoted(file) + ": " +
+                                 NotARegularFile(kind));
         // SQLite takes an empty file for a new database and ignores a journal beside it, so the
         // journal would be lost without a word.
         if (std::filesystem::exists(path) && FileSize(path) == 0) {
@@ -375,6 +383,7 @@ void Prefs::Save() {
     Store& store = Current();
     if (sqlite3_wal_checkpoint_v2(store.db, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr) != SQLITE_OK)
         throw PrefsError("preferences: cannot save " + Quoted(store.path) + ": " + sqlite3_errmsg(store.db));
+    PersistDataFolder();
 }
 
 void Prefs::Transaction(const std::function<void()>& writes) {
@@ -391,6 +400,7 @@ void Prefs::Transaction(const std::function<void()>& writes) {
         sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    PersistDataFolder();
 }
 
 void Prefs::Open(const std::string& folder) {

@@ -348,6 +348,7 @@ void Button::OnPointerUp(const PointerEventData&) {
 
 void Button::OnPointerClick(const PointerEventData&) {
     if (!_interactable || !IsActiveAndEnabled()) return;
+    if (AnyClicked.HasListeners()) AnyClicked.Raise(*this);
     if (OnClick.HasListeners()) OnClick.Raise();
 }
 
@@ -396,4 +397,23 @@ void ScrollRect::Clamp() {
     if (Horizontal) p.x = clampAxis(p.x, c.min.x, c.max.x, v.min.x, v.max.x, true);
     if (Vertical) p.y = clampAxis(p.y, c.min.y, c.max.y, v.min.y, v.max.y, false);
     content->SetLocalPosition(p);
+}
+
+void ScrollRect::ScrollTo(const RectTransform& child) {
+    RectTransform* content = _content.Get();
+    auto* view = dynamic_cast<RectTransform*>(&transform());
+    if (!content || !view || content->Parent() != view || !child.IsChildOf(*content)) return;
+    const UiRect r = child.Rect();
+    const Vector3 a = view->InverseTransformPoint(child.TransformPoint({r.min, 0}));
+    const Vector3 b = view->InverseTransformPoint(child.TransformPoint({r.max, 0}));
+    const UiRect v = view->Rect();
+    // How far the content moves for [lo, hi] to lie within [vLo, vHi].
+    auto shift = [](float lo, float hi, float vLo, float vHi) {
+        return lo < vLo ? vLo - lo : hi > vHi ? vHi - hi : 0.0f;
+    };
+    Vector3 p = content->LocalPosition();
+    if (Horizontal) p.x += shift(std::min(a.x, b.x), std::max(a.x, b.x), v.min.x, v.max.x);
+    if (Vertical) p.y += shift(std::min(a.y, b.y), std::max(a.y, b.y), v.min.y, v.max.y);
+    content->SetLocalPosition(p);
+    Clamp();
 }

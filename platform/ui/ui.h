@@ -217,6 +217,10 @@ public:
     void SetAlignment(TextAnchor a) { _alignment = a; }
     bool SupportRichText() const { return _richText; }
     void SetSupportRichText(bool on);
+    // Drawn smaller when it would not fit its rect on one line a line: long numbers never run
+    // into their neighbours.
+    bool ShrinkToFit() const { return _shrinkToFit; }
+    void SetShrinkToFit(bool on) { _shrinkToFit = on; }
 
     // Styled runs of the text; without rich text, one run of the raw string.
     const std::vector<TextRun>& Runs() const;
@@ -228,6 +232,7 @@ private:
     float _fontSize = 14;
     TextAnchor _alignment = TextAnchor::UpperLeft;
     bool _richText = true;
+    bool _shrinkToFit = false;
     mutable std::vector<TextRun> _runs;
     mutable Color _runsColor{};
     mutable bool _runsValid = false;
@@ -242,6 +247,8 @@ class Button : public Behaviour,
 public:
     // Click listeners; member handlers can be removed by (object, member).
     Event<> OnClick;
+    // Every button's click, before its own listeners (a click sound for all of them).
+    static inline Event<Button&> AnyClicked;
 
     bool Interactable() const { return _interactable; }
     void SetInteractable(bool on);
@@ -285,6 +292,9 @@ public:
 
     // Keeps the content over the area along the scrolled axes.
     void Clamp();
+    // Moves the content the least that shows all of `child` (a rect under the content), as far
+    // as the content reaches.
+    void ScrollTo(const RectTransform& child);
 
 private:
     ObjectPtr<RectTransform> _content;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -36,9 +37,12 @@ constexpr int64_t kGameId = 7001;
 constexpr const char* kSecret = "test-secret-7001";
 constexpr int64_t kOffsetMs = -3600000;  // the server's clock runs an hour behind
 
+constexpr const char* kPageOrigin = "http://127.0.0.1:8080";
+
 json TestConfig() {
     return {
         {"serverTimeOffsetMs", kOffsetMs},
+        {"allowedOrigins", {kPageOrigin}},
         {"games",
          {{{"gameId", kGameId},
            {"secretKey", kSecret},
@@ -501,6 +505,55 @@ TEST_F(GmServerTest, HangResetAndOversizedFaultsFailTheTransferAndStoreNothing) 
     EXPECT_EQ(Send("/initialize", InitForm("device-1"))->ResponseCode(), 200);
 }
 
+// A browser sends its page's origin; the preflight is what it asks before a request it may not
+// send freely. Programs send no origin.
+TEST_F(GmServerTest, PagesOfAnAllowedOriginGetCorsAnswersAndOthersAreRefusedStoringNothing) {
+    struct Case {
+        const char* name;
+        std::string origin;  // empty: no Origin header
+        bool preflight;
+        int status;
+        bool admitted;  // the answer names the origin back
+    };
+    const std::string stranger = "http://127.0.0.2:8080";
+    const std::vector<Case> cases = {
+        {"the page's preflight", kPageOrigin, true, 204, true},
+        {"the page's report", kPageOrigin, false, 200, true},
+        {"a program's report", "", false, 200, false},
+        {"another origin's preflight", stranger, true, 403, false},
+        {"another origin's report", stranger, false, 403, false},
+        {"the page's origin on another port", "http://127.0.0.1:8081", false, 403, false},
+    };
+    httplib::Client client("127.0.0.1", server.Port());
+    int devices = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Headers headers;
+        if (!c.origin.empty()) headers.emplace("Origin", c.origin);
+        if (c.preflight) headers.emplace("Access-Control-Request-Method", "POST");
+        httplib::Result answer = c.preflight
+                                     ? client.Options("/tracker/initialize", headers)
+                                     : client.Post("/tracker/initialize", headers,
+                                                   InitForm("device-" + std::to_string(++devices)).Encode(),
+                                                   "application/x-www-form-urlencoded");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), c.admitted ? c.origin : "");
+        EXPECT_EQ(answer->get_header_value("Vary"), c.admitted ? "Origin" : "");
+        if (c.admitted && c.preflight) {
+            EXPECT_NE(answer->get_header_value("Access-Control-Allow-Methods").find("POST"),
+                      std::string::npos);
+            EXPECT_NE(answer->get_header_value("Access-Control-Allow-Headers").find("Content-Type"),
+                      std::string::npos);
+        }
+    }
+    // Only the page's and the program's reports were stored.
+    json players = Rows("players");
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(players[0]["device_id"], "device-1");
+    EXPECT_EQ(players[1]["device_id"], "device-2");
+}
+
 TEST_F(GmServerTest, TheReadOutRefusesTablesOutsideItsList) {
     Initialize("device-1");
     httplib::Client client("127.0.0.1", server.Port());
@@ -595,15 +648,15 @@ TEST_F(GmServerTest, ATerminatedServerExitsCleanlyEvenRightAfterItStarted) {
     EXPECT_EQ(server.Stop(), 0);  // -1 would mean it ignored the signal and had to be killed
 }
 
-TEST_F(GmServerTest, ASecondServerOnTheSamePortFailsWithPortInUse) {
+TEST_F(GmServerTest, ASecondServerOnTheSamePortFailsSayingTheAddressIsInUse) {
     TempFolder folder;
     std::ofstream(folder / "config.json") << TestConfig().dump();
     ProgramRun second = RunGmServer({"--config", folder / "config.json", "--db", folder / "other.db",
                                      "--port", std::to_string(server.Port())});
     EXPECT_EQ(second.exitCode, 1) << second.err;
-    EXPECT_NE(
-        second.err.find("cannot listen on 127.0.0.1:" + std::to_string(server.Port()) + ": port in use"),
-        std::string::npos)
+    EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:" + std::to_string(server.Port()) +
+                              ": Address already in use"),
+              std::string::npos)
         << second.err;
     EXPECT_GT(Initialize("device-1"), 0);  // the first one still serves every client
 }
@@ -674,32 +727,61 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
     std::ofstream(folder / "list.json") << "[1, 2]";
     std::ofstream(folder / "good.json") << TestConfig().dump();
     std::ofstream(folder / "garbage.db") << std::string(4096, 'Z');
-    json wide = TestConfig();
-    wide["port"] = 1e10;
-    std::ofstream(folder / "wide.json") << wide.dump();
+    auto write = [&](const char* name, const std::function<void(json&)>& change) {
+        json config = TestConfig();
+        change(config);
+        std::ofstream(folder / name) << config.dump();
+    };
+    write("wide.json", [](json& c) { c["port"] = 1e10; });
+    write("port.json", [](json& c) { c["port"] = 70000; });
+    write("host.json", [](json& c) { c["host"] = 5; });
+    write("secret.json", [](json& c) { c["games"][0]["secretKey"] = true; });
+    write("fault.json", [](json& c) { c["faults"] = {{"hang", "yes"}}; });
+    write("origin.json", [](json& c) { c["allowedOrigins"] = {"http://127.0.0.1:8080/game"}; });
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::string message;
-        int code;  // 2: the command line names no usable file; 1: the run cannot start
+        int code;  // 2: the command line or the config names nothing usable; 1: the run cannot start
     };
     const std::vector<Case> cases = {
         {"a missing file",
          {"--config", folder / "missing.json"},
-         "gm-server: --config: " + (folder / "missing.json") + ": No such file or directory",
+         "ragdoll-blast-gm-server: --config: " + (folder / "missing.json") + ": No such file or directory",
          2},
         {"a syntax error",
          {"--config", folder / "broken.json"},
          "error: " + (folder / "broken.json") + ": is not valid JSON: parse error at line 3, column 18",
-         1},
+         2},
         {"JSON that is no object",
          {"--config", folder / "list.json"},
          "error: " + (folder / "list.json") + ": must hold a JSON object, not an array",
-         1},
+         2},
         {"a port that is no integer",
          {"--config", folder / "wide.json"},
          "error: " + (folder / "wide.json") + ".port: must be an integer",
-         1},
+         2},
+        {"a port past 65535, never one cut from it",
+         {"--config", folder / "port.json"},
+         "error: " + (folder / "port.json") + ".port: must be from 0 to 65535",
+         2},
+        {"a host that is no text",
+         {"--config", folder / "host.json"},
+         "error: " + (folder / "host.json") + ".host: has the wrong type",
+         2},
+        {"a secret key that is no text",
+         {"--config", folder / "secret.json"},
+         "error: " + (folder / "secret.json") + ".games[0].secretKey: has the wrong type",
+         2},
+        {"a fault switch that is no bool",
+         {"--config", folder / "fault.json"},
+         "error: " + (folder / "fault.json") + ".faults.hang: has the wrong type",
+         2},
+        {"an allowed origin with a path",
+         {"--config", folder / "origin.json"},
+         "error: " + (folder / "origin.json") +
+             ".allowedOrigins[0]: must be a scheme, a host and an optional port with nothing after",
+         2},
         {"a file that is no database",
          {"--config", folder / "good.json", "--db", folder / "garbage.db"},
          "error: " + (folder / "garbage.db") + ": cannot use the database: ",
@@ -713,4 +795,36 @@ TEST(GmServerConfig, ErrorsNameTheFileAndSayWhatIsWrongAndWhere) {
         EXPECT_EQ(ran.exitCode, c.code);
         EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
     }
+}
+
+// A misspelt key would otherwise leave its field at the default without a word.
+TEST(GmServerConfig, UnknownKeysWarnNamingTheFileAndTheKeyAndTheServerGoesOn) {
+    TempFolder folder;
+    json config = TestConfig();
+    config["prot"] = 9000;
+    config["games"][0]["secretkey"] = "x";
+    config["games"][0]["abTests"] = {{{"abTestId", 1}, {"group", 3}}};
+    config["faults"] = {{"hangs", true}};
+    config["games"][0]["gameSettings"]["anything"] = 1;  // settings are the game's own, sent as they are
+    std::ofstream(folder / "config.json") << config.dump();
+    std::ofstream(folder / "gm.db");  // an empty file is an empty database
+    ProgramRun run = RunGmServer({"--config", folder / "config.json", "--db", folder / "gm.db", "--dump"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string file = folder / "config.json";
+    for (const char* key : {".prot", ".games[0].secretkey", ".games[0].abTests[0].group", ".faults.hangs"})
+        EXPECT_NE(run.err.find("warning: " + file + key + ": unknown key, ignored\n"), std::string::npos)
+            << key << "\n"
+            << run.err;
+    EXPECT_EQ(run.err.find("anything"), std::string::npos) << run.err;
+}
+
+TEST(GmServerConfig, ADumpOfADatabaseThatIsNotThereIsAnErrorAndCreatesNothing) {
+    TempFolder folder;
+    std::ofstream(folder / "config.json") << TestConfig().dump();
+    const std::string database = folder / "new.db";
+    ProgramRun run = RunGmServer({"--config", folder / "config.json", "--db", database, "--dump"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("error: --dump: no database at " + database), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1) << "only the config";
 }

@@ -27,16 +27,8 @@ share=$prefix/share/ragdoll-blast
 mkdir "$tmp/elsewhere"
 cd "$tmp/elsewhere"
 
-# The player: headless, a few frames, the installed settings, no warning.
-"$prefix/bin/game" --headless --frames=3 --data="$tmp/data" >game.out 2>game.err ||
-  fail "game exited $?: $(cat game.err)"
-grep -q "^ran 3 frames" game.out || fail "game did not run 3 frames: $(cat game.out)"
-grep -q "info: settings from $share/config/game.json\$" game.err ||
-  fail "game did not read the installed settings: $(cat game.err)"
-! grep -q "warning" game.err || fail "game warned: $(cat game.err)"
-
-# gm-server: serves on a free port from the installed config, stops cleanly on SIGTERM.
-"$prefix/bin/gm-server" --port 0 --db "$tmp/gm.db" >server.out 2>server.err &
+# gm-server: serves on a free port from the installed config.
+"$prefix/bin/ragdoll-blast-gm-server" --port 0 --db "$tmp/gm.db" >server.out 2>server.err &
 server=$!
 for _ in $(seq 100); do
   grep -q "^listening on 127.0.0.1:" server.out && break
@@ -45,7 +37,20 @@ done
 grep -q "^listening on 127.0.0.1:" server.out || fail "gm-server did not listen: $(cat server.err)"
 grep -q "info: config from $share/config/gm-server.json," server.err ||
   fail "gm-server did not read the installed config: $(cat server.err)"
+port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' server.out)
+
+# The player: headless, a few frames, the installed settings, the installed server reached, no
+# warning.
+"$prefix/bin/ragdoll-blast" --headless --frames=3 --data="$tmp/data" --gm-url="http://127.0.0.1:$port" >game.out 2>game.err ||
+  fail "game exited $?: $(cat game.err)"
+grep -q "^ran 3 frames" game.out || fail "game did not run 3 frames: $(cat game.out)"
+grep -q "info: settings from $share/config/game.json\$" game.err ||
+  fail "game did not read the installed settings: $(cat game.err)"
+grep -q "info: backend reached" game.err || fail "game did not reach gm-server: $(cat game.err)"
+! grep -q "warning" game.err || fail "game warned: $(cat game.err)"
+
+# gm-server stops cleanly on SIGTERM.
 kill -TERM "$server"
 wait "$server" || fail "gm-server exited $? after SIGTERM: $(cat server.err)"
 server=""
-"$prefix/bin/gm-server" --dump --db "$tmp/gm.db" | grep -q '^{' || fail "gm-server --dump printed no tables"
+"$prefix/bin/ragdoll-blast-gm-server" --dump --db "$tmp/gm.db" | grep -q '^{' || fail "gm-server --dump printed no tables"

@@ -11,5 +11,10 @@ inline nlohmann::json PlayerServerConfig() {
              {{{"gameId", 1},
                {"secretKey", "local-development-secret"},
                {"gameSettings", {{"trackProgress", true}}},
-               {"remoteSettings", {{"idfaAuthenticationOnInitialize", false}}}}}}};
+               // The consent overlay's texts, as the shipped config serves them: a remote key the
+               // game reads and the server lacks is an error line.
+               {"remoteSettings",
+                {{"idfaAuthenticationOnInitialize", false},
+                 {"idfaAuthorizationHeader", "Allow now, so you will not be distracted by random ads later!"},
+                 {"idfaAuthorizationDesc", "97% of users want to see tailored ads."}}}}}}};
 }

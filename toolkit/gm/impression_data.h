@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/json.h"
+#include "platform/core/json_record.h"
 
 struct ImpressionData {
     std::string n;  // ad network

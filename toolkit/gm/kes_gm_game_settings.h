@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/json.h"
+#include "platform/core/json_record.h"
 
 class KesGmGameSettings {
 public:

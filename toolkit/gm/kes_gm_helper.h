@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
 #include "platform/storage/prefs.h"
 #include "toolkit/utils/kes_log.h"
 

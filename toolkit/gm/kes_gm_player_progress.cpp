@@ -12,6 +12,7 @@
 #include "toolkit/gm/kes_gm.h"
 #include "toolkit/gm/kes_gm_controller_base.h"
 #include "toolkit/gm/kes_gm_helper.h"
+#include "toolkit/utils/serializable_dictionary_json.h"
 
 namespace {
 constexpr const char* GameStartStep = "GameStart";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/json.h"
+#include "platform/core/json_record.h"
 #include "platform/core/routine.h"
 #include "toolkit/gm/owned_routine.h"
 #include "toolkit/gm/player_progress.h"

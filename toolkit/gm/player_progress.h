@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/json.h"
+#include "platform/core/json_record.h"
 #include "toolkit/utils/stopwatch.h"
 
 struct PlayerProgress {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/json.h"
+#include "platform/core/json_record.h"
 
 struct SentSessionData {
     std::string k;  // player id "_" server Unix seconds

@@ -3,6 +3,7 @@
 #include "platform/core/game_object.h"
 
 void ContentBase::Initialize(std::shared_ptr<ContentParams> params) {
+    _closeReported = false;
     _params = std::move(params);
     if (!_params) return;
     OpenCallback = _params->OpenCallback;
@@ -16,6 +17,7 @@ void ContentBase::Open(std::shared_ptr<ContentParams> params) {
 }
 
 void ContentBase::InternalActivateContent() {
+    _closeReported = false;
     gameObject().SetActive(true);
     Opening.Raise();
 }
@@ -33,6 +35,8 @@ void ContentBase::OnOpened() {
 }
 
 void ContentBase::OnClosed() {
+    if (_closeReported) return;
+    _closeReported = true;
     const bool success = _isSuccess;
     auto callback = CloseCallback;
     Closed.Raise(success);

@@ -30,7 +30,8 @@ public:
     virtual void Close();
     // Raises Opened, then the open callback.
     virtual void OnOpened();
-    // Raises Closed with the outcome, then the close callback.
+    // Raises Closed with the outcome, then the close callback: once for each opening, so a view
+    // whose own Close reports it (the game's panels) is not reported again by its manager.
     virtual void OnClosed();
 
 protected:
@@ -45,4 +46,5 @@ protected:
 private:
     std::shared_ptr<ContentParams> _params;
     bool _isSuccess = false;
+    bool _closeReported = false;  // since the last opening
 };

@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "toolkit/coroutines/coroutine_controller.h"
-#include "toolkit/utils/linux_reachability.h"
+#include "toolkit/utils/device_reachability.h"
 
 void InternetConnectionController::Initialize() {
     if (s_isInitialized) return;
     s_isInitialized = true;
-    LinuxReachability::Install();
+    DeviceReachability::Install();
     SetInternetReachability(Application::InternetReachability());
     CoroutineController::StartCoroutine(PollRoutine().Named("InternetConnectionController", "PollRoutine"));
 }

@@ -6,7 +6,12 @@
 KesLog::KesLog(std::string componentName, DebugLevels debugLevel)
     : _componentName(std::move(componentName)), _debugLevel(debugLevel) {}
 
-void KesLog::ApplySettings() { s_debugModeOn = Settings::GetBool("log.debugMode", false); }
+void KesLog::ApplySettings() { s_debugModeOn = Settings::GetBool("log.debugMode", true); }
+
+bool KesLog::Passes(DebugLevels level) const {
+    if (!s_debugModeOn || static_cast<int>(_debugLevel) > static_cast<int>(level)) return false;
+    return level != DebugLevels::Debug || ::Log::Wants(LogType::Debug);
+}
 
 std::string KesLog::ComponentName() const {
     return _componentName.empty() ? std::string() : "[" + _componentName + "] ";
@@ -32,7 +37,7 @@ void KesLog::Write(DebugLevels level, std::string_view text, std::string_view pr
     line.append(": ").append(text);
     switch (level) {
         case DebugLevels::Debug:
-            ::Log::Warning("[DEBUG] " + line);
+            ::Log::Debug("[DEBUG] " + line);
             break;
         case DebugLevels::Info:
             ::Log::Plain(line);

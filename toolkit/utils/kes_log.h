@@ -14,8 +14,8 @@ public:
     // The process-wide switch; off at start, so nothing is written until the program turns it on.
     static bool IsDebugModeOn() { return s_debugModeOn; }
     static void SetDebugModeOn(bool on) { s_debugModeOn = on; }
-    // Sets the switch from the setting "log.debugMode" (config file, GAME_LOG_DEBUGMODE or
-    // --log.debugMode=true); programs call it once their settings are loaded.
+    // Sets the switch from the setting "log.debugMode" (on unless set false: the engine log's
+    // levels choose what is shown); programs call it once their settings are loaded.
     static void ApplySettings();
 
     DebugLevels DebugLevel() const { return _debugLevel; }
@@ -26,12 +26,11 @@ public:
     void SetComponentName(std::string name) { _componentName = std::move(name); }
 
     // Whether a message of the level would be written; lets hot paths skip building the text.
-    bool Passes(DebugLevels level) const {
-        return s_debugModeOn && static_cast<int>(_debugLevel) <= static_cast<int>(level);
-    }
+    bool Passes(DebugLevels level) const;
 
     // `prefix` is by convention the name of the calling method; empty gives no method tag.
-    // Debug lines go to the warning channel with "[DEBUG] " in front.
+    // Each level goes to the engine log's own: Debug lines (with "[DEBUG] " in front) to its
+    // debug channel, Info to the plain one, Warning and Error to theirs.
     void Debug(std::string_view text, std::string_view prefix = {}) const;
     void Info(std::string_view text, std::string_view prefix = {}) const;
     void Warning(std::string_view text, std::string_view prefix = {}) const;

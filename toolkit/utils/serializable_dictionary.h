@@ -1,5 +1,6 @@
 // A dictionary the record serializer can store: its content is written as two index-aligned
-// arrays "m_keys" and "m_values" (a persisted format) and read back from them.
+// arrays "m_keys" and "m_values" (a persisted format) and read back from them. The JSON adapter
+// is serializable_dictionary_json.h, for the files that store one.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/json.h"
+#include <nlohmann/json_fwd.hpp>
 
 // The empty non-generic base of every serializable dictionary; the serializer finds them by it.
 class SerializableDictionaryRoot {};
@@ -66,36 +67,20 @@ public:
     std::optional<std::vector<TKey>> m_keys;
     std::optional<std::vector<TValueStorage>> m_values;
 
+    // The stored form of the content as it is now, without touching m_keys and m_values.
+    struct Stored {
+        std::optional<std::vector<TKey>> m_keys;
+        std::optional<std::vector<TValueStorage>> m_values;
+    };
+    Stored Export() const;
+
 protected:
     virtual void SetValue(std::vector<TValueStorage>& storage, int i, const TValue& value) const = 0;
     virtual TValue GetValue(const std::vector<TValueStorage>& storage, int i) const = 0;
 
 private:
-    struct Stored {
-        std::optional<std::vector<TKey>> m_keys;
-        std::optional<std::vector<TValueStorage>> m_values;
-        JSON_RECORD(Stored, m_keys, m_values)
-    };
-
     std::vector<Pair> _pairs;
     std::map<TKey, size_t> _index;  // key -> position in _pairs
-
-    Stored Export() const;
-
-    template <typename J>
-    void WriteJson(J& j) const {
-        j = ::json_detail::WriteValue<J>(Export());
-    }
-    template <typename J>
-    void ReadJson(const J& j) {
-        Stored stored;
-        ::json_detail::ReadValue(j, stored);
-        m_keys = std::move(stored.m_keys);
-        m_values = std::move(stored.m_values);
-        OnAfterDeserialize();
-    }
-    template <typename, typename>
-    friend struct nlohmann::adl_serializer;
 };
 
 // The usual form: values are stored as they are.
@@ -110,20 +95,11 @@ protected:
     }
 };
 
-// The serializer writes the content as it is now and reads back through OnAfterDeserialize. A
-// serializer of its own, as the dictionary would otherwise be written as a list of pairs.
+// Serialized through the adapter in serializable_dictionary_json.h, declared here so that a file
+// serializing a dictionary without it fails to compile instead of writing a list of pairs.
 namespace nlohmann {
 template <typename T>
-struct adl_serializer<T, std::enable_if_t<std::is_base_of_v<SerializableDictionaryRoot, T>>> {
-    template <typename J>
-    static void to_json(J& j, const T& dictionary) {
-        dictionary.WriteJson(j);
-    }
-    template <typename J>
-    static void from_json(const J& j, T& dictionary) {
-        dictionary.ReadJson(j);
-    }
-};
+struct adl_serializer<T, std::enable_if_t<std::is_base_of_v<SerializableDictionaryRoot, T>>>;
 }  // namespace nlohmann
 
 // ---- Implementation ----------------------------------------------------------------------------

@@ -10,10 +10,10 @@
 namespace WeaponTemplates {
 
 void Register() {
-    const Template* all[] = {&MissileTemplate(),      &BladeTemplate(),  &DynamiteStickTemplate(),
-                             &GrenadeTemplate(),      &BottleTemplate(), &ExplosionTemplate(),
-                             &BigExplosionTemplate(), &SparkTemplate(),  &FireTemplate(),
-                             &BatTemplate(),          &BatHitTemplate()};
+    const Template* all[] = {&MissileTemplate(),      &BladeTemplate(),        &DynamiteStickTemplate(),
+                             &GrenadeTemplate(),      &BottleTemplate(),       &ExplosionTemplate(),
+                             &GrenadeBlastTemplate(), &BigExplosionTemplate(), &SparkTemplate(),
+                             &FireTemplate(),         &BatTemplate(),          &BatHitTemplate()};
     for (const Template* t : all) {
         // The templates live for the whole process; the store only points at them.
         std::shared_ptr<Template> shared(const_cast<Template*>(t), [](Template*) {});

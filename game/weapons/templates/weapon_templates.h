@@ -13,6 +13,7 @@ inline constexpr const char* Grenade = "Grenade";
 inline constexpr const char* Bottle = "Bottle";
 inline constexpr const char* Bat = "Bat";
 inline constexpr const char* Explosion = "Explosion";
+inline constexpr const char* GrenadeBlast = "GrenadeBlast";
 inline constexpr const char* BigExplosion = "BigExplosion";
 inline constexpr const char* Spark = "Spark";    // the blade's strike
 inline constexpr const char* BatHit = "BatHit";  // each of the bat's many small hits
@@ -30,6 +31,7 @@ const Template& BottleTemplate();
 const Template& BatTemplate();
 // Effects.
 const Template& ExplosionTemplate();
+const Template& GrenadeBlastTemplate();
 const Template& BigExplosionTemplate();
 const Template& SparkTemplate();
 const Template& BatHitTemplate();

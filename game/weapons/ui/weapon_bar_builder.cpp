@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "game/flow/game_controller.h"
 #include "game/weapons/ui/weapon_cooldown_shower.h"
 #include "game/weapons/ui/weapon_ui_controller.h"
 #include "game/weapons/ui/weapon_ui_element.h"
@@ -49,6 +50,7 @@ Text& AddText(Transform& at, const char* text, float size, TextAnchor alignment 
     label.SetAlignment(alignment);
     label.SetColor(Color::White());
     label.SetRaycastTarget(false);
+    label.SetShrinkToFit(true);  // "Level 12" and a four-figure price stay on their badge
     return label;
 }
 
@@ -83,17 +85,24 @@ void BuildButton(GameObject& root) {
     AddImage(Rect("Coin", buy, {-24, 0}, {18, 18}), Color::White(), UiSprite("ui_coin"));
     Text& cost = AddText(Rect("Cost", buy, {9, 0}, {54, 28}), "0", 16);
 
-    root.AddComponent<WeaponUIElement>(WeaponUIElementDefinition{.image = &icon,
-                                                                 .grayoutImage = &greyed,
-                                                                 .button = &select,
-                                                                 .buyButton = &buyButton,
-                                                                 .cost = &cost,
-                                                                 .levelBackground = &badgeImage,
-                                                                 .level = &level,
-                                                                 .selection = &selection,
-                                                                 .amountText = &amountText,
-                                                                 .amountInfinity = &infinity,
-                                                                 .amountObject = &amount.gameObject()});
+    WeaponUIElement& element =
+        root.AddComponent<WeaponUIElement>(WeaponUIElementDefinition{.image = &icon,
+                                                                     .grayoutImage = &greyed,
+                                                                     .button = &select,
+                                                                     .buyButton = &buyButton,
+                                                                     .cost = &cost,
+                                                                     .levelBackground = &badgeImage,
+                                                                     .level = &level,
+                                                                     .selection = &selection,
+                                                                     .amountText = &amountText,
+                                                                     .amountInfinity = &infinity,
+                                                                     .amountObject = &amount.gameObject()});
+    // A price the balance cannot pay answers the tap: the coin counter shakes, with its sound.
+    // Subscribed before the element's own purchase, so it sees the balance the tap met.
+    buyButton.OnClick.Subscribe([handle = ObjectPtr<WeaponUIElement>(&element)] {
+        GameController* game = GameController::Instance();
+        if (handle && game && !handle->CanAfford()) game->InsufficientFunds();
+    });
 }
 
 }  // namespace
@@ -121,7 +130,7 @@ WeaponBar BuildWeaponBar(Transform& canvas) {
     content.SetAnchoredPosition({10, 0});
     scroll.SetContent(&content);
     bar.controller = &content.gameObject().AddComponent<WeaponUIController>(
-        WeaponUIControllerDefinition{.weaponUIElement = &WeaponButtonTemplate()});
+        WeaponUIControllerDefinition{.weaponUIElement = &WeaponButtonTemplate(), .scroll = &scroll});
     bar.scroll = &scroll;
     bar.scrollView = &view.gameObject();
 

@@ -11,7 +11,7 @@
 #include "toolkit/coroutines/coroutine_controller.h"
 
 WeaponUIController::WeaponUIController(const Definition& d)
-    : _weaponUIElement(d.weaponUIElement), _spacing(d.spacing) {}
+    : _weaponUIElement(d.weaponUIElement), _spacing(d.spacing), _scroll(d.scroll) {}
 
 void WeaponUIController::Initialize() {
     for (const ObjectPtr<WeaponUIElement>& element : _weaponUIElements)
@@ -43,6 +43,7 @@ void WeaponUIController::Build() {
         element.ToggleSelection(i == 0);
     }
     LayOut();
+    ScrollToSelection();
 }
 
 // Left to right in display order; the bar grows to hold them, so a scroll area can move it.
@@ -62,6 +63,15 @@ void WeaponUIController::LayOut() {
     }
     if (auto* own = dynamic_cast<RectTransform*>(&transform()))
         own->SetSizeDelta({std::max(0.0f, x - _spacing), std::max(own->SizeDelta().y, height)});
+}
+
+// The highlighted button is the held weapon's.
+void WeaponUIController::ScrollToSelection() {
+    ScrollRect* scroll = _scroll.Get();
+    if (!scroll) return;
+    for (const ObjectPtr<WeaponUIElement>& element : _weaponUIElements)
+        if (element && element->Selected())
+            if (auto* rect = dynamic_cast<RectTransform*>(&element->transform())) scroll->ScrollTo(*rect);
 }
 
 void WeaponUIController::Listen(bool on) {
@@ -87,4 +97,5 @@ void WeaponUIController::OnButtonClicked(const WeaponData&) {
 void WeaponUIController::OnWeaponReset() {
     if (!_weaponUIElements.empty() && _weaponUIElements.front())
         _weaponUIElements.front()->ToggleSelection(true);
+    ScrollToSelection();
 }

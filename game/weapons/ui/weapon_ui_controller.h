@@ -1,6 +1,7 @@
 // The weapon bar: one button per weapon definition, cheapest level first, rebuilt each time the
-// in-game panel opens; keeps the highlight on the held weapon and locks all buttons when the
-// level is completed.
+// in-game panel opens; keeps the highlight on the held weapon, scrolls so that its button shows
+// (at each level start and when the held weapon is reset), and locks all buttons when the level
+// is completed.
 #pragma once
 
 #include <vector>
@@ -9,12 +10,14 @@
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 
+class ScrollRect;
 class Template;
 class WeaponUIElement;
 
 struct WeaponUIControllerDefinition {
     const Template* weaponUIElement = nullptr;  // the button, copied for every weapon
     float spacing = 16;                         // pixels between two buttons
+    ScrollRect* scroll = nullptr;               // the area the bar scrolls in, if any
 };
 
 class WeaponUIController final : public Behaviour {
@@ -33,10 +36,12 @@ protected:
 private:
     const Template* _weaponUIElement;
     float _spacing;
+    ObjectPtr<ScrollRect> _scroll;
     std::vector<ObjectPtr<WeaponUIElement>> _weaponUIElements;
 
     void Build();
     void LayOut();
+    void ScrollToSelection();
     void Listen(bool on);
     void OnLevelCompleted(bool success);
     void OnButtonClicked(const WeaponData& weaponData);

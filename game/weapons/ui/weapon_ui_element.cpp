@@ -4,7 +4,9 @@
 #include <string>
 
 #include "data/player_data.h"
+#include "data/stat_keys.h"
 #include "game/weapons/weapon_base.h"
+#include "platform/animation/tween.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/ui.h"
 #include "toolkit/coroutines/coroutine_controller.h"
@@ -52,7 +54,10 @@ WeaponUIElement::WeaponUIElement(const Definition& d)
       _selection(d.selection),
       _amountText(d.amountText),
       _amountInfinity(d.amountInfinity),
-      _amountObject(d.amountObject) {}
+      _amountObject(d.amountObject) {
+    if (Graphic* buy = _buyButton ? _buyButton->TargetGraphic() : nullptr) _buyColor = buy->GetColor();
+    if (_cost) _costColor = _cost->GetColor();
+}
 
 void WeaponUIElement::Initialize(std::shared_ptr<const WeaponData> weaponData) {
     _weaponData = std::move(weaponData);
@@ -77,6 +82,12 @@ void WeaponUIElement::Initialize(std::shared_ptr<const WeaponData> weaponData) {
 
 void WeaponUIElement::ToggleSelection(bool selected) { Enable(_selection, selected); }
 
+bool WeaponUIElement::Selected() const { return _selection && _selection->Enabled(); }
+
+bool WeaponUIElement::CanAfford() const {
+    return _weaponData && PlayerData::Instance().CurrencyAmount() >= _weaponData->Cost;
+}
+
 void WeaponUIElement::DisableButtons() {
     if (_button) _button->SetInteractable(false);
     if (_buyButton) _buyButton->SetInteractable(false);
@@ -86,6 +97,7 @@ void WeaponUIElement::OnDisable() {
     ListenToShots(false);
     ListenToSelect(false);
     ListenToBuy(false);
+    ListenToBalance(false);
 }
 
 void WeaponUIElement::SelectWeapon() {
@@ -104,6 +116,22 @@ void WeaponUIElement::BuyWeapon() {
     ListenToBuy(false);
     HasWeapon(true);
     SelectWeapon();
+    Pop();
+    if (Bought.HasListeners()) Bought.Raise(*_weaponData);
+}
+
+void WeaponUIElement::Pop() {
+    Transform& t = transform();
+    t.DOKill(false);
+    t.SetLocalScale(Vectors::One);
+    ObjectPtr<Transform> handle(&t);
+    Tween::NewSequence()
+        .Append(t.DOScale(PopScale, PopSeconds * 0.35f).SetEase(Ease::OutQuad))
+        .Append(t.DOScale(1.0f, PopSeconds * 0.65f).SetEase(Ease::OutBack))
+        .SetTarget(t)
+        .OnKill([handle] {
+            if (handle) handle->SetLocalScale(Vectors::One);
+        });
 }
 
 void WeaponUIElement::HasWeapon(bool owned) {
@@ -112,6 +140,7 @@ void WeaponUIElement::HasWeapon(bool owned) {
     Enable(_grayoutImage, !owned);
     Show(_amountObject, owned);
     if (owned) {
+        ListenToBalance(false);
         UpdateAmount();
         ListenToBuy(false);
         ListenToSelect(true);
@@ -124,6 +153,16 @@ void WeaponUIElement::HasWeapon(bool owned) {
     SetText(_amountText, "0");
     ListenToBuy(true);
     ToggleSelection(false);
+    ListenToBalance(true);
+    ShowPrice();
+}
+
+// The price follows the balance while the weapon is for sale.
+void WeaponUIElement::ShowPrice() {
+    const bool affordable = CanAfford();
+    if (Graphic* buy = _buyButton ? _buyButton->TargetGraphic() : nullptr)
+        buy->SetColor(affordable ? _buyColor : UnaffordableBuy);
+    if (_cost) _cost->SetColor(affordable ? _costColor : UnaffordablePrice);
 }
 
 void WeaponUIElement::OnFired(WeaponBase&) { UpdateAmount(); }
@@ -156,6 +195,12 @@ void WeaponUIElement::ListenToBuy(bool on) {
     if (!_buyButton) return;
     _buyButton->OnClick.Unsubscribe(this, &WeaponUIElement::BuyWeapon);
     if (on) _buyButton->OnClick.Subscribe(this, &WeaponUIElement::BuyWeapon);
+}
+
+void WeaponUIElement::ListenToBalance(bool on) {
+    Event<>& changed = PlayerData::Stats().At(StatKeys::CurrencyAmount).Changed;
+    changed.Unsubscribe(this, &WeaponUIElement::ShowPrice);
+    if (on) changed.Subscribe(this, &WeaponUIElement::ShowPrice);
 }
 
 void WeaponUIElement::ListenToShots(bool on) {

@@ -1,11 +1,14 @@
 #include "platform/render/gl/gl_common.h"
 
 #include "platform/core/log.h"
+#include "platform/render/gl/gl_target.h"
 #include "platform/render/png.h"
 #include "platform/render/render.h"
 
 namespace {
-GLuint Compile(GLenum type, const char* source) {
+GLuint Compile(GLenum type, const char* desktopSource) {
+    const std::string text = GlTarget::ShaderSource(desktopSource);
+    const char* source = text.c_str();
     GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);

@@ -1,16 +1,16 @@
-// Pieces the OpenGL 3.3 backend's passes share: shader programs, render targets, RGBA textures
-// and the sprite texture cache. Needs a current GL context (libepoxy).
+// Pieces the OpenGL backend's passes share: shader programs, render targets, RGBA textures and
+// the sprite texture cache. Needs a current GL context.
 #pragma once
-
-#include <epoxy/gl.h>
 
 #include <map>
 #include <set>
 #include <string>
 
+#include "platform/render/gl/gl_api.h"
 #include "platform/ui/ui.h"
 
-// Throws RenderError naming the shader's complaint.
+// Shaders are written once, in GLSL 3.30 core; the target's dialect replaces the version line
+// (gl_target.h). Throws RenderError naming the shader's complaint.
 GLuint LinkProgram(const char* vertex, const char* fragment);
 GLuint UploadRgba(int width, int height, const uint8_t* pixels);
 

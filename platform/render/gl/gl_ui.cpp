@@ -149,7 +149,7 @@ void GlUi::AddText(const UiDraw& d) {
     if (size.x <= 0 || size.y <= 0) return;
     const TextFonts fonts{_regular.get(), _bold.get()};
     const std::vector<PlacedGlyph>& glyphs =
-        _textLayout.Layout(d.runs, size, d.alignment, fonts, d.pixelScale);
+        _textLayout.Layout(d.runs, size, d.alignment, fonts, d.pixelScale, d.shrinkToFit);
     // The atlas pages the glyphs are on: each layer draws page by page, so a layer of a text
     // costs one batch per page however many copies of the glyphs it draws.
     _pages.clear();

@@ -3,12 +3,11 @@
 // by texture.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <memory>
 #include <vector>
 
 #include "platform/render/font_atlas.h"
+#include "platform/render/gl/gl_api.h"
 #include "platform/render/gl/gl_common.h"
 #include "platform/render/render_frame.h"
 #include "platform/render/text_layout.h"

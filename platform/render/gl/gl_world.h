@@ -2,12 +2,11 @@
 // instanced (one call per batch of the gathered frame), and the particle and trail effects.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render/gl/gl_api.h"
 #include "platform/render/gl/gl_common.h"
 #include "platform/render/render_frame.h"
 

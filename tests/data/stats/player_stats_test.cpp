@@ -310,13 +310,13 @@ TEST_F(PlayerStatsTest, LogLinesNameTheValueAndTheKey) {
     PlayerStats::Initialize(stats);
     PlayerStats::Set("coins", 5);
     PlayerStats::SaveDirtyStats();
-    EXPECT_TRUE(log.Contains(LogType::Warning, "[DEBUG] [PlayerStats] : Populating level"));
-    EXPECT_TRUE(log.Contains(LogType::Warning,
+    EXPECT_TRUE(log.Contains(LogType::Debug, "[DEBUG] [PlayerStats] : Populating level"));
+    EXPECT_TRUE(log.Contains(LogType::Debug,
                              "[PlayerStats] [PopulateFromPreferences]: Value 4 with Key level Loaded"));
     EXPECT_TRUE(
-        log.Contains(LogType::Warning, "[PlayerStats] [SaveToPreferences]: Value 5 with Key coins Saved"));
+        log.Contains(LogType::Debug, "[PlayerStats] [SaveToPreferences]: Value 5 with Key coins Saved"));
     EXPECT_TRUE(
-        log.Contains(LogType::Warning, "[PlayerStats] [SaveTimerCoroutine]:  coins stat saved as Int32"));
+        log.Contains(LogType::Debug, "[PlayerStats] [SaveTimerCoroutine]:  coins stat saved as Int32"));
 }
 
 // ---- A process killed between save passes ----------------------------------------------------

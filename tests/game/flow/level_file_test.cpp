@@ -1,11 +1,14 @@
-// Level templates as data: a bad file is an error naming the file and the field, the level list
+// Level templates as data: a bad file, or one past a limit, is an error naming the file and the
+// field, the level list
 // must name levels that exist, and the shipped levels cover every field shape with crowds that
 // grow from 8 to 40 under skies of their own.
 #include "game/flow/level_file.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -110,6 +113,75 @@ TEST(LevelFile, ABadFileIsAnErrorNamingTheFileAndTheField) {
         const std::string error = ErrorOf(c.text);
         EXPECT_NE(error.find(c.error), std::string::npos) << "got: " << error << "\nfor: " << c.text;
         EXPECT_NE(error.find("Levels/Level_Test.json"), std::string::npos) << error;
+    }
+}
+
+// A level past its limits would freeze the game building it (20,000 characters took a gigabyte)
+// or could not be played (a field of 1e30 m): each limit is an error naming the field and the
+// limit, and a level at the limits loads.
+TEST(LevelFile, ALevelPastALimitIsAnErrorNamingTheFieldAndTheLimit) {
+    const std::string sky = R"("sky": {"top": "#000000", "bottom": "#FFFFFF"})";
+    const auto repeat = [](size_t n, const std::string& entry) {
+        std::string list;
+        for (size_t i = 0; i < n; ++i) list += (i ? ", " : "") + entry;
+        return "[" + list + "]";
+    };
+    const auto circle = [&](const std::string& radius, size_t characters, const std::string& props = "[]") {
+        return R"({"fieldShape": "Circle", "fieldRadius": )" + radius + ", " + sky + R"(, "characters": )" +
+               repeat(characters, R"({"position": [0, 0]})") + R"(, "props": )" + props + "}";
+    };
+    const auto polygon = [&](size_t corners, float reach) {
+        std::string list;
+        for (size_t i = 0; i < corners; ++i) {
+            const float a = 2 * 3.14159265f * static_cast<float>(i) / static_cast<float>(corners);
+            list += (i ? ", " : "") + fmt::format("[{}, {}]", reach * std::cos(a), reach * std::sin(a));
+        }
+        return R"({"fieldShape": "NGon", "nGonCorners": [)" + list + "], " + sky +
+               R"(, "characters": [{"position": [0, 0]}]})";
+    };
+    const auto prop = [](const std::string& fields) { return R"([{"position": [0, 0])" + fields + "}]"; };
+    struct Case {
+        std::string text;
+        std::string error;  // "" when it loads
+    };
+    const Case cases[] = {
+        {circle("5", 20000), R"(field "characters": 20000 characters, at most 200 in a level)"},
+        {circle("5", 201), R"(field "characters": 201 characters, at most 200 in a level)"},
+        {circle("5", 200), ""},
+        {circle("5", 1, repeat(10000, R"({"position": [0, 0]})")),
+         R"(field "props": 10000 props, at most 100 in a level)"},
+        {circle("5", 1, repeat(101, R"({"position": [0, 0]})")),
+         R"(field "props": 101 props, at most 100 in a level)"},
+        {circle("5", 1, repeat(100, R"({"position": [0, 0]})")), ""},
+        {circle("1e30", 1), R"(field "fieldRadius": is 1e+30 m, at most 50 m)"},
+        {circle("50.5", 1), R"(field "fieldRadius": is 50.5 m, at most 50 m)"},
+        {circle("50", 1), ""},
+        {R"({"fieldShape": "Square", "fieldRadius": 60, )" + sky +
+             R"(, "characters": [{"position": [0, 0]}]})",
+         R"(field "fieldRadius": is 60 m, at most 50 m)"},
+        {polygon(65, 10), R"(field "nGonCorners": 65 corners, at most 64 in a field)"},
+        {polygon(64, 10), ""},
+        {polygon(5, 60), R"(field "nGonCorners": corner 0 is 60 m from the centre, at most 50 m)"},
+        {circle("5", 1, prop(R"(, "size": [1, 1e4, 1])")),
+         R"(field "props[0].size[1]": is 10000, expected 0.1 to 5)"},
+        {circle("5", 1, prop(R"(, "size": [0.05, 1, 1])")),
+         R"(field "props[0].size[0]": is 0.05, expected 0.1 to 5)"},
+        {circle("5", 1, prop(R"(, "size": [5, 5, 5])")), ""},
+        {circle("5", 1, prop(R"(, "mass": 2000)")),
+         R"(field "props[0].mass": is 2000, expected 0.1 to 1000)"},
+        {circle("5", 1, prop(R"(, "mass": 0)")), R"(field "props[0].mass": is 0, expected 0.1 to 1000)"},
+        {circle("5", 1, R"([{"position": [150, 0]}])"),
+         R"(field "props[0].position": is 150 m from the centre, at most 100 m)"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = ErrorOf(c.text);
+        if (c.error.empty()) {
+            EXPECT_EQ(error, "") << c.text.substr(0, 200);
+            continue;
+        }
+        EXPECT_NE(error.find("Levels/Level_Test.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos)
+            << "got: " << error << "\nfor: " << c.text.substr(0, 200);
     }
 }
 

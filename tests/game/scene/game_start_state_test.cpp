@@ -49,7 +49,7 @@ TEST_F(GameStartStateTest, AMalformedStartSettingIsAnErrorNamingItsKey) {
          {Case{"game.startLevel", "0"}, Case{"game.startLevel", "two"}, Case{"game.coins", "-1"},
           Case{"game.coins", "3000000000"}, Case{"game.openWeapons", "1"}, Case{"game.openWeapons", "1:-2"},
           Case{"game.openWeapons", "1:-1,1:5"}, Case{"game.openWeapons", "1:-1,"},
-          Case{"game.openWeapons", "1:+3"}, Case{"game.openWeapons", "a:1"}, Case{"game.open", "victory"}}) {
+          Case{"game.openWeapons", "1:+3"}, Case{"game.openWeapons", "a:1"}, Case{"game.open", "triumph"}}) {
         Settings::Reset();
         Settings::Set(c.key, c.value);
         try {
@@ -144,6 +144,12 @@ TEST_P(StartScreenTest, OpensOnceTheFirstLevelPlaysAndTheCoverHasCleared) {
             ASSERT_TRUE(Nav::Popup()->ActiveView);
             EXPECT_EQ(Nav::Popup()->ActiveView->ContentType, CommonContentTypes::UpdateRequiredPopup);
             break;
+        case StartScreen::Victory:
+            ASSERT_EQ(ActivePanel(), "GameOverPanel");
+            EXPECT_TRUE(scene.panels.gameOver->CurrentParams()->IsSuccess);
+            EXPECT_TRUE(scene.panels.claimButton->gameObject().ActiveInHierarchy());
+            EXPECT_FALSE(scene.panels.retryButton->gameObject().ActiveInHierarchy());
+            break;
         case StartScreen::Defeat:
             ASSERT_EQ(ActivePanel(), "GameOverPanel");
             EXPECT_FALSE(scene.panels.gameOver->CurrentParams()->IsSuccess);
@@ -161,6 +167,7 @@ TEST_P(StartScreenTest, OpensOnceTheFirstLevelPlaysAndTheCoverHasCleared) {
 INSTANTIATE_TEST_SUITE_P(Screens, StartScreenTest,
                          ::testing::Values(ScreenCase{StartScreen::Consent, "Consent"},
                                            ScreenCase{StartScreen::UpdateRequired, "UpdateRequired"},
+                                           ScreenCase{StartScreen::Victory, "Victory"},
                                            ScreenCase{StartScreen::Defeat, "Defeat"},
                                            ScreenCase{StartScreen::DebugPanel, "DebugPanel"}),
                          [](const ::testing::TestParamInfo<ScreenCase>& c) { return c.param.name; });

@@ -1,19 +1,32 @@
 // The in-game and game-over panels in the game's scene: kills pay 5 coins each, once, in one
 // flight after another, also when the panel closes with flights still owed; the game-over panel
 // counts its score down, pays it when its first coin lands and finishes a game second after the
-// last; only game-over parameters open it.
+// last; only game-over parameters open it; no payment carries the balance past the top of its
+// range; closing a panel raises its Closed once; the score is grouped with the locale's separator.
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <functional>
 
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
 #include "game/support/game_fixture.h"
+#include "platform/device/number_format.h"
 #include "toolkit/navigation/panel_manager.h"
 
 namespace {
 
 class GameScreensTest : public GameTest {
 protected:
+    // The locale the scores are written in; C groups with ",", whatever the machine's locale.
+    virtual const char* NumberLocale() const { return "C"; }
+
     void SetUp() override {
+        if (!NumberFormat::OfLocale(NumberLocale()))
+            GTEST_SKIP() << NumberLocale() << " is not installed (scripts/install-deps makes it)";
+        ::setenv("LC_ALL", NumberLocale(), 1);
         GameTest::SetUp();
         RegisterLevels({"A", "B"}, 3);
         Boot();
@@ -128,4 +141,88 @@ TEST_F(GameScreensTest, ParametersOfAnotherKindLeaveTheGameOverPanelClosed) {
     Nav::Panel()->Open(std::make_shared<PanelParams>(GameContentTypes::GameOverPanel));
     EXPECT_FALSE(scene.panels.gameOver->gameObject().ActiveSelf());
     EXPECT_EQ(scene.panels.gameOver->CurrentParams(), nullptr);
+}
+
+// A balance near the top of its range stops there whatever pays into it; a sum past 32 bits used
+// to wrap round to a negative balance, which the stat then read as 0.
+TEST_F(GameScreensTest, NoPaymentCarriesTheBalancePastTheTopOfItsRange) {
+    struct Case {
+        const char* payment;
+        int32_t before;
+        std::function<void()> pay;
+    };
+    const Case cases[] = {
+        {"a kill's coin flight", INT32_MAX,
+         [&] {
+             Panel().OnMoneyEarned({0, 0, 0});
+             Run(1.0);
+         }},
+        {"a kill's coin flight just below the top", INT32_MAX - 2,
+         [&] {
+             Panel().OnMoneyEarned({0, 0, 0});
+             Run(1.0);
+         }},
+        {"kills still owed when the panel closes", INT32_MAX - 7,
+         [&] {
+             for (int i = 0; i < 4; ++i) Panel().OnMoneyEarned({0, 0, 0});
+             Run(0.1);
+             Nav::Panel()->Close();
+             Run(0.1);
+         }},
+        {"the game-over claim", INT32_MAX - 1000,
+         [&] {
+             Nav::Panel()->Open(std::make_shared<GameOverPanelParams>(true, 1450, nullptr));
+             Tap(*scene.panels.claimButton);
+             Run(3.0);
+         }},
+    };
+    for (const Case& c : cases) {
+        PlayerData::Instance().SetCurrencyAmount(c.before);
+        c.pay();
+        EXPECT_EQ(Coins(), INT32_MAX) << c.payment;
+    }
+}
+
+// The game's panels report their own close; the panel manager used to report it a second time.
+TEST_F(GameScreensTest, ClosingAGamePanelRaisesItsClosedOnce) {
+    Nav::Panel()->Close();
+    Run(0.1);
+    struct Case {
+        ContentBase* view;
+        std::shared_ptr<PanelParams> params;
+    };
+    const Case cases[] = {
+        {scene.panels.loading, std::make_shared<PanelParams>(GameContentTypes::LoadingPanel)},
+        {scene.panels.inGame, std::make_shared<PanelParams>(GameContentTypes::InGamePanel)},
+        {scene.panels.gameOver, std::make_shared<GameOverPanelParams>(true, 100, nullptr)},
+    };
+    for (const Case& c : cases) {
+        int closed = 0;
+        const EventSubscription watch = c.view->Closed.Subscribe([&](bool) { ++closed; });
+        Nav::Panel()->Open(c.params);
+        Run(0.1);
+        Nav::Panel()->Close();
+        Run(0.1);
+        EXPECT_EQ(closed, 1) << c.params->ContentType;
+        c.view->Closed.Unsubscribe(watch);
+    }
+}
+
+namespace {
+
+// The same scene with the player's locale French.
+class FrenchGameScreensTest : public GameScreensTest {
+protected:
+    const char* NumberLocale() const override { return "fr_FR.UTF-8"; }
+};
+
+}  // namespace
+
+// The score groups with the locale's own separator, a narrow no-break space in French; only a
+// "," would have become a point.
+TEST_F(FrenchGameScreensTest, TheScoreIsGroupedWithTheLocalesSeparator) {
+    Nav::Panel()->Close();
+    Run(0.1);
+    Nav::Panel()->Open(std::make_shared<GameOverPanelParams>(true, 1450, nullptr));
+    EXPECT_EQ(scene.panels.scoreText->GetText(), "1\u202f450");
 }

@@ -38,7 +38,7 @@ TEST_F(CommonOverlaysTest, EveryOpeningCountsAcrossRunsAndAReportCarriesTheCount
         R"({"AbTestId":5,"AbTestGroup":1,"Result":"Later","AtStart":"False","IsInitial":"True","Count":6})");
     EXPECT_EQ(reports[1]["IsInitial"], "False");
     EXPECT_EQ(reports[1]["Count"], 6);
-    EXPECT_TRUE(log.Contains(LogType::Warning,
+    EXPECT_TRUE(log.Contains(LogType::Debug,
                              "Facebook - ATTCustomOverlay event Reported!\nAbTestId: 5\n"
                              "AbTestGroup: 1\nResult: Later\nAtStart: False\nIsInitial: True\n"
                              "ShowCount: 6"));

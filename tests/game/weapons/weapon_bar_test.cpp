@@ -1,5 +1,6 @@
 // The weapon bar: one button per definition in level order, locked, for sale and owned states,
-// purchases, and rebuilding. The bar is built from the shipped button template.
+// purchases, rebuilding, the scroll back to the held weapon, and the look of a price the balance
+// cannot pay. The bar is built from the shipped button template.
 #include <gtest/gtest.h>
 
 #include "game/weapons/ui/weapon_bar_builder.h"
@@ -51,6 +52,22 @@ protected:
     std::string TextOf(size_t i, const char* path) { return Get<Text>(i, path).GetText(); }
     Button& SelectButton(size_t i) { return Get<Button>(i, "Slot"); }
     Button& BuyButton(size_t i) { return Get<Button>(i, "BuyButton"); }
+    // The button lies whole within the bar's scroll area, on screen.
+    bool Shows(size_t i) {
+        const UiRect view = ScreenRectOf(dynamic_cast<RectTransform&>(bar.scroll->transform()));
+        const UiRect button = ScreenRectOf(dynamic_cast<RectTransform&>(Element(i).transform()));
+        return button.min.x >= view.min.x - 0.5f && button.max.x <= view.max.x + 0.5f;
+    }
+    static UiRect ScreenRectOf(const RectTransform& rect) {
+        const Vector3 a = rect.TransformPoint({rect.Rect().min, 0}),
+                      b = rect.TransformPoint({rect.Rect().max, 0});
+        return {{a.x, a.y}, {b.x, b.y}};
+    }
+    // The player drags the bar to its far end.
+    void DragToTheEnd() {
+        bar.scroll->Content()->SetAnchoredPosition({-10000, 0});
+        bar.scroll->Clamp();
+    }
 };
 
 }  // namespace
@@ -170,4 +187,53 @@ TEST_F(WeaponBarTest, EachOpeningRebuildsTheBarFromThePlayerData) {
     EXPECT_FALSE(Part(3, "LockBadge").ActiveSelf());
     EXPECT_TRUE(Part(3, "BuyButton").ActiveSelf());
     EXPECT_TRUE(Highlighted(0));
+}
+
+TEST_F(WeaponBarTest, EachLevelStartScrollsTheBarBackToTheHeldWeapon) {
+    Canvas::SetScreenSize({240, 480});  // room for two of the four buttons
+    player.SetPlayerLevel(3);
+    Open();
+    ASSERT_TRUE(Shows(0));
+    DragToTheEnd();
+    ASSERT_FALSE(Shows(0)) << "the bar is longer than its area";
+    ASSERT_TRUE(Shows(3));
+    Open();  // the next level
+    EXPECT_TRUE(Shows(0)) << "the held weapon's button is cut off";
+    // The held weapon reset to the default (its ammunition ran out) brings its button back too.
+    DragToTheEnd();
+    WeaponController::SelectedWeaponReset.Raise();
+    EXPECT_TRUE(Shows(0));
+}
+
+TEST_F(WeaponBarTest, APriceTheBalanceCannotPayLooksDimmedUntilTheBalanceCoversIt) {
+    player.SetPlayerLevel(3);
+    player.SetCurrencyAmount(1000);
+    Open();
+    const Color buy = BuyButton(1).TargetGraphic()->GetColor();
+    const Color price = Get<Text>(1, "BuyButton/Cost").GetColor();
+    ASSERT_NE(buy, WeaponUIElement::UnaffordableBuy);
+    const auto dimmed = [&](size_t i) {
+        const Color b = BuyButton(i).TargetGraphic()->GetColor(),
+                    p = Get<Text>(i, "BuyButton/Cost").GetColor();
+        EXPECT_EQ(b == WeaponUIElement::UnaffordableBuy, p == WeaponUIElement::UnaffordablePrice) << i;
+        if (b != WeaponUIElement::UnaffordableBuy) {
+            EXPECT_EQ(b, buy) << i;
+            EXPECT_EQ(p, price) << i;
+        }
+        return b == WeaponUIElement::UnaffordableBuy;
+    };
+    struct Case {
+        int32_t coins;
+        bool katanaDimmed, grenadeDimmed;  // 150 and 250
+    };
+    for (const Case& c : {Case{100, true, true}, Case{150, false, true}, Case{249, false, true},
+                          Case{250, false, false}, Case{0, true, true}}) {
+        player.SetCurrencyAmount(c.coins);  // in play: the balance changes while the bar shows
+        EXPECT_EQ(dimmed(1), c.katanaDimmed) << c.coins << " coins";
+        EXPECT_EQ(dimmed(2), c.grenadeDimmed) << c.coins << " coins";
+    }
+    player.SetCurrencyAmount(300);
+    Click(engine, BuyButton(1));
+    EXPECT_TRUE(dimmed(2)) << "150 left after the katana";
+    EXPECT_FALSE(Part(1, "BuyButton").ActiveSelf());
 }

@@ -110,14 +110,14 @@ TEST_F(WeaponDataLoaderTest, EachBadFileIsAnErrorNamingTheFileAndTheField) {
         {With("Sprite", ""), "\"Sprite\"", "is missing"},
         {With("Id", "\"three\""), "\"Id\"", "whole number"},
         {With("Id", "3.5"), "\"Id\"", "whole number"},
-        {With("Cost", "3000000000"), "\"Cost\"", "out of range"},
+        {With("Cost", "3000000000"), "\"Cost\"", "is 3000000000, expected 0 to 1000000000"},
         {With("ExplosionRadius", "\"far\""), "\"ExplosionRadius\"", "must be a number"},
         {With("Bullet", "7"), "\"Bullet\"", "must be a text"},
-        {With("FireRate", "-0.5"), "\"FireRate\"", "above 0"},
-        {With("FireRate", "0"), "\"FireRate\"", "above 0"},
-        {With("Cost", "-10"), "\"Cost\"", "negative"},
+        {With("FireRate", "-0.5"), "\"FireRate\"", "is -0.5, expected 0.02 to 60"},
+        {With("FireRate", "0"), "\"FireRate\"", "is 0, expected 0.02 to 60"},
+        {With("Cost", "-10"), "\"Cost\"", "is -10, expected 0 to"},
         {With("Amount", "0"), "\"Amount\"", "-1 (unlimited) or at least 1"},
-        {With("Amount", "-2"), "\"Amount\"", "-1 (unlimited) or at least 1"},
+        {With("Amount", "-2"), "\"Amount\"", "is -2, expected -1 to 1000000"},
         {With("Sprite", "\"sprites/nothing\""), "\"Sprite\"", "missing sprite 'sprites/nothing'"},
         {With("Sprite", "\"../outside\""), "\"Sprite\"", "missing sprite"},
         {With("Bullet", "\"Rocket\""), "\"Bullet\"", "missing template"},
@@ -130,6 +130,55 @@ TEST_F(WeaponDataLoaderTest, EachBadFileIsAnErrorNamingTheFileAndTheField) {
         EXPECT_NE(message.find("Weapon.json"), std::string::npos) << message;
         EXPECT_NE(message.find(c.field), std::string::npos) << message;
         EXPECT_NE(message.find(c.fault), std::string::npos) << message;
+        Resources::Clear();
+        Register("WeaponTemplates/Shell", shell);
+        Register("WeaponTemplates/Boom", boom);
+    }
+}
+
+// Values that would make a weapon that never fires, hits nothing or throws the crowd to
+// infinity: each is an error naming the field and its range; the ends of a range still load.
+TEST_F(WeaponDataLoaderTest, ANumberOutsideItsRangeIsAnErrorNamingTheFieldAndTheRange) {
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* fault;  // "" when it loads
+    };
+    const Case cases[] = {
+        {"Id", "-1", "is -1, expected 1 to 1000000"},
+        {"Id", "0", "is 0, expected 1 to 1000000"},
+        {"Id", "1000000", ""},
+        {"ExplosionForce", "1e38", "is 1e+38, expected 1 to 100000"},
+        {"ExplosionForce", "0", "is 0, expected 1 to 100000"},
+        {"ExplosionForce", "100000", ""},
+        {"ExplosionRadius", "-3", "is -3, expected 0.1 to 50"},
+        {"ExplosionRadius", "50.5", "is 50.5, expected 0.1 to 50"},
+        {"ExplosionRadius", "50", ""},
+        {"ExplosionUpward", "-1", "is -1, expected 0 to 20"},
+        {"ExplosionUpward", "0", ""},
+        {"FireRate", "1e30", "is 1e+30, expected 0.02 to 60"},
+        {"FireRate", "0.01", "is 0.01, expected 0.02 to 60"},
+        {"FireRate", "60", ""},
+        {"Accuracy", "-1", "is -1, expected 0 to 1000"},
+        {"Accuracy", "1e9", "is 1000000000, expected 0 to 1000"},
+        {"Accuracy", "0", ""},
+        {"Level", "0", "is 0, expected 1 to 10000"},
+        {"Level", "10001", "is 10001, expected 1 to 10000"},
+        {"Cost", "1000000001", "is 1000000001, expected 0 to 1000000000"},
+        {"Cost", "0", ""},
+        {"Amount", "1000001", "is 1000001, expected -1 to 1000000"},
+        {"Amount", "1000000", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.value);
+        const std::string message = LoadError(With(c.field, c.value));
+        if (*c.fault == '\0') {
+            EXPECT_EQ(message, "");
+        } else {
+            EXPECT_NE(message.find("Weapon.json: field \"" + std::string(c.field) + "\" " + c.fault),
+                      std::string::npos)
+                << message;
+        }
         Resources::Clear();
         Register("WeaponTemplates/Shell", shell);
         Register("WeaponTemplates/Boom", boom);

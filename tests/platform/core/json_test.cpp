@@ -1,6 +1,7 @@
 // The JSON reader's number, string, structure and failure rules, and the record serializer's
 // key order, defaults and clean failure.
 #include "platform/core/json.h"
+#include "platform/core/json_serializer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -81,6 +82,24 @@ TEST(LogLine, SinceStartShowsTheSecondsToTheMillisecondThenTheLevel) {
     EXPECT_EQ(LogLineSinceStart(LogType::Error, 98765.4321, "lost"), "[98765.432] error: lost");
 }
 
+// A message of several lines (a server's answer among them) stays one entry: its line breaks and
+// control characters are written as escapes, so no text starts a line that reads as an entry.
+TEST(LogLine, AMessageIsOneLineWithItsBreaksAndControlCharactersEscaped) {
+    struct Case {
+        std::string message, written;
+    };
+    const Case cases[] = {
+        {"Initialization FAILED!\nresponseCode: 0\ntext: ",
+         "Initialization FAILED!\\nresponseCode: 0\\ntext: "},
+        {"answer\r\n[   0.001] info: forged", "answer\\r\\n[   0.001] info: forged"},
+        {"bell\a and \x1b[2J", "bell\\x07 and \\x1b[2J"},
+        {"a\ttab stays, as do \xc3\xa9 letters", "a\ttab stays, as do \xc3\xa9 letters"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LogLineSinceStart(LogType::Error, 1.0, c.message), "[   1.000] error: " + c.written);
+    EXPECT_EQ(LogLineSinceStart(LogType::Debug, 1.0, "[DEBUG] x"), "[   1.000] debug: [DEBUG] x");
+}
+
 TEST(LogLine, WallClockIsLocalTimeWithItsOffset) {
     // 2026-12-23 10:11:12.345 UTC.
     const auto when = std::chrono::system_clock::time_point(std::chrono::milliseconds(1798020672345));
@@ -128,6 +147,27 @@ TEST(Log, StderrAndFileLinesAreStampedWhileListenersGetTheBareMessage) {
     ASSERT_EQ(capture.Entries().size(), 2u);
     EXPECT_EQ(capture.Entries()[0].text, "the disk is nearly full");
     EXPECT_EQ(capture.Entries()[1].text, "saved");
+}
+
+// Debug lines are for who asked: not on stderr nor in the file at the default level.
+TEST(Log, DebugLinesAreWrittenOnlyWhenTheLeastLevelIsDebug) {
+    TempFolder folder;
+    for (LogType least : {LogType::Log, LogType::Debug}) {
+        const bool shown = least == LogType::Debug;
+        LogCapture capture;
+        Log::SetStderrLevel(least);
+        Log::SetFile(folder / "game.log");
+        StderrToFile err(folder / "stderr.txt");
+        Log::Debug("[DEBUG] [KesGm] : Progress Started: L001");
+        const std::string stderrText = err.Text();
+        Log::SetFile("");
+        Log::SetStderrLevel(LogType::Log);
+        const std::string fileText = ReadAll(folder / "game.log");
+        EXPECT_EQ(stderrText.find("] debug: [DEBUG] [KesGm]") != std::string::npos, shown) << stderrText;
+        EXPECT_EQ(fileText.find("] debug: [DEBUG] [KesGm]") != std::string::npos, shown) << fileText;
+        EXPECT_EQ(capture.Count(LogType::Debug), 1u) << "listeners get every line";
+        std::filesystem::remove(folder / "game.log");
+    }
 }
 
 TEST(Log, MessagesBelowTheStderrLevelStayOffStderrButReachTheListeners) {

@@ -276,6 +276,8 @@ TEST_F(SettingsTest, UnknownKeysOfFilesAndTheCommandLineAreNamedWithTheirSourceA
     Parse({"game", "--screen.vsynccount=0", "--render.colour=red", "--set", "gm.gameId=3"});
     Settings::Set("program.own", "set in code, not by a user");
     SetEnv("GAME_NOT_A_KEY", "1");
+    SetEnv("GAME_GM_GAMEIDD", "1");
+    SetEnv("GAME_SCREEN_DPI", "200");  // known
 
     EXPECT_EQ(Settings::UnknownKeyWarnings(),
               (std::vector<std::string>{
@@ -284,6 +286,8 @@ TEST_F(SettingsTest, UnknownKeysOfFilesAndTheCommandLineAreNamedWithTheirSourceA
                   path + ": unknown setting \"zz.q\"",
                   "command line: unknown setting \"render.colour\"",
                   "command line: unknown setting \"screen.vsynccount\" (did you mean \"screen.vSyncCount\"?)",
+                  "environment variable GAME_GM_GAMEIDD: unknown setting (did you mean GAME_GM_GAMEID?)",
+                  "environment variable GAME_NOT_A_KEY: unknown setting",
               }));
 }
 

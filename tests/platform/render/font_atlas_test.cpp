@@ -70,7 +70,7 @@ TEST_F(FontAtlasTest, AFileThatIsNoFontIsRefusedWithAnErrorNamingIt) {
         {empty, "is empty"},
         {cut, ""},
         {header, ""},
-        {folder / "fonts.ttf", "is not a file"},
+        {folder / "fonts.ttf", "it is a folder, not a regular file"},
     };
     for (const Case& c : cases) {
         log.Clear();

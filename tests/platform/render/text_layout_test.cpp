@@ -109,3 +109,31 @@ TEST(NextCodepoint, DecodesUtf8AndReadsBrokenBytesAsQuestionMarks) {
 }
 
 }  // namespace
+
+TEST_F(LayoutTextTest, ShrinkToFitDrawsLongTextSmallerWithinItsRectAndLeavesShortTextAlone) {
+    const TextStyle big{.size = 70};
+    const Vector2 rect{280, 112};
+    const auto width = [](const std::vector<PlacedGlyph>& glyphs) {
+        const auto [lo, hi] = Extent(glyphs);
+        return hi.x - lo.x;
+    };
+    const auto shortText = LayoutText({{"LEVEL", big}}, rect, TextAnchor::MiddleCenter, fonts, 1, true);
+    EXPECT_FLOAT_EQ(width(shortText),
+                    width(LayoutText({{"LEVEL", big}}, rect, TextAnchor::MiddleCenter, fonts)));
+    for (const char* text : {"LEVEL 10", "LEVEL 100", "LEVEL 1000", "LEVEL 123456789"}) {
+        SCOPED_TRACE(text);
+        const auto glyphs = LayoutText({{text, big}}, rect, TextAnchor::MiddleCenter, fonts, 1, true);
+        const auto [lo, hi] = Extent(glyphs);
+        EXPECT_EQ(LineCount(glyphs, 40), 1u) << "one line, not broken";
+        EXPECT_GE(lo.x, -1.0f);
+        EXPECT_LE(hi.x, rect.x + 1.0f);
+        EXPECT_GE(lo.y, -1.0f);
+        EXPECT_LE(hi.y, rect.y + 1.0f);
+    }
+    // Too tall as well as too wide: the lines shrink until the block fits.
+    const auto lines =
+        LayoutText({{"x12\nCOMBO!", big}}, {400, 90}, TextAnchor::MiddleCenter, fonts, 1, true);
+    EXPECT_EQ(LineCount(lines, 40), 2u);
+    EXPECT_GE(Extent(lines).first.y, -2.0f);
+    EXPECT_LE(Extent(lines).second.y, 92.0f);
+}

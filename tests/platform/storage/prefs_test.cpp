@@ -1,10 +1,12 @@
 // The preference store: typed reads, persistence across reopen and a killed process, plain
-// storage of hostile keys, the folder lock, the data folder and damaged databases kept aside.
+// storage of hostile keys, the folder lock, the data folder, damaged databases kept aside and
+// files that are not regular files refused by name.
 #include "platform/storage/prefs.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -289,6 +291,39 @@ TEST_F(PrefsTest, ASecondProcessOnTheFolderGetsAnErrorNamingTheFolder) {
     Prefs::Open(folder.Path());
     EXPECT_EQ(Prefs::GetInt("owner"), 1);
     for (int fd : {opened[0], opened[1], release[0], release[1]}) ::close(fd);
+}
+
+// A FIFO in the database's place read as an empty database and then failed as "disk I/O error".
+TEST_F(PrefsTest, ADatabaseJournalOrLockThatIsNotARegularFileIsAnErrorNamingIt) {
+    const std::string database = Prefs::DatabasePath(folder.Path());
+    struct Case {
+        std::string file;
+        bool fifo;  // else a folder
+        const char* kind;
+    };
+    const Case cases[] = {
+        {database, true, "it is a FIFO, not a regular file"},
+        {database, false, "it is a folder, not a regular file"},
+        {database + "-wal", true, "it is a FIFO, not a regular file"},
+        {folder / "prefs.lock", true, "it is a FIFO, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(c.file);  // the lock file an earlier open left
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(c.file.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(c.file);
+        try {
+            Prefs::Open(folder.Path());
+            ADD_FAILURE() << "the store opened";
+        } catch (const PrefsError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + c.file + "\": " + c.kind), std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(Prefs::IsOpen());
+        std::filesystem::remove(c.file);
+    }
 }
 
 TEST_F(PrefsTest, TheDataFolderSettingIsCreatedWhenMissingOnFirstUse) {

@@ -30,7 +30,7 @@ TEST_F(AnalyticsTest, AFreshInstallationStartsTheServiceWithThePlayerIdThenRepor
         }
     }
     EXPECT_EQ(EngineEvents(), (Calls{"Waiting", "FirstOpen"}));
-    EXPECT_TRUE(log.Contains(LogType::Warning,
+    EXPECT_TRUE(log.Contains(LogType::Debug,
                              "[KesAnalyticsToolConnector] : Connector for Game Analytics initializing."));
 }
 
@@ -85,7 +85,7 @@ TEST_F(AnalyticsTest, AnInstallationWithTheOlderKeyNeverReportsFirstLevelComplet
     EXPECT_EQ(Prefs::GetInt(KesAnalyticsController::FirstLevelCompletedKey), 1);
     KesAnalyticsController::ReportFirstLevelCompleted();
     EXPECT_TRUE(EngineEvents().empty());
-    EXPECT_TRUE(log.Contains(LogType::Warning, "Replacing facebook level completed key."));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "Replacing facebook level completed key."));
 }
 
 TEST_F(AnalyticsTest, ADestroyedControllerTakesItsConnectorsOffTheChannel) {

@@ -33,7 +33,6 @@ TEST(MapDictionaryToHierarchyString, AnEmptyDictionaryIsLogged) {
     KesLog::SetDebugModeOn(true);
     LogCapture log;
     KesGameAnalyticsConnector::MapDictionaryToHierarchyString("Quiet", AnalyticsParameters{});
-    EXPECT_TRUE(
-        log.Contains(LogType::Warning,
-                     "You have tried to send an event with empty parameters dictionary in Quiet event."));
+    EXPECT_TRUE(log.Contains(
+        LogType::Debug, "You have tried to send an event with empty parameters dictionary in Quiet event."));
 }

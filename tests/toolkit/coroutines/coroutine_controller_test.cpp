@@ -101,7 +101,7 @@ TEST_F(CoroutineControllerTest, OverrideStopsTheFirstAtOnceAndItsCallbackComesWh
     EXPECT_EQ(log.Entries()[0].type, LogType::Log);
     EXPECT_EQ(log.Entries()[0].text,
               "[CoroutineController] : Coroutine already exists! It will be OVERRIDEN! Key: WalkerWalk");
-    EXPECT_EQ(log.Entries()[1].type, LogType::Warning);
+    EXPECT_EQ(log.Entries()[1].type, LogType::Debug);
     EXPECT_EQ(log.Entries()[1].text, "[DEBUG] [CoroutineController] : Coroutine is STOPPED! Key: WalkerWalk");
     EXPECT_EQ(log.Entries()[2].text,
               "[DEBUG] [CoroutineController] : Coroutine will be started. Key: WalkerWalk");

@@ -61,7 +61,7 @@ TEST_F(IdfaOffIosTest, NoPromptIsNeededAndTheCallbackRunsBeforeTryReturns) {
     KesGmIDFAController::IDFACustomUiAuthorizationInitiated.Subscribe([&](bool, bool) { raised = true; });
     KesGmIDFAController::TryToInitiateAuthorization(true, true, [&] { ++released; });
     EXPECT_EQ(released, 1);
-    EXPECT_TRUE(log.Contains(LogType::Warning, "Request Authorization is ONLY avaliable in iOS"));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "Request Authorization is ONLY avaliable in iOS"));
     EXPECT_FALSE(KesGmIDFAController::IsAuthorizationNeeded());
     EXPECT_EQ(KesGmIDFAController::IDFAAuthorizationStatus(), IDFAAuthorizationStatus::NotNecessary);
     engine.RunFrames(4, kFrame);

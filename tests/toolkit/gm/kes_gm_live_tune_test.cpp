@@ -128,8 +128,8 @@ TEST_F(LiveTuneTest, ReturningToASampledSettingEndsWithTheBestSampleTheFirstOfEq
     Snapshot(tune);                        // 32 at 6: better than nothing, one lower -> 5
     Snapshot(tune);                        // 16 at 5: target 30, much worse -> midpoint 6, sampled
     EXPECT_EQ(applied, (std::vector<int>{6, 5, 10}));
-    EXPECT_TRUE(log.Contains(LogType::Warning, "We are in a loop, choose best sample and continue"));
-    EXPECT_TRUE(log.Contains(LogType::Warning, "## BEST SAMPLE: QualitySetting: 10, FPS: 32"));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "We are in a loop, choose best sample and continue"));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "## BEST SAMPLE: QualitySetting: 10, FPS: 32"));
     EXPECT_EQ(completions, (std::vector<Completion>{{10, 32, Source::Runtime}}));
     EXPECT_TRUE(tune.IsTuningCompleted);
     EXPECT_EQ(tune.TargetFrameRate(), 30);
@@ -140,7 +140,7 @@ TEST_F(LiveTuneTest, ReturningToASampledSettingEndsWithTheBestSampleTheFirstOfEq
 
     log.Clear();
     tune.TakeSnapshot(1);
-    EXPECT_TRUE(log.Contains(LogType::Warning, "Tuning is already completed"));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "Tuning is already completed"));
 }
 
 TEST_F(LiveTuneTest, ABackendSettingThatHoldsKeepsItsSourceAfterASecondSnapshot) {
@@ -148,7 +148,7 @@ TEST_F(LiveTuneTest, ABackendSettingThatHoldsKeepsItsSourceAfterASecondSnapshot)
     frameFor = [](int) { return 1.0 / 64; };
     KesGmLiveTune& tune = BootAndStart();
     Snapshot(tune);
-    EXPECT_TRUE(log.Contains(LogType::Warning, "Config applied but previous snapshot is NOT available."));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "Config applied but previous snapshot is NOT available."));
     EXPECT_TRUE(completions.empty());
     Snapshot(tune);
     EXPECT_TRUE(log.Contains(LogType::Warning, "Sample is ALREADY recorded"));

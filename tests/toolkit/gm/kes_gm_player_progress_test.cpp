@@ -16,6 +16,7 @@
 #include "support/child_process.h"
 #include "toolkit/coroutines/coroutine_controller.h"
 #include "toolkit/gm/kes_gm_player_progress.h"
+#include "toolkit/utils/serializable_dictionary_json.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ TEST_F(PlayerProgressTrackingTest, PlaysFinishedDuringASendWaitAreStoredAndFollo
 
     ASSERT_TRUE(PumpUntilRows("progress", 2));
     EXPECT_EQ(ProgressRows(), (std::vector<Row>{{"L001", 1, 2, 1}, {"L002", 1, 4, 0}}));
-    EXPECT_TRUE(log.Contains(LogType::Warning, "Adding Waiting Progress: L0020 to Finalized Dictionary"));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "Adding Waiting Progress: L0020 to Finalized Dictionary"));
     EXPECT_TRUE(Pump([] { return !PlaysStored(); }, 400));
 }
 

@@ -192,7 +192,7 @@ TEST_F(GmReportTest, InALaterSessionTheAdvertisingIdGoesOnlyOnceTrackingIsAuthor
     StartGm();
     KesGm::Config()->OnAdvertisingIdReceived(kAdvertisingId, true, "");
     PumpFor(2);
-    EXPECT_TRUE(log.Contains(LogType::Warning, "Not First Session, Skip Advertiser Id Update"));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "Not First Session, Skip Advertiser Id Update"));
     EXPECT_TRUE(Rows("advertiser_ids").empty());
 
     KesGmIDFAController::TryToInitiateAuthorization(true, false);

@@ -66,7 +66,7 @@ TEST_F(GmClientTest, AFullInitAgainstGmServerGivesPlayerSettingsServerTimeAndThe
 
     // Debug logging was on all along, and the secret never reached a line.
     EXPECT_TRUE(
-        log.Contains(LogType::Warning, "[DEBUG] [KesGm] [InitializeRoutine]: Initialize: \nGameId: 7001"));
+        log.Contains(LogType::Debug, "[DEBUG] [KesGm] [InitializeRoutine]: Initialize: \nGameId: 7001"));
     for (const auto& entry : log.Entries())
         EXPECT_EQ(entry.text.find(kSecret), std::string::npos) << entry.text;
 }

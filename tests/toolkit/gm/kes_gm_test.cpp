@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gm_client_fixture.h"
+#include "platform/core/json_serializer.h"
 #include "platform/device/screen.h"
 #include "support/http_server.h"
 #include "toolkit/gm/kes_gm_remote_settings.h"
@@ -408,8 +409,8 @@ TEST_F(GmClientTest, TheControllerHoldsBackLifecycleEventsInTheFirstFrameAndScal
     engine.SetFocused(false);
     EXPECT_TRUE(pauses.empty());
     EXPECT_TRUE(focuses.empty());
-    EXPECT_TRUE(log.Contains(LogType::Warning, "On first frame. Will not fire Pause event."));
-    EXPECT_TRUE(log.Contains(LogType::Warning, "On first frame. Will not fire Focus event."));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "On first frame. Will not fire Pause event."));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "On first frame. Will not fire Focus event."));
     engine.RunFor(0.25, kFrame);
     EXPECT_FALSE(Prefs::HasKey(KesGmConfig::LastActiveAtKey));
     engine.SetPaused(true);

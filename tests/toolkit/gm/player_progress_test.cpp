@@ -6,7 +6,7 @@
 
 #include "support/engine_fixture.h"
 #include "toolkit/gm/player_progress.h"
-#include "toolkit/utils/serializable_dictionary.h"
+#include "toolkit/utils/serializable_dictionary_json.h"
 
 class PlayerProgressTest : public EngineTest {};
 

@@ -2,6 +2,7 @@
 // of its reports.
 #include <gtest/gtest.h>
 
+#include "platform/core/json_serializer.h"
 #include "toolkit/gm/ad_format.h"
 #include "toolkit/gm/impression_data.h"
 #include "toolkit/gm/kes_gm_session_reporting.h"

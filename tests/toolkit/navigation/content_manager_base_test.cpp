@@ -2,7 +2,10 @@
 // bad input refused with its error line and nothing else changed.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "support/navigation_fixture.h"
 
@@ -142,4 +145,78 @@ TEST_F(NavigationTest, GetDefinitionFindsTheViewOfExactlyThatClass) {
     EXPECT_EQ(scene.panels->GetDefinition<AnimatedPanel>(), animatedPanel);
     EXPECT_THROW(scene.popups->GetDefinition<PopupView>(), std::out_of_range);
     EXPECT_THROW(scene.popups->GetDefinition<FixturePanel<0>>(), std::out_of_range);
+}
+
+namespace {
+
+// Reports its own close at once, as the game's loading, in-game and game-over panels do.
+class SelfReportingPanel : public PanelView {
+public:
+    void Close() override {
+        ContentBase::Close();
+        OnClosed();
+    }
+};
+
+}  // namespace
+
+// A view's Closed (and its close callback) is raised once for each close, whether the view
+// reports itself closed, its manager does, or both: the panel manager used to report a panel
+// that had already reported itself a second time.
+TEST_F(NavigationTest, EveryCloseRaisesTheViewsClosedAndItsCallbackOnce) {
+    const std::string selfType = "SelfReportingPanel";
+    PanelView& selfReporting = scene.AddPanel<SelfReportingPanel>(selfType);
+    enum class Layer { Panel, Popup, Overlay };
+    struct Case {
+        const char* what;
+        Layer layer;
+        std::string type;
+        ContentBase* view;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"a panel closed by its manager", Layer::Panel, NavTypes::InGame, inGame,
+         [this] { scene.panels->Close(); }},
+        {"a panel reporting its own close, closed by its manager", Layer::Panel, selfType, &selfReporting,
+         [this] { scene.panels->Close(); }},
+        {"a panel reporting its own close, changed for another", Layer::Panel, selfType, &selfReporting,
+         [this] { scene.panels->ChangePanel(NavTypes::MainMenu); }},
+        {"a panel reporting its own close, closed by its ClosePanel", Layer::Panel, selfType, &selfReporting,
+         [&selfReporting] { selfReporting.ClosePanel(); }},
+        {"a popup closed twice while it animates", Layer::Popup, NavTypes::A, popupA,
+         [this] {
+             scene.popups->Close();
+             scene.popups->Close();
+         }},
+        {"a popup closed, then closed at once", Layer::Popup, NavTypes::A, popupA,
+         [this] {
+             scene.popups->Close();
+             scene.popups->CloseNow();
+         }},
+        {"an overlay closed twice while it animates", Layer::Overlay, NavTypes::Loading, loading,
+         [this] {
+             scene.overlays->Close();
+             scene.overlays->Close();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int closed = 0, callbacks = 0;
+        const EventSubscription watch = c.view->Closed.Subscribe([&](bool) { ++closed; });
+        const auto counted = [&](auto params) {
+            params->CloseCallback = [&](bool) { ++callbacks; };
+            return params;
+        };
+        if (c.layer == Layer::Panel) scene.panels->Open(counted(std::make_shared<PanelParams>(c.type)));
+        if (c.layer == Layer::Popup) scene.popups->Register(counted(std::make_shared<PopupParams>(c.type)));
+        if (c.layer == Layer::Overlay) scene.overlays->Open(counted(std::make_shared<OverlayParams>(c.type)));
+        Settle();
+        c.close();
+        Settle();
+        EXPECT_EQ(closed, 1);
+        EXPECT_EQ(callbacks, 1);
+        c.view->Closed.Unsubscribe(watch);
+        scene.panels->Close();
+        Settle();
+    }
 }

@@ -63,8 +63,8 @@ TEST_F(FacebookControllerTest, OnADeviceThatNeedsNoConsentTrackingIsOnAndTheAppA
     EXPECT_EQ(SdkCalls(),
               (Calls{"init", "initComplete", "setAdvertiserTrackingEnabled true", "activateApp"}));
     EXPECT_TRUE(
-        log.Contains(LogType::Warning, "[KesFacebookController] [Initialize]: Initializing Facebook SDK"));
-    EXPECT_TRUE(log.Contains(LogType::Warning, "Facebook initialize result: True"));
+        log.Contains(LogType::Debug, "[KesFacebookController] [Initialize]: Initializing Facebook SDK"));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "Facebook initialize result: True"));
     EXPECT_TRUE(log.Contains(LogType::Log, "[KesFacebookController] : Facebook activated"));
     engine.RunFrames(4, kFrame);
     EXPECT_EQ(FacebookSdk::ActivationCount(), 1);
@@ -85,7 +85,7 @@ TEST_F(FacebookControllerTest, AFailedInitLogsAnErrorAndNeverActivates) {
     Settings::Set("facebook.initFails", true);
     KesFacebookController::Initialize();
     engine.RunFrames(3, kFrame);
-    EXPECT_TRUE(log.Contains(LogType::Warning, "Facebook initialize result: False"));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "Facebook initialize result: False"));
     EXPECT_TRUE(log.Contains(LogType::Error, "Failed to Initialize the Facebook SDK"));
     EXPECT_EQ(FacebookSdk::ActivationCount(), 0);
     EXPECT_FALSE(FacebookSdk::AdvertiserTrackingEnabled());
@@ -114,7 +114,7 @@ TEST_P(FacebookConsentAnswerTest, ActivationWaitsForTheAnswerAndTracksOnlyWhenAl
     Settings::Set("app.platform", "ios");
     KesFacebookController::Initialize();
     engine.RunFrames(3, kFrame);
-    EXPECT_TRUE(log.Contains(LogType::Warning, "Wait for authorization!"));
+    EXPECT_TRUE(log.Contains(LogType::Debug, "Wait for authorization!"));
     EXPECT_EQ(FacebookSdk::ActivationCount(), 0);
 
     KesGmIDFAController::RequestAuthorization(true, true);
@@ -123,8 +123,8 @@ TEST_P(FacebookConsentAnswerTest, ActivationWaitsForTheAnswerAndTracksOnlyWhenAl
     engine.RunFrames(2, kFrame);
     EXPECT_EQ(FacebookSdk::AdvertiserTrackingEnabled(), tracking);
     EXPECT_EQ(FacebookSdk::ActivationCount(), 1);
-    EXPECT_TRUE(log.Contains(LogType::Warning, std::string("FacebookAdvertiserTrackingEnabled: ") +
-                                                   (tracking ? "True" : "False")));
+    EXPECT_TRUE(log.Contains(
+        LogType::Debug, std::string("FacebookAdvertiserTrackingEnabled: ") + (tracking ? "True" : "False")));
     // The handler removed itself: a later change activates nothing more.
     KesGmIDFAController::AuthorizationStatusChanged.Raise(IDFAAuthorizationStatus::Authorized);
     EXPECT_EQ(FacebookSdk::ActivationCount(), 1);
@@ -161,7 +161,7 @@ TEST_P(FacebookDecidedConsentTest, ActivationIsAtOnceWithTheDecidedFlag) {
     EXPECT_EQ(SdkCalls(), (Calls{"init", "initComplete",
                                  std::string("setAdvertiserTrackingEnabled ") + (tracking ? "true" : "false"),
                                  "activateApp"}));
-    EXPECT_TRUE(log.Contains(LogType::Warning,
+    EXPECT_TRUE(log.Contains(LogType::Debug,
                              std::string("AdvertiserTrackingEnabled: ") + (tracking ? "True" : "False")));
 }
 

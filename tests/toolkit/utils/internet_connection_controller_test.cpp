@@ -8,29 +8,29 @@
 #include "platform/core/settings.h"
 #include "support/engine_fixture.h"
 #include "support/temp_folder.h"
+#include "toolkit/utils/device_reachability.h"
 #include "toolkit/utils/internet_connection_controller.h"
-#include "toolkit/utils/linux_reachability.h"
 
 using Reach = NetworkReachability;
 
-TEST(LinuxReachability, TheOfflineSettingWinsOverTheInterfaces) {
+TEST(DeviceReachability, TheOfflineSettingWinsOverTheInterfaces) {
     Settings::Set("net.forceOffline", true);
-    EXPECT_EQ(LinuxReachability::Probe(), Reach::NotReachable);
-    LinuxReachability::Install();
+    EXPECT_EQ(DeviceReachability::Probe(), Reach::NotReachable);
+    DeviceReachability::Install();
     EXPECT_EQ(Application::InternetReachability(), Reach::NotReachable);
 }
 
-TEST(LinuxReachability, AnOfflineFlagFileMakesNoNetworkWhileItExists) {
+TEST(DeviceReachability, AnOfflineFlagFileMakesNoNetworkWhileItExists) {
     TempFolder folder;
     const std::string flag = folder / "offline";
     Settings::Reset();
-    const Reach own = LinuxReachability::Probe();  // whatever this machine's network is
+    const Reach own = DeviceReachability::Probe();  // whatever this machine's network is
     Settings::Set("net.offlineWhileExists", flag);
-    EXPECT_EQ(LinuxReachability::Probe(), own) << "no file yet";
+    EXPECT_EQ(DeviceReachability::Probe(), own) << "no file yet";
     std::ofstream(flag) << "";
-    EXPECT_EQ(LinuxReachability::Probe(), Reach::NotReachable);
+    EXPECT_EQ(DeviceReachability::Probe(), Reach::NotReachable);
     std::filesystem::remove(flag);
-    EXPECT_EQ(LinuxReachability::Probe(), own);
+    EXPECT_EQ(DeviceReachability::Probe(), own);
     Settings::Reset();
 }
 

@@ -1,4 +1,5 @@
-// KesLog: the line format, the channel per level, the minimum-level filter and the master switch.
+// KesLog: the line format, the channel per level (debug lines on a channel of their own), the minimum-level
+// filter and the master switch.
 #include <gtest/gtest.h>
 
 #include "platform/core/settings.h"
@@ -44,8 +45,8 @@ TEST_F(KesLogTest, LinesCarryComponentTagMethodTagAndGoToTheChannelOfTheirLevel)
     const Case cases[] = {
         {"KesGm", "Initialize", Call::Error, LogType::Error, "[KesGm] [Initialize]: Already initialized!"},
         {"KesGm", "", Call::Error, LogType::Error, "[KesGm] : Already initialized!"},
-        {"", "", Call::Debug, LogType::Warning, "[DEBUG] : Already initialized!"},
-        {"Nav", "Close", Call::Debug, LogType::Warning, "[DEBUG] [Nav] [Close]: Already initialized!"},
+        {"", "", Call::Debug, LogType::Debug, "[DEBUG] : Already initialized!"},
+        {"Nav", "Close", Call::Debug, LogType::Debug, "[DEBUG] [Nav] [Close]: Already initialized!"},
         {"Nav", "Close", Call::Info, LogType::Log, "[Nav] [Close]: Already initialized!"},
         {"Nav", "", Call::Warning, LogType::Warning, "[Nav] : Already initialized!"},
         {"", "Open", Call::Info, LogType::Log, "[Open]: Already initialized!"},
@@ -97,14 +98,16 @@ TEST_F(KesLogTest, NothingIsWrittenWhileDebugModeIsOff) {
     EXPECT_TRUE(log.Entries().empty());
 }
 
-TEST(KesLogSwitch, DebugModeIsOffAtStartAndTheSettingTurnsItOn) {
+// A program turns the toolkit's lines on with its settings, unless they say false; the engine
+// log's levels then choose what is shown.
+TEST(KesLogSwitch, DebugModeIsOffAtStartAndTheSettingsTurnItOnUnlessTheySayFalse) {
     EXPECT_FALSE(KesLog::IsDebugModeOn());
-    KesLog::ApplySettings();
-    EXPECT_FALSE(KesLog::IsDebugModeOn());
-    const char* argv[] = {"game", "--log.debugMode=true"};
-    Settings::ParseCommandLine(2, argv);
     KesLog::ApplySettings();
     EXPECT_TRUE(KesLog::IsDebugModeOn());
+    const char* argv[] = {"game", "--log.debugMode=false"};
+    Settings::ParseCommandLine(2, argv);
+    KesLog::ApplySettings();
+    EXPECT_FALSE(KesLog::IsDebugModeOn());
 }
 
 TEST_F(KesLogTest, ComponentNameReadsAsTheTagAndIsWrittenBare) {

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/core/json.h"
-#include "toolkit/utils/serializable_dictionary.h"
+#include "platform/core/json_serializer.h"
+#include "toolkit/utils/serializable_dictionary_json.h"
 
 namespace {
 

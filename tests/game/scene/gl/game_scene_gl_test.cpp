@@ -23,6 +23,7 @@ protected:
     GlWindow window;
 
     void SetUp() override {
+        ::setenv("LC_ALL", "C", 1);  // the score grouped with ",", whatever the machine's locale
         GameTest::SetUp();
         render.reset();
         if (!window.Open({.offscreen = true,

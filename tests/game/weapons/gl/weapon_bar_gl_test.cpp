@@ -1,15 +1,16 @@
 // The weapon bar in the crowd playground, drawn through SDL's offscreen video driver: buttons
-// locked with their badge, for sale with their price, owned, and used up back to their price,
-// with the highlight where the held weapon is. WEAPON_SCREENSHOTS=DIR keeps the frames.
+// locked with their badge, for sale with their price (dimmed, the price in red, while the balance
+// cannot pay it), owned, and used up back to their price, with the highlight where the held
+// weapon is. WEAPON_SCREENSHOTS=DIR keeps the frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "app/scenes/crowd_playground.h"
+#include "app/scenes/crowd_weapons.h"
 #include "data/player_data.h"
-#include "game/scene/crowd_playground.h"
-#include "game/scene/crowd_weapons.h"
 #include "game/weapons/ui/weapon_ui_controller.h"
 #include "game/weapons/ui/weapon_ui_element.h"
 #include "game/weapons/weapon_base.h"
@@ -72,6 +73,8 @@ bool Near(Color c, Color want, float tolerance = 0.08f) {
 }
 bool Highlight(Color c) { return Near(c, {1.0f, 0.82f, 0.15f, 1}); }
 bool BuyGreen(Color c) { return Near(c, {0.2f, 0.68f, 0.3f, 1}); }
+bool BuyDimmed(Color c) { return Near(c, WeaponUIElement::UnaffordableBuy, 0.05f); }
+bool RedPrice(Color c) { return c.r > 0.8f && c.g < 0.6f && c.b < 0.55f && c.g > 0.25f; }
 bool Badge(Color c) { return Near(c, {0.32f, 0.1f, 0.14f, 1}, 0.06f); }
 
 }  // namespace
@@ -102,7 +105,11 @@ TEST_F(WeaponBarGlTest, ButtonsShowLockedForSaleOwnedAndUsedUpWithTheHighlightOn
     EXPECT_TRUE(highlighted(first, 0));
     EXPECT_FALSE(highlighted(first, 1));
     EXPECT_GT(CountOver(first, part(1, "BuyButton"), BuyGreen), 300);
-    EXPECT_GT(CountOver(first, part(3, "BuyButton"), BuyGreen), 300);
+    // 260 coins do not pay the dynamite's 500: its buy button is dimmed and its price red.
+    EXPECT_GT(CountOver(first, part(3, "BuyButton"), BuyDimmed), 300);
+    EXPECT_EQ(CountOver(first, part(3, "BuyButton"), BuyGreen), 0);
+    EXPECT_GT(CountOver(first, part(3, "BuyButton/Cost"), RedPrice), 20);
+    EXPECT_EQ(CountOver(first, part(1, "BuyButton/Cost"), RedPrice), 0);
     EXPECT_EQ(CountOver(first, part(2, "Slot"), BuyGreen), 0);
     EXPECT_GT(CountOver(first, part(4, "LockBadge"), Badge), 300);
     EXPECT_EQ(CountOver(first, part(1, "LockBadge"), Badge), 0);
@@ -124,7 +131,7 @@ TEST_F(WeaponBarGlTest, ButtonsShowLockedForSaleOwnedAndUsedUpWithTheHighlightOn
     EventSystem::Current().QueuePointerUp({ground.x, ground.y});
     Frames(10);
     const PixelImage usedUp = Shot("bar-used-up");
-    EXPECT_GT(CountOver(usedUp, part(2, "BuyButton"), BuyGreen), 300);
+    EXPECT_GT(CountOver(usedUp, part(2, "BuyButton"), BuyDimmed), 300) << "110 coins do not pay 250";
     EXPECT_LT(2 * bright(usedUp, 2) + 50, bright(first, 2));  // and the grenade's greyed again
     EXPECT_TRUE(highlighted(usedUp, 0));
     EXPECT_FALSE(highlighted(usedUp, 2));

@@ -5,8 +5,8 @@
 
 #include <optional>
 
+#include "app/scenes/overlays_playground.h"
 #include "debug/debug_options.h"
-#include "game/scene/overlays_playground.h"
 #include "platform/core/settings.h"
 #include "platform/render/debug_panel.h"
 #include "platform/render/render.h"
