@@ -44,7 +44,7 @@ namespace {
 constexpr double kFrame = 1.0 / 60;  // the headless player's frame
 constexpr int kWarmUpFrames = 150;
 constexpr int kFramesPerRetarget = 30;  // the finger moves to another character every 0.5 s
-constexpr int kLargestLevel = 12;       // Arena, the last of the list
+constexpr int kLargestLevel = 20;       // Arena, the last of the list
 constexpr const char* kCrowdList = "Levels/BenchCrowd";
 
 double PeakMegabytes() {

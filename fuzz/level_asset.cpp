@@ -1,7 +1,7 @@
 // A level template and the level list on any text, each through the reader the game loads it
 // with: a level file is taken with a playable field, finite numbers, every character inside its
-// field and every size within its limit, or refused with a LevelFileError naming the file; the list gives
-// non-empty names or a LevelFileError naming the list's file.
+// field, its scenery outside it and every size within its limit, or refused with a LevelFileError naming the
+// file; the list gives non-empty names or a LevelFileError naming the list's file.
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +57,8 @@ void CheckTaken(const LevelDefinition& level) {
         CheckLook(member.look);
     }
     for (const PropPlacement& prop : layout.props) {
-        FUZZ_CHECK(prop.kind == PropKind::Crate || prop.kind == PropKind::Barrel);
+        FUZZ_CHECK(prop.kind == PropKind::Crate || prop.kind == PropKind::Barrel ||
+                   prop.kind == PropKind::Ball);
         FUZZ_CHECK(Finite(prop.position) && Finite(prop.size));
         for (const float side : {prop.size.x, prop.size.y, prop.size.z})
             FUZZ_CHECK(side >= LevelLimits::MinPropSide && side <= LevelLimits::MaxPropSide);
@@ -65,6 +66,21 @@ void CheckTaken(const LevelDefinition& level) {
         FUZZ_CHECK(std::isfinite(prop.yaw) && prop.mass >= LevelLimits::MinPropMass &&
                    prop.mass <= LevelLimits::MaxPropMass);
         FUZZ_CHECK(InUnitRange(prop.color));
+    }
+    const Island& island = layout.island;
+    FUZZ_CHECK(!island.pieces.empty() && island.pieces.size() <= LevelLimits::MaxIslandPieces);
+    for (const IslandPiece& piece : island.pieces) {
+        FUZZ_CHECK(Finite(piece.centre) && glm::length(piece.centre) <= LevelLimits::MaxIslandReach);
+        FUZZ_CHECK(piece.radius > 0 && piece.radius <= LevelLimits::MaxIslandReach);
+    }
+    FUZZ_CHECK(InUnitRange(island.color) && InUnitRange(island.shore) &&
+               (!island.sea || InUnitRange(*island.sea)));
+    FUZZ_CHECK(layout.scenery.size() <= LevelLimits::MaxScenery);
+    for (const SceneryPlacement& piece : layout.scenery) {
+        FUZZ_CHECK(Finite(piece.position) && glm::length(piece.position) <= LevelLimits::MaxIslandReach);
+        FUZZ_CHECK(!FieldContains(layout, piece.position));
+        FUZZ_CHECK(piece.size >= LevelLimits::MinScenerySize && piece.size <= LevelLimits::MaxScenerySize);
+        FUZZ_CHECK(std::isfinite(piece.yaw) && InUnitRange(piece.color));
     }
 }
 

@@ -45,6 +45,8 @@ public:
     const std::vector<ObjectPtr<CharController>>& Chars() const { return _chars; }
     const std::vector<ObjectPtr<CharController>>& OutOfFieldChars() const { return _outOfFieldChars; }
     InGamePanel* Panel() const { return _inGamePanel.Get(); }
+    // Every character tracked since start is out; never for a field without any.
+    bool Cleared() const { return !_chars.empty() && _outOfFieldChars.size() == _chars.size(); }
 
 protected:
     void Start() override;

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr float kDefaultIslandRadius = 30;
+
 class Reader {
 public:
     explicit Reader(const std::string& file) : _file(file) {}
@@ -80,6 +82,11 @@ public:
                             LevelLimits::MaxPropSide);
         };
         return {side(0), side(1), side(2)};
+    }
+    // A ground point at most `reach` metres from the centre.
+    void WithinReach(const Vector3& at, const std::string& field, float reach) const {
+        if (glm::length(at) > reach)
+            Fail(field, fmt::format("is {} m from the centre, at most {} m", glm::length(at), reach));
     }
     // A list of at most `max` entries, refused before any is read.
     const JsonList& ListOfAtMost(const JsonValue& v, const std::string& field, size_t max,
@@ -170,20 +177,73 @@ void ReadProps(const Reader& r, const JsonDict& root, LevelLayout& layout) {
             const std::string& kind = r.String(*v, path + ".kind");
             if (kind == "barrel")
                 p.kind = PropKind::Barrel;
+            else if (kind == "ball")
+                p.kind = PropKind::Ball;
             else if (kind != "crate")
-                r.Fail(path + ".kind", "unknown prop \"" + kind + "\" (crate or barrel)");
+                r.Fail(path + ".kind", "unknown prop \"" + kind + "\" (crate, barrel or ball)");
         }
         if (const JsonValue* v = r.Optional(d, "size")) p.size = r.Size(*v, path + ".size");
         const Vector3 at = r.GroundPoint(r.Required(d, path, "position"), path + ".position");
-        if (glm::length(at) > LevelLimits::MaxPropDistance)
-            r.Fail(path + ".position", fmt::format("is {} m from the centre, at most {} m", glm::length(at),
-                                                   LevelLimits::MaxPropDistance));
+        r.WithinReach(at, path + ".position", LevelLimits::MaxPropDistance);
         p.position = at + Vector3{0, p.size.y * 0.5f, 0};
         if (const JsonValue* v = r.Optional(d, "yaw")) p.yaw = r.Number(*v, path + ".yaw");
         if (const JsonValue* v = r.Optional(d, "color")) p.color = r.Colour(*v, path + ".color");
         if (const JsonValue* v = r.Optional(d, "mass"))
             p.mass = r.NumberIn(*v, path + ".mass", LevelLimits::MinPropMass, LevelLimits::MaxPropMass);
         layout.props.push_back(p);
+    }
+}
+
+// Without one, the level stands on a plain disc as wide as the old endless ground looked.
+void ReadIsland(const Reader& r, const JsonDict& root, LevelLayout& layout) {
+    Island& island = layout.island;
+    const JsonValue* value = r.Optional(root, "island");
+    if (!value) {
+        island.pieces = {{{0, 0, 0}, kDefaultIslandRadius}};
+        return;
+    }
+    const JsonDict& d = r.Dict(*value, "island");
+    const JsonList& pieces = r.ListOfAtMost(r.Required(d, "island", "pieces"), "island.pieces",
+                                            LevelLimits::MaxIslandPieces, "island discs");
+    if (pieces.empty()) r.Fail("island.pieces", "an island needs at least one disc");
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string path = "island." + Reader::Index("pieces", i);
+        const JsonList& piece = r.List(pieces[i], path);
+        if (piece.size() != 3) r.Fail(path, "expected [x, z, radius]");
+        const Vector3 centre{r.Number(piece[0], path + "[0]"), 0, r.Number(piece[1], path + "[1]")};
+        r.WithinReach(centre, path, LevelLimits::MaxIslandReach);
+        const float radius = r.NumberIn(piece[2], path + "[2]", 0.1f, LevelLimits::MaxIslandReach);
+        island.pieces.push_back({centre, radius});
+    }
+    island.color = r.Colour(r.Required(d, "island", "color"), "island.color");
+    island.shore = island.color;
+    if (const JsonValue* v = r.Optional(d, "shore")) island.shore = r.Colour(*v, "island.shore");
+    if (const JsonValue* v = r.Optional(d, "sea")) island.sea = r.Colour(*v, "island.sea");
+}
+
+void ReadScenery(const Reader& r, const JsonDict& root, LevelLayout& layout) {
+    const JsonValue* value = r.Optional(root, "scenery");
+    if (!value) return;
+    const JsonList& list = r.ListOfAtMost(*value, "scenery", LevelLimits::MaxScenery, "pieces of scenery");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string path = Reader::Index("scenery", i);
+        const JsonDict& d = r.Dict(list[i], path);
+        SceneryPlacement s;
+        const std::string& kind = r.String(r.Required(d, path, "kind"), path + ".kind");
+        const std::optional<SceneryKind> known = LevelScenery::KindNamed(kind);
+        if (!known)
+            r.Fail(path + ".kind", "unknown scenery \"" + kind + "\" (" + LevelScenery::KindNames() + ")");
+        s.kind = *known;
+        s.position = r.GroundPoint(r.Required(d, path, "position"), path + ".position");
+        // Scenery is only drawn: in the field it would hide characters that blasts go through.
+        if (FieldContains(layout, s.position))
+            r.Fail(path + ".position", "stands in the field; scenery stands outside it");
+        r.WithinReach(s.position, path + ".position", LevelLimits::MaxIslandReach);
+        if (const JsonValue* v = r.Optional(d, "size"))
+            s.size = r.NumberIn(*v, path + ".size", LevelLimits::MinScenerySize, LevelLimits::MaxScenerySize);
+        if (const JsonValue* v = r.Optional(d, "yaw")) s.yaw = r.Number(*v, path + ".yaw");
+        if (const JsonValue* v = r.Optional(d, "color")) s.color = r.Colour(*v, path + ".color");
+        layout.scenery.push_back(s);
     }
 }
 
@@ -235,5 +295,7 @@ LevelDefinition ReadLevelFile(std::string_view text, const std::string& file) {
         level.layout.floorColor = r.Colour(*v, "floorColor");
     ReadCharacters(r, root, level.layout);
     ReadProps(r, root, level.layout);
+    ReadIsland(r, root, level.layout);
+    ReadScenery(r, root, level.layout);
     return level;
 }

@@ -18,6 +18,7 @@
 #include "game/screens/game_over_panel.h"
 #include "game/screens/in_game_panel.h"
 #include "game/weapons/kinds/baseball_bat_behaviour.h"
+#include "game/weapons/kinds/grenade_behaviour.h"
 #include "game/weapons/ui/weapon_ui_controller.h"
 #include "game/weapons/ui/weapon_ui_element.h"
 #include "game/weapons/weapon_controller.h"
@@ -38,6 +39,8 @@ constexpr float kInward = 1.4f;  // a blast this far inside its target pushes it
 // longer time to be answered (real seconds).
 constexpr double kQuitSettleSeconds = 1;
 constexpr double kQuitWaitSeconds = 5;
+constexpr int kMaxShopDrags = 3;     // a level; the bar is no wider than that
+constexpr float kInViewMargin = 40;  // pixels a button's centre keeps inside the bar's view
 
 Vector2 Centre(const Button& button) {
     const auto& rect = static_cast<const RectTransform&>(button.transform());
@@ -58,6 +61,10 @@ Vector2 BotFinger::FingerFor(Vector2 aim) {
     return {aim.x + held->FingerOffset().x, aim.y - held->FingerOffset().y};
 }
 
+std::string BotFinger::PurchaseLine(const std::string& weapon, int cost, int balance) {
+    return fmt::format("bought {} for {} coins (balance {})", weapon, cost, balance);
+}
+
 std::string BotFinger::Line(const LevelReport& r) {
     const std::string spent = r.spent > 0 ? fmt::format(", {} spent", r.spent) : std::string();
     return fmt::format(
@@ -70,6 +77,7 @@ void BotFinger::Start() {
     InGameController::GameEnded.Subscribe(this, &BotFinger::OnGameEnded);
     LevelBehaviour::Completed.Subscribe(this, &BotFinger::OnLevelCompleted);
     WeaponBase::Fired.Subscribe(this, &BotFinger::OnFired);
+    WeaponUIElement::Bought.Subscribe(this, &BotFinger::OnBought);
     if (PlayerStats::HasStat(StatKeys::CurrencyAmount)) {
         PlayerData::Stats().At(StatKeys::CurrencyAmount).Changed.Subscribe(this, &BotFinger::OnCoinsChanged);
         _balance = PlayerData::Instance().CurrencyAmount();
@@ -88,6 +96,7 @@ void BotFinger::OnDestroy() {
     InGameController::GameEnded.Unsubscribe(this, &BotFinger::OnGameEnded);
     LevelBehaviour::Completed.Unsubscribe(this, &BotFinger::OnLevelCompleted);
     WeaponBase::Fired.Unsubscribe(this, &BotFinger::OnFired);
+    WeaponUIElement::Bought.Unsubscribe(this, &BotFinger::OnBought);
     if (PlayerStats::HasStat(StatKeys::CurrencyAmount))
         PlayerData::Stats()
             .At(StatKeys::CurrencyAmount)
@@ -106,9 +115,21 @@ void BotFinger::OnGameStarted() {
     _gameOverSince = -1;
     _pressedButton = false;
     _shopped = !_d.buyWeapons;
+    _shopDrags = 0;
 }
 
 void BotFinger::OnFired(WeaponBase&) { _shotSinceTarget = true; }
+
+void BotFinger::OnBought(const WeaponData& weapon) {
+    std::string name = "weapon " + std::to_string(weapon.Id);
+    if (WeaponController* weapons = FindObjectOfType<WeaponController>())
+        for (const auto& held : weapons->Weapons())
+            if (held && held->Data.get() == &weapon) name = held->gameObject().Name();
+    _current.bought = name;
+    if (!_d.printLevels) return;
+    std::printf("%s\n", PurchaseLine(name, weapon.Cost, PlayerData::Instance().CurrencyAmount()).c_str());
+    std::fflush(stdout);
+}
 
 void BotFinger::OnLevelCompleted(bool isSuccess) {
     _playing = false;
@@ -163,6 +184,22 @@ void BotFinger::Update() {
     if (FieldController* field = FindObjectOfType<FieldController>()) Aim(*field);
 }
 
+// A grenade rolls on past where it lands, by its roll distance along the throw flattened: a
+// player soon learns to throw it that much short.
+Vector3 BotFinger::LeadFor(Vector3 blastAt) {
+    WeaponController* weapons = FindObjectOfType<WeaponController>();
+    auto* grenade = weapons ? dynamic_cast<GrenadeBehaviour*>(weapons->CurrentWeapon()) : nullptr;
+    if (!grenade || !grenade->Model()) return blastAt;
+    const Vector3 from = grenade->Model()->Position();
+    Vector3 aim = blastAt;
+    for (int i = 0; i < 8; ++i) {
+        Vector3 along = glm::normalize(aim - from);
+        along.y = 0;
+        aim = blastAt - along * GrenadeBehaviour::RollDistance;
+    }
+    return aim;
+}
+
 // A character still standing in the field, aimed at a little inside it; the finger sits where
 // the weapon's aim lands there, and moves on to another character now and then.
 void BotFinger::Aim(FieldController& field) {
@@ -190,7 +227,7 @@ void BotFinger::Aim(FieldController& field) {
     Vector3 at = target->CharSpine->Position();
     at.y = 0;
     if (const float out = glm::length(at); out > kInward) at -= at / out * kInward;
-    const Vector3 aim = camera->WorldToScreenPoint(at);
+    const Vector3 aim = camera->WorldToScreenPoint(LeadFor(at));
     const Vector2 screen = Canvas::ScreenSize();
     Vector2 finger = glm::clamp(FingerFor({aim.x, aim.y}), Vector2{1, 1}, screen - Vector2{1, 1});
     // Parts of the panel over the field (the weapon bar) take the touch themselves: the finger
@@ -211,24 +248,76 @@ void BotFinger::Aim(FieldController& field) {
 bool BotFinger::Shop() {
     WeaponUIController* bar = FindObjectOfType<WeaponUIController>();
     if (!bar || bar->Elements().empty()) return false;
-    _shopped = true;
-    const int coins = PlayerData::Instance().CurrencyAmount();
-    Button* best = nullptr;
-    int bestCost = -1;
-    for (const auto& element : bar->Elements()) {
-        if (!element || !element->Weapon()) continue;
-        Transform* buy = element->transform().Find("BuyButton");
-        Button* button = buy ? buy->gameObject().GetComponent<Button>() : nullptr;
-        const int cost = element->Weapon()->Cost;
-        if (Usable(button) && cost < coins && cost > bestCost) {
-            best = button;
-            bestCost = cost;
-        }
+    Button* button = ShopButton();
+    if (!button) {
+        _shopped = true;
+        return false;
     }
-    if (!best) return false;
-    const Vector2 at = Centre(*best);
+    if (_shopDrags < kMaxShopDrags && DragIntoView(*button)) {
+        ++_shopDrags;
+        return true;
+    }
+    _shopped = true;
+    const Vector2 at = Centre(*button);
     EventSystem::Current().QueuePointerDown(at);
     EventSystem::Current().QueuePointerUp(at);
+    return true;
+}
+
+// As a player would: the shots already paid for first, then the best the balance pays.
+Button* BotFinger::ShopButton() const {
+    WeaponUIController* bar = FindObjectOfType<WeaponUIController>();
+    if (!bar) return nullptr;
+    const int coins = PlayerData::Instance().CurrencyAmount();
+    const std::vector<PlayerData::WeaponEntry> owned = PlayerData::Instance().OpenWeapons();
+    const auto shotsLeft = [&](int32_t id) {
+        for (const PlayerData::WeaponEntry& entry : owned)
+            if (entry[0] == id) return entry[1];
+        return 0;
+    };
+    const auto button = [](const WeaponUIElement& element, const char* name) {
+        Transform* t = element.transform().Find(name);
+        Button* b = t ? t->gameObject().GetComponent<Button>() : nullptr;
+        return Usable(b) ? b : nullptr;
+    };
+    Button* pick = nullptr;
+    Button* buy = nullptr;
+    int pickCost = -1, buyCost = -1;
+    for (const auto& element : bar->Elements()) {
+        if (!element || !element->Weapon()) continue;
+        const WeaponData& weapon = *element->Weapon();
+        if (weapon.Amount != PlayerData::Unlimited && shotsLeft(weapon.Id) > 0 && weapon.Cost > pickCost)
+            if (Button* select = button(*element, "Slot")) {
+                pick = select;
+                pickCost = weapon.Cost;
+            }
+        if (weapon.Cost <= coins && weapon.Cost > buyCost)
+            if (Button* b = button(*element, "BuyButton")) {
+                buy = b;
+                buyCost = weapon.Cost;
+            }
+    }
+    return pick ? pick : buy;
+}
+
+// A drag along the bar that brings the button to the middle of its view; false when it is in
+// view already.
+bool BotFinger::DragIntoView(const Button& button) {
+    ScrollRect* scroll = button.gameObject().GetComponentInParent<ScrollRect>();
+    auto* view = scroll ? dynamic_cast<RectTransform*>(&scroll->transform()) : nullptr;
+    if (!view) return false;
+    const UiRect rect = view->Rect();
+    const Vector3 lo = view->TransformPoint({rect.min, 0}), hi = view->TransformPoint({rect.max, 0});
+    const float left = std::min(lo.x, hi.x) + kInViewMargin, right = std::max(lo.x, hi.x) - kInViewMargin;
+    const Vector2 at = Centre(button);
+    if (at.x >= left && at.x <= right) return false;
+    const Vector2 from{(left + right) * 0.5f, at.y};
+    const Vector2 to = from + Vector2{from.x - at.x, 0};
+    EventSystem& events = EventSystem::Current();
+    events.QueuePointerDown(from);
+    events.QueuePointerMove((from + to) * 0.5f);
+    events.QueuePointerMove(to);
+    events.QueuePointerUp(to);
     return true;
 }
 

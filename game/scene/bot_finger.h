@@ -1,8 +1,9 @@
 // The autoplay bot: a finger held on the touch surface where the held weapon aims at a character
 // still in the field, moved on to another after every shot and lifted when the level is
-// complete. At a level's start it buys, through the weapon bar, a weapon it can afford; on the
-// game-over panel it presses the claim or retry button. It reports every level played and,
-// after the levels asked for, ends the program.
+// complete. At a level's start it picks, on the weapon bar, a weapon it still has bought shots
+// of, or else buys the dearest it can afford (dragging the bar when the button is out of view);
+// on the game-over panel it presses the claim or retry button. It reports every purchase and
+// every level played and, after the levels asked for, ends the program.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,11 @@
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 
+class Button;
 class FieldController;
 class CharController;
 class WeaponBase;
+struct WeaponData;
 
 struct BotFingerDefinition {
     int levels = -1;               // levels to play; -1: no limit
@@ -34,6 +37,7 @@ struct LevelReport {
     int charactersOut = 0;
     int coins = 0;       // earned in the level, kills and score
     int spent = 0;       // on weapons
+    std::string bought;  // the weapon bought at its start, if any
     int balance = 0;     // at its end
     double seconds = 0;  // game time from its start to its end
     bool success = false;
@@ -46,7 +50,11 @@ public:
 
     // The finger's place so that the held weapon aims at `aim` (both screen pixels).
     static Vector2 FingerFor(Vector2 aim);
+    // The ground point to aim the held weapon at for its blast to come at `blastAt`.
+    static Vector3 LeadFor(Vector3 blastAt);
     static std::string Line(const LevelReport& report);
+    // "bought Grenade for 220 coins (balance 31)"
+    static std::string PurchaseLine(const std::string& weapon, int cost, int balance);
 
     const std::vector<LevelReport>& Reports() const { return _reports; }
     int Levels() const { return _d.levels; }
@@ -71,6 +79,7 @@ private:
     double _gameOverSince = -1;
     bool _pressedButton = false;
     bool _shopped = false;
+    int _shopDrags = 0;  // drags of the bar this level, to bring a button into view
     bool _shotSinceTarget = false;
     bool _quitPending = false;
     double _quitAsked = 0;
@@ -83,8 +92,12 @@ private:
     void OnGameEnded(bool success);
     void Aim(FieldController& field);
     void OnFired(WeaponBase& weapon);
-    // Taps the buy button of the dearest weapon it can afford; true when it tapped one.
+    void OnBought(const WeaponData& weapon);
+    // Picks the dearest weapon it holds bought shots of, or else buys the dearest it can afford;
+    // true when it touched the bar this frame (a tap, or a drag bringing the button into view).
     bool Shop();
+    Button* ShopButton() const;
+    bool DragIntoView(const Button& button);
     void Lift();
     void PressGameOverButton();
     void QuitWhenQuiet();

@@ -8,6 +8,7 @@
 
 #include "game/characters/char_controller.h"
 #include "game/field/field_controller.h"
+#include "game/field/survivor_markers.h"
 #include "game/scene/scene_parts.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
@@ -73,20 +74,38 @@ float InnerReach(FieldShape shape, float radius) {
     return shape == FieldShape::NGon ? radius * 0.8f : radius;
 }
 
+const char* PropName(PropKind kind) {
+    switch (kind) {
+        case PropKind::Barrel:
+            return "Barrel";
+        case PropKind::Ball:
+            return "Ball";
+        case PropKind::Crate:
+            break;
+    }
+    return "Crate";
+}
+
 GameObject& BuildProp(Transform& level, const PropPlacement& p, int index) {
-    const bool barrel = p.kind == PropKind::Barrel;
-    GameObject& prop = GameObject::Create((barrel ? "Barrel" : "Crate") + std::to_string(index), &level);
+    GameObject& prop = GameObject::Create(PropName(p.kind) + std::to_string(index), &level);
     prop.transform().SetPosition(p.position);
     prop.transform().SetEulerAngles({0, p.yaw, 0});
-    if (barrel) {
-        const float radius = 0.5f * std::max(p.size.x, p.size.z);
-        prop.AddComponent<CapsuleCollider>({.radius = radius, .height = std::max(p.size.y, 2 * radius)});
-        prop.AddComponent<MeshFilter>({.mesh = Meshes::Cylinder(radius, p.size.y, 20)});
-    } else {
-        prop.AddComponent<BoxCollider>({.size = p.size});
+    const float radius = 0.5f * std::max(p.size.x, p.size.z);
+    switch (p.kind) {
+        case PropKind::Barrel:
+            prop.AddComponent<CapsuleCollider>({.radius = radius, .height = std::max(p.size.y, 2 * radius)});
+            prop.AddComponent<MeshFilter>({.mesh = Meshes::Cylinder(radius, p.size.y, 20)});
+            break;
+        case PropKind::Ball:
+            prop.AddComponent<SphereCollider>({.radius = radius});
+            prop.AddComponent<MeshFilter>({.mesh = Meshes::Sphere(radius, 20)});
+            break;
+        case PropKind::Crate:
+            prop.AddComponent<BoxCollider>({.size = p.size});
+            break;
     }
     prop.AddComponent<Rigidbody>({.mass = p.mass});
-    prop.AddComponent<Renderer>({.materials = {Paint(barrel ? "Barrel" : "Crate", p.color)}});
+    prop.AddComponent<Renderer>({.materials = {Paint(PropName(p.kind), p.color)}});
     return prop;
 }
 
@@ -150,7 +169,9 @@ CrowdLevel BuildLevel(const LevelLayout& layout, GameObject* rootObject) {
             corner.transform().SetLocalPosition(layout.corners[i]);
             corners.push_back(&corner.transform());
         }
+    LevelScenery::BuildIsland(root.transform(), layout.island);
     PaintFloor(root.transform(), layout);
+    LevelScenery::BuildScenery(root.transform(), layout.scenery);
 
     std::vector<GameObject*> props;
     for (size_t i = 0; i < layout.props.size(); ++i) {
@@ -162,6 +183,7 @@ CrowdLevel BuildLevel(const LevelLayout& layout, GameObject* rootObject) {
     auto& field = root.AddComponent<FieldController>(
         {.fieldShape = layout.shape, .fieldRadius = layout.radius, .nGonCorners = corners, .props = props});
     level.field = field;
+    root.AddComponent<SurvivorMarkers>({.field = &field});
 
     for (const CrowdMember& member : layout.characters) {
         auto& person = Instantiate<CharController>(CharacterTemplate::Make(member.look), member.position,

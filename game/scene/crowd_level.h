@@ -9,6 +9,7 @@
 
 #include "game/characters/character_template.h"
 #include "game/field/field_shape.h"
+#include "game/scene/level_scenery.h"
 #include "platform/core/game_object.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
@@ -24,7 +25,7 @@ struct CrowdMember {
     CharacterLook look{};
 };
 
-enum class PropKind { Crate, Barrel };
+enum class PropKind { Crate, Barrel, Ball };
 
 struct PropPlacement {
     PropKind kind = PropKind::Crate;
@@ -43,6 +44,8 @@ struct LevelLayout {
     std::vector<PropPlacement> props;
     Color floorColor{0.47f, 0.74f, 0.36f, 1};
     Color rimColor{0.95f, 0.95f, 0.92f, 1};
+    Island island;  // none: the scene's ground shows
+    std::vector<SceneryPlacement> scenery;
 };
 
 struct CrowdLevelDefinition {

@@ -14,7 +14,6 @@
 #include "platform/core/settings.h"
 #include "platform/render/effects.h"
 #include "platform/render/light.h"
-#include "platform/render/mesh.h"
 #include "platform/render/render_frame.h"
 #include "toolkit/analytics/kes_analytics_controller.h"
 #include "toolkit/gm/kes_gm_controller.h"
@@ -31,8 +30,6 @@ constexpr int kCoverOrder = 8;
 
 constexpr Vector3 kCameraPosition{0, 16, -20.5f};
 constexpr Vector3 kCameraLooksAt{0, 0, 0.5f};
-// The ground is drawn as an island, so the level's sky shows beyond it; its collider is endless.
-constexpr float kIslandRadius = 30;
 
 uint32_t ChooseSeed(const std::optional<uint32_t>& seed) {
     if (seed) return *seed;
@@ -73,8 +70,9 @@ void BuildWorld() {
     GameObject& sun = GameObject::Create("Sun");
     sun.transform().SetEulerAngles({55, -35, 0});
     sun.AddComponent<Light>({.intensity = 0.95f});
-    GameObject& ground = BuildGround({0.42f, 0.6f, 0.5f, 1});
-    ground.AddComponent<MeshFilter>({.mesh = Meshes::Disc(kIslandRadius, 96)});
+    // Each level brings the island it stands on; the ground is only the endless collider the
+    // aim finds and the bodies land on.
+    BuildGround().GetComponent<Renderer>()->SetEnabled(false);
 }
 
 CrossfadeBehaviour& BuildCrossfade() {

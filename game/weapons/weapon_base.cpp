@@ -101,7 +101,9 @@ void WeaponBase::ContinuesFire() {
         Physics::Raycast(_mainCamera->ScreenPointToRay({aimed.x, aimed.y, 0}), hit,
                          std::numeric_limits<float>::infinity(), _groundLayer))
         _model->LookAt(hit.point);
-    if (!_ready) return;
+    // The level is won the moment the last character is out, a second before the weapons are
+    // put away: a finger still held must not spend bought shots on an empty field.
+    if (!_ready || (_fieldController && _fieldController->Cleared())) return;
     Fire();
     DecreaseAmmo();
     if (Fired.HasListeners()) Fired.Raise(*this);

@@ -141,6 +141,24 @@ MeshPtr Cylinder(float radius, float height, int segments) {
     return m;
 }
 
+MeshPtr Cone(float radius, float height, float topRadius, int segments) {
+    segments = std::max(3, segments);
+    auto m = std::make_shared<Mesh>();
+    const float h = height * 0.5f;
+    // The slope's normal leans up by how much the side narrows over its height.
+    const Vector2 slope = glm::normalize(Vector2{height, radius - topRadius});
+    AddRevolution(*m, {{topRadius, h, slope.x, slope.y}, {radius, -h, slope.x, slope.y}}, segments);
+    std::vector<Vector3> top, bottom;
+    for (int s = 0; s < segments; ++s) {
+        const float a = kTau * static_cast<float>(s) / static_cast<float>(segments);
+        top.push_back({topRadius * std::cos(a), h, topRadius * std::sin(a)});
+        bottom.push_back({radius * std::cos(a), -h, radius * std::sin(a)});
+    }
+    if (topRadius > 0) AddFan(*m, top, Vectors::Up);
+    AddFan(*m, bottom, -Vectors::Up);
+    return m;
+}
+
 MeshPtr Disc(float radius, int segments) {
     segments = std::max(3, segments);
     auto m = std::make_shared<Mesh>();

@@ -1,5 +1,5 @@
-// Triangle meshes of the primitives the game draws (box, sphere, capsule, cylinder, disc, convex
-// polygon prism, plane) and the MeshFilter that gives an object its mesh.
+// Triangle meshes of the primitives the game draws (box, sphere, capsule, cylinder, cone, disc,
+// convex polygon prism, plane) and the MeshFilter that gives an object its mesh.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,8 @@ MeshPtr Sphere(float radius = 0.5f, int segments = 24);
 // Along Y; `height` is end to end, the caps included.
 MeshPtr Capsule(float radius = 0.5f, float height = 2.0f, int segments = 16);
 MeshPtr Cylinder(float radius = 0.5f, float height = 2.0f, int segments = 24);
+// Along Y, `radius` at the bottom narrowing to `topRadius` at the top (0: a point).
+MeshPtr Cone(float radius = 0.5f, float height = 1.0f, float topRadius = 0, int segments = 24);
 // A flat disc facing +Y at y = 0.
 MeshPtr Disc(float radius = 0.5f, int segments = 48);
 // A convex polygon in the XZ plane (corners in order, either winding) extruded along Y from 0

@@ -94,7 +94,7 @@ protected:
 }  // namespace
 
 TEST_F(GamePlayTest, ThreeLevelsArePlayedKeptAndReportedAndTheNextRunGoesOnFromThere) {
-    // Owned from an earlier game: grenades the bot never picks up, so their count must last.
+    // Owned from an earlier game: grenades, locked until level 4, so their count must last.
     StoreWeapons("1:-1,3:7");
     const ProgramRun first = Play(3);
     ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -142,12 +142,13 @@ TEST_F(GamePlayTest, ThreeLevelsArePlayedKeptAndReportedAndTheNextRunGoesOnFromT
     const Stored last = Store();
     EXPECT_EQ(last.level, 5);
     EXPECT_EQ(last.coins, next[0].balance);
-    // The weapons bought before are still owned (at the next level the default is held, so their
-    // ammunition is as it was); a new purchase may follow them.
+    // The stored grenades came back: at level 4 the bot fires the shots it holds, the dearest
+    // first, before it buys anything.
+    EXPECT_EQ(next[0].spent, 0) << second.out;
     const std::vector<std::string> kept = Entries(last.weapons);
-    ASSERT_GE(kept.size(), owned.size()) << last.weapons;
-    EXPECT_TRUE(std::equal(owned.begin(), owned.end(), kept.begin()))
-        << after.weapons << " -> " << last.weapons;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front(), "1:-1");
+    EXPECT_EQ(std::find(kept.begin(), kept.end(), "3:7"), kept.end()) << last.weapons;
     EXPECT_EQ(Rows("progress").size(), 5u) << Rows("progress").dump();
 }
 

@@ -1,7 +1,7 @@
 // Level templates as data: a bad file, or one past a limit, is an error naming the file and the
-// field, the level list
-// must name levels that exist, and the shipped levels cover every field shape with crowds that
-// grow from 8 to 40 under skies of their own.
+// field, the level list must name levels that exist, and the twenty shipped levels cover every
+// field shape with crowds that grow from 8 to 34, each with a sky, an island and scenery of its
+// own and props of several kinds and weights.
 #include "game/flow/level_file.h"
 
 #include <fmt/format.h>
@@ -16,6 +16,8 @@
 #include "game/flow/in_game_controller.h"
 #include "game/flow/level_asset.h"
 #include "platform/core/resources.h"
+#include "platform/physics/physics.h"
+#include "platform/render/effects.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -49,6 +51,42 @@ TEST(LevelFile, AGoodFileGivesItsFieldCrowdPropsAndSky) {
     EXPECT_EQ(level.layout.props[0].position, (Vector3{0, 0.6f, 3})) << "stands on the ground";
     EXPECT_EQ(level.layout.props[0].mass, 5);
     EXPECT_NEAR(level.skyTop.g, 0x22 / 255.0f, 1e-6);
+}
+
+TEST(LevelFile, TheIslandTheSeaAndTheSceneryRoundTheFieldAreRead) {
+    const LevelDefinition plain = ReadLevelFile(kCircle, "Levels/Level_Test.json");
+    ASSERT_EQ(plain.layout.island.pieces.size(), 1u) << "without one, a plain disc";
+    EXPECT_EQ(plain.layout.island.pieces[0].radius, 30);
+    EXPECT_FALSE(plain.layout.island.sea);
+    EXPECT_TRUE(plain.layout.scenery.empty());
+
+    const LevelDefinition level = ReadLevelFile(
+        R"({"fieldShape": "Square", "fieldRadius": 4, "sky": {"top": "#112233", "bottom": "#445566"},
+        "characters": [{"position": [1, 2]}],
+        "props": [{"kind": "ball", "position": [0, 1], "size": [0.6, 0.6, 0.6], "mass": 0.5}],
+        "island": {"pieces": [[0, 0, 12], [6, 8, 5]], "color": "#00FF00", "shore": "#FFFF00",
+                   "sea": "#0000FF"},
+        "scenery": [{"kind": "pine", "position": [0, 7], "size": 1.5, "yaw": 30, "color": "#FF0000"},
+                    {"kind": "hut", "position": [-6, 2]}]})",
+        "Levels/Level_Test.json");
+    EXPECT_EQ(level.layout.props[0].kind, PropKind::Ball);
+    EXPECT_EQ(level.layout.props[0].position, (Vector3{0, 0.3f, 1})) << "rests on the ground";
+    const Island& island = level.layout.island;
+    ASSERT_EQ(island.pieces.size(), 2u);
+    EXPECT_EQ(island.pieces[1].centre, (Vector3{6, 0, 8}));
+    EXPECT_EQ(island.pieces[1].radius, 5);
+    EXPECT_EQ(island.color, (Color{0, 1, 0, 1}));
+    EXPECT_EQ(island.shore, (Color{1, 1, 0, 1}));
+    EXPECT_EQ(island.sea, (Color{0, 0, 1, 1}));
+    ASSERT_EQ(level.layout.scenery.size(), 2u);
+    const SceneryPlacement& pine = level.layout.scenery[0];
+    EXPECT_EQ(pine.kind, SceneryKind::Pine);
+    EXPECT_EQ(pine.position, (Vector3{0, 0, 7}));
+    EXPECT_EQ(pine.size, 1.5f);
+    EXPECT_EQ(pine.yaw, 30);
+    EXPECT_EQ(pine.color, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(level.layout.scenery[1].kind, SceneryKind::Hut);
+    EXPECT_EQ(level.layout.scenery[1].size, 1) << "the defaults";
 }
 
 TEST(LevelFile, ABadFileIsAnErrorNamingTheFileAndTheField) {
@@ -92,7 +130,23 @@ TEST(LevelFile, ABadFileIsAnErrorNamingTheFileAndTheField) {
          R"(field "characters[0].position": the character stands outside its field)"},
         {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
              R"(, "props": [{"kind": "piano", "position": [0, 0]}]})",
-         R"(field "props[0].kind": unknown prop "piano" (crate or barrel))"},
+         R"(field "props[0].kind": unknown prop "piano" (crate, barrel or ball))"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "island": {"pieces": []}})",
+         R"(field "island.pieces": an island needs at least one disc)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "island": {"pieces": [[0, 0]], "color": "#FFFFFF"}})",
+         R"(field "island.pieces[0]": expected [x, z, radius])"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "island": {"pieces": [[0, 0, 9]]}})",
+         R"(field "island.color": is missing)"},
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "scenery": [{"kind": "volcano", "position": [0, 9]}]})",
+         R"(field "scenery[0].kind": unknown scenery "volcano" (tree, pine, palm, bush, rock, hut, crystal, cactus))"},
+        // Only drawn: blasts would pass through it to the characters it hides.
+        {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky + ", " + one +
+             R"(, "scenery": [{"kind": "tree", "position": [0, 4]}]})",
+         R"(field "scenery[0].position": stands in the field; scenery stands outside it)"},
         // Numbers past a float's range would read as infinity.
         {R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky +
              R"(, "characters": [{"position": [0, 0], "yaw": 1e39}]})",
@@ -140,6 +194,14 @@ TEST(LevelFile, ALevelPastALimitIsAnErrorNamingTheFieldAndTheLimit) {
                R"(, "characters": [{"position": [0, 0]}]})";
     };
     const auto prop = [](const std::string& fields) { return R"([{"position": [0, 0])" + fields + "}]"; };
+    const auto around = [&](const std::string& fields) {
+        return R"({"fieldShape": "Circle", "fieldRadius": 5, )" + sky +
+               R"(, "characters": [{"position": [0, 0]}], )" + fields + "}";
+    };
+    const auto island = [&](const std::string& pieces) {
+        return around(R"("island": {"color": "#FFFFFF", "pieces": )" + pieces + "}");
+    };
+    const auto scenery = [&](const std::string& list) { return around(R"("scenery": )" + list); };
     struct Case {
         std::string text;
         std::string error;  // "" when it loads
@@ -172,6 +234,19 @@ TEST(LevelFile, ALevelPastALimitIsAnErrorNamingTheFieldAndTheLimit) {
         {circle("5", 1, prop(R"(, "mass": 0)")), R"(field "props[0].mass": is 0, expected 0.1 to 1000)"},
         {circle("5", 1, R"([{"position": [150, 0]}])"),
          R"(field "props[0].position": is 150 m from the centre, at most 100 m)"},
+        {island(repeat(33, "[0, 0, 20]")),
+         R"(field "island.pieces": 33 island discs, at most 32 in a level)"},
+        {island(repeat(32, "[0, 0, 20]")), ""},
+        {island("[[0, 0, 0]]"), R"(field "island.pieces[0][2]": is 0, expected 0.1 to 80)"},
+        {island("[[0, 0, 81]]"), R"(field "island.pieces[0][2]": is 81, expected 0.1 to 80)"},
+        {island("[[90, 0, 10]]"), R"(field "island.pieces[0]": is 90 m from the centre, at most 80 m)"},
+        {scenery(repeat(101, R"({"kind": "rock", "position": [9, 0]})")),
+         R"(field "scenery": 101 pieces of scenery, at most 100 in a level)"},
+        {scenery(repeat(100, R"({"kind": "rock", "position": [9, 0]})")), ""},
+        {scenery(R"([{"kind": "rock", "position": [9, 0], "size": 9}])"),
+         R"(field "scenery[0].size": is 9, expected 0.3 to 4)"},
+        {scenery(R"([{"kind": "rock", "position": [0, 90]}])"),
+         R"(field "scenery[0].position": is 90 m from the centre, at most 80 m)"},
     };
     for (const Case& c : cases) {
         const std::string error = ErrorOf(c.text);
@@ -217,29 +292,47 @@ TEST_F(LevelListTest, AnEmptyListOrAnEntryWithoutATemplateIsAnErrorNamingTheList
     EXPECT_NE(missing.find("Levels/Level_Atlantis"), std::string::npos) << missing;
 }
 
-TEST_F(LevelListTest, TheShippedLevelsCoverEveryShapeWithGrowingCrowdsAndSkiesOfTheirOwn) {
+TEST_F(LevelListTest, TwentyShippedLevelsEachWithASkyAnIslandAndSceneryOfItsOwnOnEveryShape) {
     const std::vector<std::string> levels = LevelAssets::LoadList("Levels/LevelList");
-    ASSERT_GE(levels.size(), 10u);
+    ASSERT_EQ(levels.size(), 20u);
     EXPECT_EQ(ValidationError(levels), "");
     std::set<FieldShape> shapes;
-    std::set<std::tuple<float, float, float>> skies;
-    size_t previous = 0, props = 0;
+    std::set<size_t> polygonCorners;
+    std::set<std::tuple<float, float, float>> skies, islands;
+    std::set<PropKind> propKinds;
+    std::set<float> propMasses;
+    std::set<SceneryKind> sceneryKinds;
+    size_t previous = 0;
     for (const std::string& name : levels) {
         const auto level = LevelAssets::Load(InGameController::LevelPathPrefix + name);
         const LevelLayout& layout = level->definition.layout;
         shapes.insert(layout.shape);
+        if (layout.shape == FieldShape::NGon) polygonCorners.insert(layout.corners.size());
         skies.insert({level->definition.skyTop.r, level->definition.skyTop.g, level->definition.skyTop.b});
+        ASSERT_FALSE(layout.island.pieces.empty()) << name;
+        const IslandPiece& lobe = layout.island.pieces.back();
+        islands.insert({lobe.centre.x, lobe.centre.z, lobe.radius});
+        EXPECT_GE(layout.scenery.size(), 8u) << name << ": scenery round the field";
+        for (const SceneryPlacement& s : layout.scenery) sceneryKinds.insert(s.kind);
         EXPECT_GE(layout.characters.size(), previous) << name << ": crowds never shrink";
         previous = layout.characters.size();
-        props += layout.props.size();
+        EXPECT_GE(layout.props.size(), 2u) << name;
+        for (const PropPlacement& p : layout.props) {
+            propKinds.insert(p.kind);
+            propMasses.insert(p.mass);
+        }
     }
     EXPECT_EQ(shapes.size(), 3u);
+    EXPECT_GE(polygonCorners.size(), 5u) << "polygons of many corner counts";
     EXPECT_EQ(skies.size(), levels.size()) << "every level has its own sky";
+    EXPECT_EQ(islands.size(), levels.size()) << "and an island of its own shape";
+    EXPECT_EQ(propKinds.size(), 3u);
+    EXPECT_GE(propMasses.size(), 5u) << "props of several weights";
+    EXPECT_EQ(sceneryKinds.size(), 8u);
     EXPECT_EQ(LevelAssets::Load(InGameController::LevelPathPrefix + levels.front())
                   ->definition.layout.characters.size(),
               8u);
-    EXPECT_EQ(previous, 40u);
-    EXPECT_GT(props, 0u);
+    EXPECT_EQ(previous, 34u);
 }
 
 TEST_F(LevelListTest, ALevelTemplateBuildsItsBehaviourFieldCrowdAndProps) {
@@ -254,4 +347,13 @@ TEST_F(LevelListTest, ALevelTemplateBuildsItsBehaviourFieldCrowdAndProps) {
     EXPECT_EQ(field->NGonCorners().size(), level->definition.layout.corners.size());
     EXPECT_EQ(field->Chars().size(), level->definition.layout.characters.size());
     EXPECT_EQ(root.GetComponent<LevelBehaviour>()->Skybox()->GetColor("_TopColor"), level->definition.skyTop);
+    // The island and the scenery are only drawn: nothing in them collides.
+    Transform* island = root.transform().Find("Island");
+    Transform* scenery = root.transform().Find("Scenery");
+    ASSERT_TRUE(island && scenery);
+    EXPECT_EQ(scenery->ChildCount(), level->definition.layout.scenery.size());
+    EXPECT_GT(island->gameObject().GetComponentsInChildren<Renderer>().size(),
+              level->definition.layout.island.pieces.size());
+    EXPECT_TRUE(island->gameObject().GetComponentsInChildren<Collider>().empty());
+    EXPECT_TRUE(scenery->gameObject().GetComponentsInChildren<Collider>().empty());
 }

@@ -89,14 +89,14 @@ TEST_F(GameStartStateTest, TheStartStateReplacesTheStoredOneAndTheWeaponBarShows
     PlayerStats::SaveDirtyStats();
 
     Boot({.levelList = kList,
-          .start = {.playerLevel = 5, .coins = 320, .openWeapons = {{{1, -1}, {2, 0}, {3, 12}}}}});
+          .start = {.playerLevel = 7, .coins = 320, .openWeapons = {{{1, -1}, {2, 0}, {3, 12}}}}});
     ASSERT_TRUE(WaitForPlay());
     Run(0.2);  // the bar is built a physics step after the panel opens
-    EXPECT_EQ(LoadedLevel(), "Level_E");
-    EXPECT_EQ(scene.panels.levelText->GetText(), "LEVEL 5");
+    EXPECT_EQ(LoadedLevel(), "Level_B") << "the list of five played round once";
+    EXPECT_EQ(scene.panels.levelText->GetText(), "LEVEL 7");
     EXPECT_EQ(PlayerData::Instance().CurrencyAmount(), 320);
 
-    // Bazooka 1 (level 1), katana 2 (2), grenade 3 (3), molotov 5 (5), dynamite 4 (7).
+    // Bazooka 1 (level 1), katana 2 (2), grenade 3 (4), molotov 5 (7), dynamite 4 (10).
     WeaponUIElement* bazooka = ButtonOf(1);
     WeaponUIElement* katana = ButtonOf(2);
     WeaponUIElement* grenade = ButtonOf(3);

@@ -115,8 +115,10 @@ TEST_F(SoundCuesTest, TwoLevelsTheBotPlaysSoundEveryMomentAndACoinBurstRipples) 
     GameSceneDefinition definition{.levelList = kList, .autoplayLevels = 2};
     definition.bot.printLevels = false;
     definition.bot.quitWhenDone = false;
-    definition.start.playerLevel = 3;  // the katana is for sale
+    // The bot fires its one katana shot left, then the bazooka; at the second level it buys.
+    definition.start.playerLevel = 3;
     definition.start.coins = 1000;
+    definition.start.openWeapons = {{{1, -1}, {2, 1}}};
     Boot(definition);
     ASSERT_TRUE(RunUntil([&] { return scene.bot->Reports().size() >= 2; }, 120));
     MovingCoinAnimator::CoinArrived.Unsubscribe(landed);

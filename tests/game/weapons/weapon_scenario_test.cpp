@@ -1,5 +1,6 @@
 // Each kind with its shipped definition fired by a held finger into a crowd of five on a small
-// field, over real physics: at least one character ends up out of the field.
+// field, over real physics: at least one character ends up out of the field. A finger held on
+// past the last character spends nothing more.
 #include <gtest/gtest.h>
 
 #include "game/characters/char_controller.h"
@@ -14,24 +15,23 @@
 
 namespace {
 
-class WeaponScenarioTest : public WeaponSceneOn<PlayerDataFixture>,
-                           public ::testing::WithParamInterface<const char*> {
+class WeaponScenarioScene : public WeaponSceneOn<PlayerDataFixture> {
 protected:
     static constexpr double kStep = 1.0 / 60.0;
     CrowdLevel level;
     WeaponRig rig;
 
-    WeaponScenarioTest() {
+    explicit WeaponScenarioScene(int characters) {
         Random::SetSeed(11);
         level = BuildCrowdLevel(
-            {.shape = FieldShape::Circle, .radius = 3.5f, .characters = 5, .props = 0, .seed = 4});
+            {.shape = FieldShape::Circle, .radius = 3.5f, .characters = characters, .props = 0, .seed = 4});
         rig = BuildWeaponRig({.parent = &level.root->transform(),
                               .camera = camera,
                               .vCam = vCam,
                               .groundLayer = LayerMask::Of({kGroundLayer})});
         engine.Step(kStep);
     }
-    ~WeaponScenarioTest() override { WeaponBase::Fired.Clear(); }
+    ~WeaponScenarioScene() override { WeaponBase::Fired.Clear(); }
 
     WeaponBase& Hold(const std::string& name) {
         for (const auto& w : rig.weapons)
@@ -60,6 +60,16 @@ protected:
     }
 };
 
+class WeaponScenarioTest : public WeaponScenarioScene, public ::testing::WithParamInterface<const char*> {
+protected:
+    WeaponScenarioTest() : WeaponScenarioScene(5) {}
+};
+
+class ClearedFieldTest : public WeaponScenarioScene {
+protected:
+    ClearedFieldTest() : WeaponScenarioScene(1) {}
+};
+
 }  // namespace
 
 TEST_P(WeaponScenarioTest, FiredIntoACrowdOfFiveItKnocksAtLeastOneOutOfASmallField) {
@@ -82,3 +92,23 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, WeaponScenarioTest,
                          ::testing::Values("Bazooka", "Katana", "Grenade", "Dynamite", "Molotov",
                                            "BaseballBat"),
                          [](const auto& test) { return std::string(test.param); });
+
+// The level is won when the last character is out, and its weapons are put away a second later;
+// a finger held through the last knock-out used to go on firing for that second.
+TEST_F(ClearedFieldTest, AFingerHeldPastTheLastKnockOutSpendsNoShot) {
+    Hold("Katana");  // 40 bought shots, one every 0.3 s
+    engine.RunFor(1.0, kStep);
+    int shots = 0;
+    WeaponBase::Fired.Subscribe([&](WeaponBase&) { ++shots; });
+    const Vector2 finger = FingerFor({0, 0, 0});
+    Press(finger);
+    ASSERT_TRUE(engine.RunUntil([&] { return level.field->Cleared(); }, 12 * 60, kStep)) << shots << " shots";
+    const int shotsAtTheEnd = shots;
+    const std::string weaponsAtTheEnd = StoredWeapons();
+    ASSERT_GT(shotsAtTheEnd, 0);
+
+    engine.RunFor(2.0, kStep);  // the finger stays down
+    EXPECT_EQ(shots, shotsAtTheEnd);
+    EXPECT_EQ(StoredWeapons(), weaponsAtTheEnd);
+    Lift(finger);
+}

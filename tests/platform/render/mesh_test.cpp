@@ -22,6 +22,8 @@ TEST(Meshes, EveryPrimitiveHasValidIndicesAndOutwardNormals) {
         {"sphere", Meshes::Sphere(0.5f), {0, 0, 0}},
         {"capsule", Meshes::Capsule(0.4f, 2.0f), {0, 0, 0}},
         {"cylinder", Meshes::Cylinder(0.5f, 2.0f), {0, 0, 0}},
+        {"cone", Meshes::Cone(0.5f, 1.0f), {0, 0, 0}},
+        {"cone cut flat", Meshes::Cone(0.6f, 0.4f, 0.3f), {0, 0, 0}},
         {"prism clockwise", Meshes::Prism({{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 1), {0.5f, 0.5f, 0.5f}},
         {"prism anticlockwise", Meshes::Prism({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1), {0.5f, 0.5f, 0.5f}},
     };

@@ -83,7 +83,7 @@ TEST_F(WeaponBarGlTest, ButtonsShowLockedForSaleOwnedAndUsedUpWithTheHighlightOn
     CrowdPlayground& playground =
         BuildCrowdPlayground({.characters = 8, .autoBlastSeconds = 0, .weapons = true});
     PlayerData& player = PlayerData::Instance();
-    player.SetPlayerLevel(5);
+    player.SetPlayerLevel(7);
     player.SetCurrencyAmount(260);
     player.SetOpenWeapons({{1, -1}, {3, 1}});
     Frames(20);
@@ -92,8 +92,8 @@ TEST_F(WeaponBarGlTest, ButtonsShowLockedForSaleOwnedAndUsedUpWithTheHighlightOn
     const auto part = [&](size_t i, const char* path) -> const Transform& {
         return *buttons[i]->transform().Find(path);
     };
-    // 0 bazooka (default), 1 katana (for sale), 2 grenade (owned, 1 shot), 3 dynamite (for sale),
-    // 4 molotov and 5 bat (locked). The highlight is the frame showing above the slot.
+    // 0 bazooka (default), 1 katana (for sale), 2 grenade (owned, 1 shot), 3 molotov (for sale),
+    // 4 dynamite and 5 bat (locked). The highlight is the frame showing above the slot.
     const auto highlighted = [&](const PixelImage& image, size_t i) {
         return CountOver(image, part(i, "Selection"), Highlight, 5) > 40;
     };
@@ -105,7 +105,7 @@ TEST_F(WeaponBarGlTest, ButtonsShowLockedForSaleOwnedAndUsedUpWithTheHighlightOn
     EXPECT_TRUE(highlighted(first, 0));
     EXPECT_FALSE(highlighted(first, 1));
     EXPECT_GT(CountOver(first, part(1, "BuyButton"), BuyGreen), 300);
-    // 260 coins do not pay the dynamite's 500: its buy button is dimmed and its price red.
+    // 260 coins do not pay the molotov's 400: its buy button is dimmed and its price red.
     EXPECT_GT(CountOver(first, part(3, "BuyButton"), BuyDimmed), 300);
     EXPECT_EQ(CountOver(first, part(3, "BuyButton"), BuyGreen), 0);
     EXPECT_GT(CountOver(first, part(3, "BuyButton/Cost"), RedPrice), 20);
@@ -131,7 +131,7 @@ TEST_F(WeaponBarGlTest, ButtonsShowLockedForSaleOwnedAndUsedUpWithTheHighlightOn
     EventSystem::Current().QueuePointerUp({ground.x, ground.y});
     Frames(10);
     const PixelImage usedUp = Shot("bar-used-up");
-    EXPECT_GT(CountOver(usedUp, part(2, "BuyButton"), BuyDimmed), 300) << "110 coins do not pay 250";
+    EXPECT_GT(CountOver(usedUp, part(2, "BuyButton"), BuyDimmed), 300) << "110 coins do not pay 280";
     EXPECT_LT(2 * bright(usedUp, 2) + 50, bright(first, 2));  // and the grenade's greyed again
     EXPECT_TRUE(highlighted(usedUp, 0));
     EXPECT_FALSE(highlighted(usedUp, 2));
