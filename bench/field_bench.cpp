@@ -78,12 +78,13 @@ void RunGame(benchmark::State& state, bool blasts) {
         for (; frame < kWarmUpFrames; ++frame) GameFrame(crowd, weapon, frame, blasts);
         const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
         // Frames in which nobody was knocked out, apart: a knock-out happens once per character.
-        uint64_t quietAllocations = 0, quietFrames = 0;
+        uint64_t quietAllocations = 0, quietFrames = 0, awake = 0;
         run.Time([&] {
             for (int64_t i = 0; i < run.iterations; ++i) {
                 const size_t out = crowd.level.field->OutOfFieldChars().size();
                 const uint64_t before = alloc_counter::Count();
                 TimedGameFrame(crowd, weapon, frame++, blasts);
+                awake += Physics::World().AwakeBodyCount();
                 if (crowd.level.field->OutOfFieldChars().size() != out) continue;
                 quietAllocations += alloc_counter::Count() - before;
                 ++quietFrames;
@@ -96,6 +97,7 @@ void RunGame(benchmark::State& state, bool blasts) {
         run.counters["bt_allocs/frame"] =
             static_cast<double>(bullet_alloc_counter::Count() - bullet) / frames;
         run.counters["awake"] = static_cast<double>(Physics::World().AwakeBodyCount());
+        run.counters["awake_mean"] = static_cast<double>(awake) / frames;
         run.counters["out"] = static_cast<double>(crowd.level.field->OutOfFieldChars().size());
     });
 }
@@ -120,14 +122,19 @@ void BM_PlainCrowdBlasts(benchmark::State& state) {
         int frame = 0;
         for (; frame < kWarmUpFrames; ++frame) PlainFrame(plain, crowd, frame);
         const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
+        uint64_t awake = 0;
         run.Time([&] {
-            for (int64_t i = 0; i < run.iterations; ++i) TimedPlainFrame(plain, crowd, frame++);
+            for (int64_t i = 0; i < run.iterations; ++i) {
+                TimedPlainFrame(plain, crowd, frame++);
+                awake += plain.AwakeCount();
+            }
         });
         const double frames = static_cast<double>(run.iterations);
         run.counters["allocs/frame"] = static_cast<double>(alloc_counter::Count() - allocations) / frames;
         run.counters["bt_allocs/frame"] =
             static_cast<double>(bullet_alloc_counter::Count() - bullet) / frames;
         run.counters["awake"] = static_cast<double>(plain.AwakeCount());
+        run.counters["awake_mean"] = static_cast<double>(awake) / frames;
         run.counters["out"] = static_cast<double>(plain.OutCount());
     });
 }

@@ -167,7 +167,7 @@ void RunGame(benchmark::State& state, Play play, int crowd) {
         // Steady frames make nothing new: nobody knocked out, no object made or gone, no tween
         // started (a shot's projectile, its explosion and smoke, a coin's flight allocate by
         // nature).
-        uint64_t allocations = 0, steadyAllocations = 0, steadyFrames = 0;
+        uint64_t allocations = 0, steadyAllocations = 0, steadyFrames = 0, awake = 0;
         run.Time([&] {
             for (int64_t i = 0; i < run.iterations; ++i) {
                 const size_t out = game.Field().OutOfFieldChars().size();
@@ -175,6 +175,7 @@ void RunGame(benchmark::State& state, Play play, int crowd) {
                 const uint64_t before = alloc_counter::Count();
                 TimedGameFrame(game, blasts, frame++, play);
                 const uint64_t made = alloc_counter::Count() - before;
+                awake += Physics::World().AwakeBodyCount();
                 allocations += made;
                 if (game.Field().OutOfFieldChars().size() != out || !news.MadeNothingNew()) continue;
                 steadyAllocations += made;
@@ -188,6 +189,7 @@ void RunGame(benchmark::State& state, Play play, int crowd) {
         run.counters["characters"] = static_cast<double>(game.Field().Chars().size());
         run.counters["out"] = static_cast<double>(game.Field().OutOfFieldChars().size() - outBefore);
         run.counters["awake"] = static_cast<double>(Physics::World().AwakeBodyCount());
+        run.counters["awake_mean"] = static_cast<double>(awake) / static_cast<double>(run.iterations);
         run.counters["peak_rss_MB"] = PeakMegabytes();
     });
 }
@@ -233,13 +235,18 @@ void BM_PlainCrowdBlasts(benchmark::State& state) {
         int frame = 0;
         for (; frame < kWarmUpFrames; ++frame) PlainFrame(plain, blasts, places, frame);
         const uint64_t allocations = alloc_counter::Count();
+        uint64_t awake = 0;
         run.Time([&] {
-            for (int64_t i = 0; i < run.iterations; ++i) TimedPlainFrame(plain, blasts, places, frame++);
+            for (int64_t i = 0; i < run.iterations; ++i) {
+                TimedPlainFrame(plain, blasts, places, frame++);
+                awake += plain.AwakeCount();
+            }
         });
         run.counters["allocs/frame"] =
             static_cast<double>(alloc_counter::Count() - allocations) / static_cast<double>(run.iterations);
         run.counters["characters"] = static_cast<double>(plain.characters.size());
         run.counters["awake"] = static_cast<double>(plain.AwakeCount());
+        run.counters["awake_mean"] = static_cast<double>(awake) / static_cast<double>(run.iterations);
         run.counters["out"] = static_cast<double>(plain.OutCount());
     });
 }

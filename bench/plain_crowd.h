@@ -15,6 +15,7 @@
 #include "game/characters/char_controller.h"
 #include "plain_bullet.h"
 #include "platform/core/game_object.h"
+#include "platform/core/time.h"
 #include "platform/physics/physics.h"
 
 struct PlainCrowd : PlainBulletWorld {
@@ -50,14 +51,16 @@ struct PlainCrowd : PlainBulletWorld {
     }
 
     // Every standing character whose spine is within reach turns into a ragdoll; every bone
-    // within the radius is pushed as Rigidbody::AddExplosionForce pushes.
+    // within the radius is pushed as Rigidbody::AddExplosionForce pushes, for one fixed step.
+    // The push is an impulse of that step's worth: a force would be lost in a frame that holds
+    // no step (Bullet clears the forces at every stepSimulation) and count twice in one of two.
     void Blast(const Vector3& center, float force, float radius, float upward) {
         for (Character& c : characters) {
             if (c.out) continue;
             const btVector3& s = c.spine->getWorldTransform().getOrigin();
             if (glm::length(Vector3{s.x(), 0, s.z()} - center) >= radius) continue;
             if (!c.ragdoll) MakeRagdoll(c);
-            for (btRigidBody* bone : c.bones) Push(*bone, center, force, radius, upward);
+            for (btRigidBody* bone : c.bones) Push(*bone, center, force * Time::FixedDeltaTime(), radius, upward);
         }
     }
 
@@ -140,15 +143,15 @@ private:
         for (btRigidBody* b : c.bones) world.removeRigidBody(b);
     }
 
-    static void Push(btRigidBody& body, const Vector3& center, float force, float radius, float upward) {
+    static void Push(btRigidBody& body, const Vector3& center, float impulse, float radius, float upward) {
         const Vector3 at = FromBt(body.getWorldTransform().getOrigin());
         const float distance = glm::length(at - center);
         if (distance >= radius) return;
         Vector3 direction = at - (center - Vectors::Up * upward);
         const float length = glm::length(direction);
         direction = length > 1e-6f ? direction / length : Vectors::Up;
-        const Vector3 f = direction * (force * (1.0f - distance / radius));
-        body.applyCentralForce(btVector3(f.x, f.y, f.z));
+        const Vector3 f = direction * (impulse * (1.0f - distance / radius));
+        body.applyCentralImpulse(btVector3(f.x, f.y, f.z));
         body.activate(true);
     }
 };
