@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,12 +17,15 @@
 #include <system_error>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app/backend_watch.h"
 #include "app/command_line.h"
 #include "app/run_journal.h"
 #include "app/scenes/scene_catalog.h"
 #include "app/startup_hooks.h"
 #include "app/window_figures.h"
+#include "game/scene/bot_finger.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -34,6 +38,7 @@
 #include "platform/net/http.h"
 #include "platform/render/render.h"
 #include "platform/storage/prefs.h"
+#include "toolkit/gm/kes_gm.h"
 #include "toolkit/utils/kes_log.h"
 
 namespace {
@@ -44,6 +49,9 @@ constexpr int kHeadlessFrames = 600;
 constexpr int kWindowScreenshotFrame = 60;  // a window run without --frames shoots at this frame
 constexpr int kMaxFrames = 1'000'000'000;
 constexpr double kNetworkWaitSeconds = 30;  // headless: the longest a frame waits for answers
+// After the bot's last level: the longest the run goes on for the reports still waiting to be
+// sent (two of their retries), in real seconds.
+constexpr double kDrainSeconds = 20;
 // Off: headless frames follow each other without waiting for answers, as a window's do, and the
 // run ends with its longest frame while requests were outstanding (fault tests).
 constexpr const char* kWaitForNetworkSetting = "headless.waitForNetwork";
@@ -68,6 +76,64 @@ struct Options {
 struct RunError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// SIGTERM and SIGINT end the run at the next frame, with the quit moment's save; the handler
+// only notes the signal.
+volatile std::sig_atomic_t s_stopSignal = 0;
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = [](int signal) { s_stopSignal = signal; };
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool StopSignalled() { return s_stopSignal != 0; }
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// When a run ends of itself: once the bot has played its levels, the application pauses (its
+// pause moment reports the session time so far and saves, as a phone's going to the
+// background does) and the run goes on until nothing waits to be sent (requests in flight,
+// reports kept to send), for at most kDrainSeconds on the clock given, so what the run owes the
+// backend arrives when it can; what is still waiting then stays stored for the next start.
+class RunEnd {
+public:
+    RunEnd(Engine& engine, std::function<double()> seconds)
+        : _engine(engine), _bot(FindObjectOfType<BotFinger>()), _seconds(std::move(seconds)) {}
+
+    bool Due() {
+        if (!_bot || !_bot->Done()) return false;
+        const double now = _seconds();
+        if (!_since) {
+            _since = now;
+            _engine.SetPaused(true);
+        }
+        const bool waiting = Http::InFlight() > 0 || KesGm::HasUnsentReports();
+        if (!waiting) return true;
+        if (now - *_since < kDrainSeconds) return false;
+        Log::Warning(fmt::format("reports still waiting to be sent after {:g} s; the next start sends them",
+                                 kDrainSeconds));
+        return true;
+    }
+
+private:
+    Engine& _engine;
+    ObjectPtr<BotFinger> _bot;
+    std::function<double()> _seconds;
+    std::optional<double> _since;
+};
+
+// The quit moment (the final save) for a run that ends, whatever ended it.
+void EndRun(Engine& engine) {
+    if (StopSignalled())
+        Log::Plain(std::string(s_stopSignal == SIGINT ? "SIGINT" : "SIGTERM") +
+                   ": the run ends with its final save");
+    engine.Quit();
+}
 
 std::string SceneList() {
     std::string list = "Scenes (--scene):\n";
@@ -185,10 +251,28 @@ void AddOptions(CLI::App& app, Options& o) {
     app.footer(SceneList() + "\n" + SettingsHelp());
 }
 
+// A stand-in data folder, removed with all in it when the run ends: nothing it holds is kept.
+class StandInFolder {
+public:
+    StandInFolder() = default;
+    StandInFolder(const StandInFolder&) = delete;
+    StandInFolder& operator=(const StandInFolder&) = delete;
+    ~StandInFolder() {
+        if (_path.empty()) return;
+        Prefs::Close();
+        std::error_code ignored;
+        fs::remove_all(_path, ignored);
+    }
+    void Take(std::string path) { _path = std::move(path); }
+
+private:
+    std::string _path;
+};
+
 // The data folder, opened before the scene. One that cannot be created or written is no reason
-// to stop: the run says so and plays on in a fresh folder of its own, which no later run reads.
-// A folder another copy of the game has open still stops the start.
-void OpenDataFolder() {
+// to stop: the run says so and plays on in a fresh folder of its own, which no later run reads
+// and the run removes at its end. A folder another copy of the game has open still stops the start.
+void OpenDataFolder(StandInFolder& standInFolder) {
     const std::string folder = Prefs::DataFolder();
     try {
         Prefs::Open(folder);
@@ -197,6 +281,7 @@ void OpenDataFolder() {
     } catch (const PrefsError& e) {
         std::string standIn = (fs::temp_directory_path() / "ragdoll-blast-data-XXXXXX").string();
         if (!::mkdtemp(standIn.data())) throw;
+        standInFolder.Take(standIn);
         Log::Error(std::string(e.what()) + "; this run plays on with its data in \"" + standIn +
                    "\", and nothing it earns is kept");
         Settings::Set("data.dir", standIn);
@@ -205,13 +290,14 @@ void OpenDataFolder() {
 }
 
 // Headless runs repeat exactly: a frame starts only once the requests sent so far have been
-// answered, however long the network takes in real time.
+// answered, however long the network takes in real time, and their answers come in the order
+// the requests went. Only a request unanswered for kNetworkWaitSeconds meets the wall clock.
 void WaitForNetwork() {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(kNetworkWaitSeconds);
-    while (Http::InFlight() > 0 && std::chrono::steady_clock::now() < limit) {
-        Http::WaitForActivity(50);
-        Http::Poll();
-    }
+    if (const int givenUp = Http::Settle(kNetworkWaitSeconds, StopSignalled); givenUp > 0)
+        Log::Warning(fmt::format(
+            "{} request(s) had no answer within {:g} s and failed as timed out; from here this run may "
+            "differ from another with the same seed",
+            givenUp, kNetworkWaitSeconds));
 }
 
 // A kind of frame (with requests outstanding, or none): how many ran and the longest of them.
@@ -235,11 +321,16 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shot
     Screen::SetResolution(Screen::Width(), Screen::Height(), Screen::FullScreen());
     const int fps = Application::TargetFrameRate() > 0 ? Application::TargetFrameRate() : 60;
     const bool waitForNetwork = Settings::GetBool(kWaitForNetworkSetting, true);
+    // Waiting frames let no game time pass while a request is out, so none times out for the
+    // machine's slowness; and the bot's run ends alike on the manual clock.
+    Http::SetSettledBetweenFrames(waitForNetwork);
+    RunEnd end(engine, waitForNetwork ? std::function<double()>(&Time::RealtimeSinceStartup) : &WallSeconds);
     const auto started = std::chrono::steady_clock::now();
     int ran = 0;
     FrameFigures busy, idle;
-    for (int i = 1; i <= frames && !engine.QuitRequested(); ++i) {
+    for (int i = 1; i <= frames && !engine.QuitRequested() && !StopSignalled() && !end.Due(); ++i) {
         if (waitForNetwork) WaitForNetwork();
+        if (StopSignalled()) break;
         render.PollEvents();
         const bool waiting = Http::InFlight() > 0;
         const auto frameStart = std::chrono::steady_clock::now();
@@ -258,11 +349,13 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shot
             std::fflush(stdout);
         }
     }
+    EndRun(engine);
     if (!waitForNetwork)
         std::printf(
             "longest frame with requests outstanding: %.2f ms (frame %d) of %d such frames; "
-            "with none: %.2f ms (frame %d) of %d\n",
-            busy.longest * 1000, busy.longestAt, busy.count, idle.longest * 1000, idle.longestAt, idle.count);
+            "with none: %.2f ms (frame %d) of %d; longest network poll: %.2f ms\n",
+            busy.longest * 1000, busy.longestAt, busy.count, idle.longest * 1000, idle.longestAt, idle.count,
+            Http::LongestPoll() * 1000);
     return ran;
 }
 
@@ -271,20 +364,23 @@ int RunHeadless(Engine& engine, RenderSystem& render, const Options& o, int shot
 int RunWindow(Engine& engine, RenderSystem& render, const Options& o, int shotFrame) {
     auto ran = std::make_shared<int>(0);
     auto figures = std::make_shared<WindowFigures>();
-    RunWindowLoop([&engine, &render, ran, figures, frames = o.frames, shotFrame, screenshot = o.screenshot] {
-        if (engine.QuitRequested() || (frames && *ran >= *frames)) {
-            figures->SayFrameTimes();
-            return false;
-        }
-        figures->FrameStarts();
-        render.PollEvents();
-        engine.Frame();
-        ++*ran;
-        figures->FrameEnded(*ran);
-        if (*ran == shotFrame && !render.SaveScreenshot(screenshot))
-            throw RunError("the screenshot could not be written to " + screenshot);
-        return true;
-    });
+    auto end = std::make_shared<RunEnd>(engine, &WallSeconds);
+    RunWindowLoop(
+        [&engine, &render, ran, figures, end, frames = o.frames, shotFrame, screenshot = o.screenshot] {
+            if (engine.QuitRequested() || StopSignalled() || end->Due() || (frames && *ran >= *frames)) {
+                figures->SayFrameTimes();
+                EndRun(engine);
+                return false;
+            }
+            figures->FrameStarts();
+            render.PollEvents();
+            engine.Frame();
+            ++*ran;
+            figures->FrameEnded(*ran);
+            if (*ran == shotFrame && !render.SaveScreenshot(screenshot))
+                throw RunError("the screenshot could not be written to " + screenshot);
+            return true;
+        });
     return *ran;
 }
 
@@ -333,6 +429,7 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
     if (o.headless && wantsPixels) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::shared_ptr<Clock> clock;
     if (!o.headless) clock = std::make_shared<SteadyClock>();
+    StandInFolder standIn;  // outlives the engine, whose objects may still write at their end
     // On the heap: the browser's frame loop goes on after this call has unwound its stack.
     auto engine = std::make_unique<Engine>(EngineDefinition{.clock = clock});
     std::unique_ptr<RenderSystem> render;
@@ -353,7 +450,7 @@ int Play(const Options& o, const std::function<void()>& buildScene) {
             AudioSystem::BackendFromSettings(o.headless ? AudioBackendKind::None : AudioBackendKind::Mixer),
         .clock = o.headless ? AudioClock::Game : AudioClock::Device,
         .muteKey = KeyCode::M});
-    OpenDataFolder();
+    OpenDataFolder(standIn);
     auto backend = std::make_unique<BackendWatch>();
     engine->LoadScene(buildScene);
     RunStartupHooks();
@@ -435,6 +532,7 @@ int main(int argc, char** argv) {
     Options options;
     CLI::App app("Ragdoll Blast: the player.", GAME_PROGRAM_NAME);
     SetUpCommandLine(app, GAME_PROGRAM_NAME " " GAME_VERSION);
+    CatchStopSignals();
     AddOptions(app, options);
     std::vector<std::string> rest;
     try {

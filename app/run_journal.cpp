@@ -11,6 +11,7 @@
 #include "data/stat_keys.h"
 #include "data/stats/player_stats.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/regular_file.h"
 #include "platform/core/settings.h"
 #include "platform/core/time.h"
@@ -28,18 +29,23 @@ void RunJournal::DeclareSetting() {
 void RunJournal::StartFromSettings() {
     const std::string path = Settings::GetString(FileSetting);
     if (path.empty()) return;
-    int fd = -1;
     try {
-        fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_APPEND);
+        ::close(OpenRegularFile(path, O_RDWR | O_CREAT | O_APPEND));
     } catch (const FileReadError& e) {
         throw std::runtime_error("the journal " + path + " cannot be opened: " + e.Reason());
     }
-    // After a line a killed run left cut short, this run's lines start on a line of their own.
-    if (EndsInACutLine(fd) && ::write(fd, "\n", 1) < 0)
-        throw std::runtime_error("the journal " + path + " cannot be written: " + std::strerror(errno));
     GameObject& object = GameObject::Create("_RunJournal");
     DontDestroyOnLoad(object);
-    object.AddComponent<RunJournal>(fd);
+    // After a line a killed run left cut short, this run's lines start on a line of their own; a
+    // full disk keeps them until it takes them again.
+    object.AddComponent<RunJournal>(
+        LineFileDefinition{.path = path, .report = [path](const std::string& problem) {
+                               if (problem.empty())
+                                   Log::Plain("the journal " + path + " is written again");
+                               else
+                                   Log::Error("cannot write the journal " + path + ": " + problem +
+                                              "; its lines are kept meanwhile");
+                           }});
 }
 
 void RunJournal::Start() {
@@ -57,7 +63,6 @@ void RunJournal::Start() {
 void RunJournal::OnDestroy() {
     PlayerStats::Saving.Unsubscribe(_saving);
     PlayerStats::Saved.Unsubscribe(_saved);
-    ::close(_fd);
 }
 
 void RunJournal::LateUpdate() {
@@ -67,11 +72,9 @@ void RunJournal::LateUpdate() {
     Write({{"event", "tick"}, {"t", Time::RealtimeSinceStartup()}});
 }
 
-void RunJournal::Write(nlohmann::ordered_json line) const {
+void RunJournal::Write(nlohmann::ordered_json line) {
     // A damaged store may hand back bytes that are not UTF-8; they are written replaced.
-    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    // One call a line, so a kill cuts at most the line being written.
-    if (::write(_fd, text.data(), text.size()) < 0) return;
+    _file.Append(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 nlohmann::ordered_json RunJournal::Stats(const char* event) const {

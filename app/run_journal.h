@@ -10,6 +10,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/event.h"
+#include "platform/storage/line_file.h"
 
 class RunJournal final : public Behaviour {
 public:
@@ -21,7 +22,7 @@ public:
     // after the stats. Throws std::runtime_error naming the file when it cannot be opened.
     static void StartFromSettings();
 
-    explicit RunJournal(int fd) : _fd(fd) {}
+    explicit RunJournal(LineFileDefinition file) : _file(std::move(file)) {}
 
 protected:
     void Start() override;
@@ -29,12 +30,12 @@ protected:
     void OnDestroy() override;
 
 private:
-    int _fd;
+    LineFile _file;
     double _nextTick = 1;
     std::string _progress, _sessions, _accepted;
     EventSubscription _saving, _saved;
 
-    void Write(nlohmann::ordered_json line) const;
+    void Write(nlohmann::ordered_json line);
     // The stats a pass writes: the coins, the player level and the owned-weapons text.
     nlohmann::ordered_json Stats(const char* event) const;
     static std::string WaitingReports(const char* key);

@@ -53,10 +53,12 @@ endfunction()
 # labelled with the target's kinds (default unit) and with every CASE_LABELS kind whose regular
 # expression matches its name, so `ctest -L kind` picks a group (the kinds are in the README).
 # Tests find the source tree's assets through GAME_ASSETS_DIR (the setting "assets.dir").
+# The time-out only catches a hang: a sanitizer build on a machine loaded three times over takes
+# several times a quiet machine's time, and a case must not fail for that.
 function(game_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS;CASE_LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 60)
+    set(T_TIMEOUT 300)
   endif()
   if(NOT T_LABELS)
     set(T_LABELS unit)

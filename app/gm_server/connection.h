@@ -1,14 +1,14 @@
-// The socket of one request being served, found by its two addresses (cpp-httplib hands its
-// handlers none), so a fault can reset it or notice that the client has given up.
+// The socket of one request being served, so a fault can reset it or notice that the client has
+// given up. cpp-httplib hands its handlers no socket: the server below serves each connection on
+// one worker thread and names the socket to the handlers that run there.
 #pragma once
 
-namespace httplib {
-struct Request;
-}
+#include <httplib.h>
 
 class Connection {
 public:
-    // An unfound connection (no socket of this process has the request's two ends) does nothing.
+    // The connection the request came on; an unfound one (a request not served by a
+    // ConnectionServer on this thread) does nothing.
     static Connection Of(const httplib::Request& req);
 
     bool Found() const { return _fd >= 0; }
@@ -20,4 +20,12 @@ public:
 private:
     explicit Connection(int fd) : _fd(fd) {}
     int _fd = -1;
+};
+
+// A cpp-httplib server that serves one request per connection (its keep-alive count must be 1)
+// and lets Connection::Of find the connection of the request being handled. It reads and
+// writes with the server's time-outs, as cpp-httplib's own connections do.
+class ConnectionServer : public httplib::Server {
+private:
+    bool process_and_close_socket(socket_t sock) override;
 };

@@ -21,6 +21,7 @@
 
 #include "app/command_line.h"
 #include "gm_server/config.h"
+#include "gm_server/connection.h"
 #include "gm_server/log.h"
 #include "gm_server/service.h"
 #include "gm_server/store.h"
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
         // A write to a client that reset its connection fails with EPIPE instead of ending us.
         std::signal(SIGPIPE, SIG_IGN);
 
-        httplib::Server server;
+        ConnectionServer server;  // names each connection's socket to its handlers
         GmService service(config, store, options.debugApi);
         service.Register(server);
 

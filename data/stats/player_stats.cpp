@@ -248,6 +248,8 @@ void PlayerStats::SaveDirtyStats() {
 
 void PlayerStats::SaveWithoutThrowing(const char* moment, bool sync) {
     try {
+        // Writes the store kept in memory (a full disk) go first, when there is space again.
+        Prefs::Flush();
         SaveDirtyStats();
         if (sync) ObscuredPrefs::Save();
     } catch (const PrefsError& e) {

@@ -32,8 +32,9 @@ public:
     // CustomStatException.
 
     // Writes every dirty stat in one commit and marks them clean, so a killed process keeps the
-    // pass whole or not at all; touches no storage when nothing is dirty. A failed write throws
-    // PrefsError, and the pass leaves nothing stored and every stat of it dirty.
+    // pass whole or not at all; touches no storage when nothing is dirty. A commit the disk cannot
+    // take is kept whole in the store's memory and written by a later pass (Prefs::Flush); an
+    // error that throws PrefsError leaves every stat of the pass dirty.
     static void SaveDirtyStats();
 
     // Follow the passes (crash tests, tools): `Saving` is raised inside the commit of a pass that

@@ -24,7 +24,6 @@
 #include "game/weapons/weapon_controller.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
-#include "platform/net/http.h"
 #include "platform/render/camera.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
@@ -34,11 +33,7 @@
 
 namespace {
 
-constexpr float kInward = 1.4f;  // a blast this far inside its target pushes it outwards
-// Before the program ends, reports of the last level get this long to start, and at most the
-// longer time to be answered (real seconds).
-constexpr double kQuitSettleSeconds = 1;
-constexpr double kQuitWaitSeconds = 5;
+constexpr float kInward = 1.4f;      // a blast this far inside its target pushes it outwards
 constexpr int kMaxShopDrags = 3;     // a level; the bar is no wider than that
 constexpr float kInViewMargin = 40;  // pixels a button's centre keeps inside the bar's view
 
@@ -151,15 +146,11 @@ void BotFinger::OnGameEnded(bool success) {
         std::fflush(stdout);
     }
     if (LevelPlayed.HasListeners()) LevelPlayed.Raise(_current);
-    if (_d.levels >= 0 && static_cast<int>(_reports.size()) >= _d.levels && _d.quitWhenDone) {
-        _quitPending = true;
-        _quitAsked = Time::RealtimeSinceStartup();
-    }
 }
 
 void BotFinger::Update() {
-    if (_quitPending) {
-        QuitWhenQuiet();
+    if (Done()) {
+        Lift();
         return;
     }
     PanelManager* panels = Nav::Panel();
@@ -337,12 +328,4 @@ void BotFinger::PressGameOverButton() {
     EventSystem::Current().QueuePointerDown(at);
     EventSystem::Current().QueuePointerUp(at);
     _pressedButton = true;
-}
-
-// Reports of the last level (its progress) are let through before the program ends.
-void BotFinger::QuitWhenQuiet() {
-    const double waited = Time::RealtimeSinceStartup() - _quitAsked;
-    if (waited < kQuitSettleSeconds || (Http::InFlight() > 0 && waited < kQuitWaitSeconds)) return;
-    _quitPending = false;
-    Engine::Current().Quit();
 }

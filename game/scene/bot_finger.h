@@ -3,7 +3,8 @@
 // complete. At a level's start it picks, on the weapon bar, a weapon it still has bought shots
 // of, or else buys the dearest it can afford (dragging the bar when the button is out of view);
 // on the game-over panel it presses the claim or retry button. It reports every purchase and
-// every level played and, after the levels asked for, ends the program.
+// every level played and, after the levels asked for, rests and says it is done (the program
+// then ends the run).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,6 @@ struct BotFingerDefinition {
     bool buyWeapons = true;
     float pressDelay = 0.4f;  // real seconds the game-over panel is shown before the press
     bool printLevels = true;  // a line per level on stdout
-    bool quitWhenDone = true;
 };
 
 struct LevelReport {
@@ -58,6 +58,8 @@ public:
 
     const std::vector<LevelReport>& Reports() const { return _reports; }
     int Levels() const { return _d.levels; }
+    // It has played the levels asked for and touches nothing any more.
+    bool Done() const { return _d.levels >= 0 && static_cast<int>(_reports.size()) >= _d.levels; }
     bool FingerDown() const { return _down; }
     Event<const LevelReport&> LevelPlayed;
 
@@ -81,8 +83,6 @@ private:
     bool _shopped = false;
     int _shopDrags = 0;  // drags of the bar this level, to bring a button into view
     bool _shotSinceTarget = false;
-    bool _quitPending = false;
-    double _quitAsked = 0;
 
     int _balance = 0;  // the last balance seen, to tell earnings from spending
 
@@ -100,5 +100,4 @@ private:
     bool DragIntoView(const Button& button);
     void Lift();
     void PressGameOverButton();
-    void QuitWhenQuiet();
 };

@@ -3,6 +3,7 @@
 // bare message (tests read the log through them).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,12 @@ public:
     static void Error(std::string_view message) { Write(LogType::Error, message); }
     static void Write(LogType type, std::string_view message);
 
-    // Appends every message to the file as well, stamped with the wall clock; an empty path stops
-    // that.
+    // Past this size the log file becomes "<file>.1" (replacing the one before).
+    static constexpr size_t MaxFileBytes = 4 << 20;
+
+    // Appends every message to the file as well, stamped with the wall clock, one write a line;
+    // an empty path stops that. Lines a full disk refuses are kept (up to 1 MiB) and written
+    // once it takes them again; stderr says so once.
     static void SetFile(const std::string& path);
     // Stderr lines are stamped with the real seconds since the start; messages below the least
     // level are not written there (the listeners still get them, and the file all but debug

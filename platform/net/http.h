@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +84,7 @@ private:
     bool _done = false;
     bool _overCap = false;
     size_t _maxResponseBytes = 0;
+    uint64_t _sequence = 0;  // start order, in which finished transfers are delivered
     void* _easy = nullptr;
     void* _headers = nullptr;
     char _errorBuffer[256] = {};
@@ -105,6 +107,20 @@ public:
     // news or `milliseconds` pass. Never called from inside a frame.
     static void WaitForActivity(int milliseconds);
     static size_t InFlight();
+
+    // Between frames, for runs that repeat exactly: waits until every transfer in flight has
+    // ended, then finishes them in the order they were started, so neither the network's speed
+    // nor the order of the answers shows in the frames. A transfer still running after
+    // `wallSeconds` of wall time fails as timed out; `interrupted`, asked while waiting, ends the
+    // wait early with the transfers left running. Returns how many transfers were given up.
+    static int Settle(double wallSeconds, const std::function<bool()>& interrupted = {});
+    // On: requests carry no time-out of their own, since a program that settles every frame lets
+    // no time pass while a request is out; Settle's bound is then the only one. Off (default):
+    // each request's time-out counts in wall time.
+    static void SetSettledBetweenFrames(bool on);
+    // The longest one poll spent in the transfers themselves (not in completion handlers), in
+    // seconds: a poll never waits for the network, so this stays far below any network delay.
+    static double LongestPoll();
 
     // Raised for every request that ended with an answer or a transport failure (not an abort),
     // after its own Completed: who watches a server's reachability watches here.

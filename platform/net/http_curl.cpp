@@ -5,7 +5,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 class HttpClient {
 public:
@@ -16,11 +19,14 @@ public:
 
     void Start(const std::shared_ptr<HttpRequest>& request);
     void Poll();
+    int Settle(double wallSeconds, const std::function<bool()>& interrupted);
     void Abort(HttpRequest& request);
     void Wait(int milliseconds) {
         if (!_active.empty()) curl_multi_poll(_multi, nullptr, 0, milliseconds, nullptr);
     }
     size_t InFlight() const { return _active.size(); }
+    void SetSettled(bool on) { _settled = on; }
+    double LongestPoll() const { return _longestPoll; }
 
 private:
     HttpClient() {
@@ -34,10 +40,19 @@ private:
         curl_global_cleanup();
     }
 
+    using Finished = std::pair<CURL*, CURLcode>;
+
     CURLM* _multi = nullptr;
     std::unordered_map<CURL*, std::shared_ptr<HttpRequest>> _active;
+    uint64_t _started = 0;
+    bool _settled = false;
+    double _longestPoll = 0;
 
     void Configure(HttpRequest& request, CURL* easy);
+    // Steps the transfers and appends those that ended.
+    void Perform(std::vector<Finished>& finished);
+    // Finishes them in the order they were started.
+    void FinishInOrder(std::vector<Finished> finished);
     void Finish(CURL* easy, CURLcode result);
     void Release(HttpRequest& request);
 };
@@ -52,6 +67,7 @@ void HttpClient::Start(const std::shared_ptr<HttpRequest>& request) {
         return;
     }
     Configure(*request, easy);
+    request->_sequence = ++_started;
     request->_easy = easy;
     _active.emplace(easy, request);
     curl_multi_add_handle(_multi, easy);
@@ -73,7 +89,7 @@ void HttpClient::Configure(HttpRequest& request, CURL* easy) {
     std::string caFile = Http::CaFile();  // curl keeps its own copy
     if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
 
-    if (def.timeoutSeconds > 0)
+    if (def.timeoutSeconds > 0 && !_settled)
         curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(def.timeoutSeconds));
     if (def.followRedirects) {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -121,22 +137,73 @@ void HttpClient::Configure(HttpRequest& request, CURL* easy) {
 
 void HttpClient::Poll() {
     if (_active.empty()) return;
+    const auto start = std::chrono::steady_clock::now();
     // One poll over every socket, then a transfer step only where there is news or a timer is
     // due: stepping 100 idle transfers costs a read attempt each.
     int ready = 0;
     curl_multi_wait(_multi, nullptr, 0, 0, &ready);
     long dueInMs = -1;
     curl_multi_timeout(_multi, &dueInMs);
-    if (ready == 0 && dueInMs != 0) return;
+    std::vector<Finished> finished;
+    if (ready != 0 || dueInMs == 0) Perform(finished);
+    _longestPoll = std::max(_longestPoll,
+                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    FinishInOrder(std::move(finished));
+}
+
+void HttpClient::Perform(std::vector<Finished>& finished) {
     int running = 0;
     curl_multi_perform(_multi, &running);
-
-    // Collect first: a completion handler may start or abort other transfers.
-    std::vector<std::pair<CURL*, CURLcode>> finished;
+    // Collected first: a completion handler may start or abort other transfers.
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(_multi, &left))
         if (msg->msg == CURLMSG_DONE) finished.emplace_back(msg->easy_handle, msg->data.result);
+}
+
+void HttpClient::FinishInOrder(std::vector<Finished> finished) {
+    auto sequence = [this](const Finished& f) {
+        auto it = _active.find(f.first);
+        return it == _active.end() ? 0 : it->second->_sequence;
+    };
+    std::sort(finished.begin(), finished.end(),
+              [&](const Finished& a, const Finished& b) { return sequence(a) < sequence(b); });
     for (auto [easy, result] : finished) Finish(easy, result);
+}
+
+int HttpClient::Settle(double wallSeconds, const std::function<bool()>& interrupted) {
+    using Wall = std::chrono::steady_clock;
+    const auto limit = Wall::now() + std::chrono::duration<double>(wallSeconds);
+    // Transfers that completion handlers start are waited for too, within the same bound.
+    while (!_active.empty()) {
+        std::vector<Finished> finished;
+        while (finished.size() < _active.size() && Wall::now() < limit && !(interrupted && interrupted())) {
+            curl_multi_poll(_multi, nullptr, 0, 50, nullptr);
+            Perform(finished);
+        }
+        if (finished.size() == _active.size()) {
+            FinishInOrder(std::move(finished));
+            continue;
+        }
+        if (Wall::now() < limit) {  // interrupted: what has ended is finished, the rest runs on
+            FinishInOrder(std::move(finished));
+            return 0;
+        }
+        // The bound has passed: every transfer still running ends now, in its place in the order.
+        std::vector<CURL*> running;
+        for (const auto& [easy, request] : _active)
+            if (std::none_of(finished.begin(), finished.end(),
+                             [easy = easy](const Finished& f) { return f.first == easy; }))
+                running.push_back(easy);
+        for (CURL* easy : running) {
+            HttpRequest& request = *_active.at(easy);
+            std::snprintf(request._errorBuffer, sizeof request._errorBuffer,
+                          "timed out: no answer within %g s of waiting", wallSeconds);
+            finished.emplace_back(easy, CURLE_OPERATION_TIMEDOUT);
+        }
+        FinishInOrder(std::move(finished));
+        return static_cast<int>(running.size());
+    }
+    return 0;
 }
 
 void HttpClient::Finish(CURL* easy, CURLcode result) {
@@ -196,3 +263,8 @@ void HttpBackend::Abort(HttpRequest& request) { HttpClient::Get().Abort(request)
 void Http::Poll() { HttpClient::Get().Poll(); }
 void Http::WaitForActivity(int milliseconds) { HttpClient::Get().Wait(milliseconds); }
 size_t Http::InFlight() { return HttpClient::Get().InFlight(); }
+int Http::Settle(double wallSeconds, const std::function<bool()>& interrupted) {
+    return HttpClient::Get().Settle(wallSeconds, interrupted);
+}
+void Http::SetSettledBetweenFrames(bool on) { HttpClient::Get().SetSettled(on); }
+double Http::LongestPoll() { return HttpClient::Get().LongestPoll(); }

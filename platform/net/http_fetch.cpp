@@ -129,3 +129,8 @@ void Http::Poll() { HttpClient::Get().Poll(); }
 // The browser's event loop runs only between frames: there is nothing to wait on in here.
 void Http::WaitForActivity(int) {}
 size_t Http::InFlight() { return HttpClient::Get().InFlight(); }
+// Nothing here can wait for the network: the answers come between frames, and a browser run
+// never settles (its frames follow the page's).
+int Http::Settle(double, const std::function<bool()>&) { return 0; }
+void Http::SetSettledBetweenFrames(bool) {}
+double Http::LongestPoll() { return 0; }

@@ -1,11 +1,8 @@
 #include "platform/services/service_events.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "platform/core/log.h"
 #include "platform/core/regular_file.h"
@@ -14,32 +11,21 @@
 
 namespace {
 
-bool s_errorLogged = false;
-
-// One write of the whole line, so lines from several processes never interleave.
-bool AppendLine(const std::string& path, const std::string& line, std::string& problem) {
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    int fd = -1;
-    try {
-        fd = OpenRegularFile(path, O_RDWR | O_APPEND | O_CREAT);
-    } catch (const FileReadError& e) {
-        problem = e.Reason();
-        return false;
-    }
-    // After a line a kill cut short, this one starts a line of its own.
-    const std::string text = EndsInACutLine(fd) ? "\n" + line : line;
-    ssize_t written = 0;
-    do {
-        written = ::write(fd, text.data(), text.size());
-    } while (written < 0 && errno == EINTR);
-    if (written < 0)
-        problem = std::strerror(errno);
-    else if (static_cast<size_t>(written) != text.size())
-        problem =
-            "short write (" + std::to_string(written) + " of " + std::to_string(text.size()) + " bytes)";
-    ::close(fd);
-    return problem.empty();
+// The events file of the data folder in use; made again when the folder changes.
+LineFile& EventsFile(const std::string& path) {
+    static std::unique_ptr<LineFile> file;
+    if (!file || file->Path() != path)
+        file = std::make_unique<LineFile>(LineFileDefinition{
+            .path = path,
+            .maxBytes = ServiceEvents::MaxFileBytes,
+            .report = [path](const std::string& problem) {
+                if (problem.empty())
+                    Log::Plain("The service events file " + path + " is written again");
+                else
+                    Log::Error("Cannot write the service events file " + path + ": " + problem +
+                               "; SDK calls are still logged, and recorded once it can be written");
+            }});
+    return *file;
 }
 
 }  // namespace
@@ -57,17 +43,8 @@ void ServiceEvents::Record(std::string_view service, std::string_view call,
         fields.empty() ? std::string() : " " + fields.dump(-1, ' ', false, kReplaceBadUtf8);
     Log::Plain("[" + std::string(service) + "] " + std::string(call) + details);
 
-    const std::string path = FilePath();
-    std::string problem;
     // Replacing invalid UTF-8 keeps one bad byte from losing the whole line.
-    if (AppendLine(path, event.dump(-1, ' ', false, kReplaceBadUtf8) + "\n", problem)) {
-        s_errorLogged = false;
-        return;
-    }
-    if (s_errorLogged) return;
-    s_errorLogged = true;
-    Log::Error("Cannot write the service events file " + path + ": " + problem +
-               "; SDK calls are still logged, but not recorded");
+    EventsFile(FilePath()).Append(event.dump(-1, ' ', false, kReplaceBadUtf8));
 }
 
 std::vector<nlohmann::ordered_json> ServiceEvents::Read(const std::string& path) {

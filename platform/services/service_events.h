@@ -3,6 +3,7 @@
 // what was sent. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +13,13 @@
 class ServiceEvents {
 public:
     static constexpr const char* FileName = "service-events.jsonl";
+    // Past this size the file becomes "service-events.jsonl.1" (replacing the one before).
+    static constexpr size_t MaxFileBytes = 1 << 20;
 
     // Logs "[service] call: fields" and appends {"service", "call", ...fields} as one line with
     // one write, so a killed process leaves only whole lines behind. A file that cannot be written
-    // logs one error (again only after a write has succeeded since) and the call goes on.
+    // logs one error (again only after a write has succeeded since) and the call goes on; the
+    // lines it refused are kept (up to 1 MiB) and written first once it can be.
     static void Record(std::string_view service, std::string_view call,
                        const nlohmann::ordered_json& fields = nlohmann::ordered_json::object());
 

@@ -1,6 +1,7 @@
 // The preference store on SQLite: one table of (key, kind, value), WAL journal, one autocommit
 // statement per write, and an flock on the data folder so only one process uses it. A damaged
-// database is moved aside with its journal, and the store starts again on defaults.
+// database is moved aside with its journal, and the store starts again on defaults. A write that
+// fails (a full disk) is kept in memory, where reads find it, until Flush writes it.
 #include "platform/storage/prefs.h"
 
 #include <fcntl.h>
@@ -15,7 +16,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/regular_file.h"
@@ -31,6 +35,42 @@ constexpr const char* kDataFolderSetting = "data.dir";
 
 // The stored kind of a value; a read of another kind returns the caller's fallback.
 enum class Kind : int { Int = 1, Float = 2, String = 3 };
+
+// One stored value: a number (Int, and Float as its bit pattern) or a text.
+struct Value {
+    Kind kind = Kind::Int;
+    int64_t number = 0;
+    std::string text = {};
+};
+
+// A write as the store takes it: a value for a key, a key's deletion (no value), or every key's.
+struct Write {
+    bool everyKey = false;
+    std::string key = {};
+    std::optional<Value> value = {};
+};
+
+// Writes the database has not taken yet, newest for each key; reads look here first.
+struct PendingWrites {
+    bool everyKeyDeleted = false;
+    std::map<std::string, std::optional<Value>, std::less<>> values;
+
+    bool Empty() const { return !everyKeyDeleted && values.empty(); }
+    void Take(const Write& write) {
+        if (write.everyKey) {
+            values.clear();
+            everyKeyDeleted = true;
+        } else {
+            values[write.key] = write.value;
+        }
+    }
+    // The value a read finds here: a value, a deletion (nullopt inside), or nothing to say.
+    std::optional<std::optional<Value>> Find(std::string_view key) const {
+        if (auto it = values.find(key); it != values.end()) return it->second;
+        if (everyKeyDeleted) return std::optional<Value>();
+        return std::nullopt;
+    }
+};
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -166,6 +206,12 @@ struct Store {
     FolderLock lock;
     sqlite3* db = nullptr;
     std::unique_ptr<Statement> put, get, has, erase, eraseAll, rename;
+    PendingWrites pending;
+    bool failureLogged = false;  // since the last write that went through
+    // The open transaction: its writes, and whether one failed (they then all go to `pending`).
+    int transactionDepth = 0;
+    std::vector<Write> transactionWrites;
+    bool transactionFailed = false;
 
     explicit Store(const std::string& dataFolder)
         : folder(dataFolder), path(Prefs::DatabasePath(dataFolder)), lock(dataFolder) {
@@ -298,109 +344,222 @@ Store& Current() {
     return *store;
 }
 
-void Put(std::string_view key, Kind kind, auto bindValue) {
-    Statement& put = *Current().put;
-    put.Text(1, key).Int(2, static_cast<int>(kind));
-    bindValue(put);
-    put.Step();
-    put.Done();
+// One error line for a run of failed writes; the next one that goes through ends the run.
+void NoteWriteFailure(Store& store, const PrefsError& failure,
+                      const char* consequence =
+                          "the values are kept in memory and written at the next save "
+                          "pass, and play goes on") {
+    if (store.failureLogged) return;
+    store.failureLogged = true;
+    Log::Error(std::string(failure.what()) + "; " + consequence);
 }
 
-// Runs the read when the key holds a value of the kind; otherwise returns the fallback.
-template <typename T>
-T Read(std::string_view key, Kind kind, T fallback, auto readValue) {
-    Statement& get = *Current().get;
+void ApplyToDatabase(Store& store, const Write& write) {
+    if (write.everyKey) {
+        store.eraseAll->Step();
+        store.eraseAll->Done();
+    } else if (!write.value) {
+        store.erase->Text(1, write.key).Step();
+        store.erase->Done();
+    } else {
+        Statement& put = *store.put;
+        put.Text(1, write.key).Int(2, static_cast<int>(write.value->kind));
+        if (write.value->kind == Kind::String)
+            put.Text(3, write.value->text);
+        else
+            put.Int(3, write.value->number);
+        put.Step();
+        put.Done();
+    }
+}
+
+// A write goes to the database at once, unless earlier ones wait in memory (it joins them, so
+// the order holds) or it fails (it stays in memory). In a transaction a failure moves the
+// transaction's writes so far to memory, and the rest follow them there.
+void Apply(Write write) {
+    Store& store = Current();
+    if (store.transactionDepth > 0) store.transactionWrites.push_back(write);
+    if (!store.pending.Empty() || store.transactionFailed) {
+        store.pending.Take(write);
+        return;
+    }
+    try {
+        ApplyToDatabase(store, write);
+    } catch (const PrefsError& failure) {
+        NoteWriteFailure(store, failure);
+        if (store.transactionDepth > 0) {
+            store.transactionFailed = true;
+            for (const Write& earlier : store.transactionWrites) store.pending.Take(earlier);
+        } else {
+            store.pending.Take(write);
+        }
+    }
+}
+
+std::optional<Value> ReadValue(std::string_view key) {
+    Store& store = Current();
+    if (auto pending = store.pending.Find(key)) return *pending;
+    Statement& get = *store.get;
     get.Text(1, key);
-    T result = fallback;
-    if (get.Step() && sqlite3_column_int(get.Get(), 0) == static_cast<int>(kind))
-        result = readValue(get.Get());
+    std::optional<Value> value;
+    if (get.Step()) {
+        sqlite3_stmt* row = get.Get();
+        value = Value{.kind = static_cast<Kind>(sqlite3_column_int(row, 0))};
+        if (value->kind == Kind::String) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+            value->text.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(row, 1)));
+        } else {
+            value->number = sqlite3_column_int64(row, 1);
+        }
+    }
     get.Done();
-    return result;
+    return value;
+}
+
+void Put(std::string_view key, Value value) { Apply({.key = std::string(key), .value = std::move(value)}); }
+
+// The value under the key when it is of the kind; otherwise the fallback.
+template <typename T>
+T Read(std::string_view key, Kind kind, T fallback, auto convert) {
+    const std::optional<Value> value = ReadValue(key);
+    return value && value->kind == kind ? convert(*value) : fallback;
 }
 
 }  // namespace
 
-void Prefs::SetInt(std::string_view key, int32_t value) {
-    Put(key, Kind::Int, [&](Statement& s) { s.Int(3, value); });
-}
+void Prefs::SetInt(std::string_view key, int32_t value) { Put(key, {.kind = Kind::Int, .number = value}); }
 
 int32_t Prefs::GetInt(std::string_view key, int32_t fallback) {
     return Read<int32_t>(key, Kind::Int, fallback,
-                         [](sqlite3_stmt* s) { return static_cast<int32_t>(sqlite3_column_int64(s, 1)); });
+                         [](const Value& v) { return static_cast<int32_t>(v.number); });
 }
 
 void Prefs::SetFloat(std::string_view key, float value) {
     // SQLite turns a NaN REAL into NULL, so the float goes in as its bit pattern.
-    Put(key, Kind::Float, [&](Statement& s) { s.Int(3, std::bit_cast<uint32_t>(value)); });
+    Put(key, {.kind = Kind::Float, .number = std::bit_cast<uint32_t>(value)});
 }
 
 float Prefs::GetFloat(std::string_view key, float fallback) {
-    return Read<float>(key, Kind::Float, fallback, [](sqlite3_stmt* s) {
-        return std::bit_cast<float>(static_cast<uint32_t>(sqlite3_column_int64(s, 1)));
-    });
+    return Read<float>(key, Kind::Float, fallback,
+                       [](const Value& v) { return std::bit_cast<float>(static_cast<uint32_t>(v.number)); });
 }
 
 void Prefs::SetString(std::string_view key, std::string_view value) {
-    Put(key, Kind::String, [&](Statement& s) { s.Text(3, value); });
+    Put(key, {.kind = Kind::String, .text = std::string(value)});
 }
 
 std::string Prefs::GetString(std::string_view key, std::string_view fallback) {
-    return Read<std::string>(key, Kind::String, std::string(fallback), [](sqlite3_stmt* s) {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-        return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, 1)));
-    });
+    return Read<std::string>(key, Kind::String, std::string(fallback), [](const Value& v) { return v.text; });
 }
 
-bool Prefs::HasKey(std::string_view key) {
-    Statement& has = *Current().has;
-    bool found = has.Text(1, key).Step();
-    has.Done();
-    return found;
-}
+bool Prefs::HasKey(std::string_view key) { return ReadValue(key).has_value(); }
 
-void Prefs::DeleteKey(std::string_view key) {
-    Statement& erase = *Current().erase;
-    erase.Text(1, key).Step();
-    erase.Done();
-}
+void Prefs::DeleteKey(std::string_view key) { Apply({.key = std::string(key)}); }
 
-void Prefs::DeleteAll() {
-    Statement& eraseAll = *Current().eraseAll;
-    eraseAll.Step();
-    eraseAll.Done();
-}
+void Prefs::DeleteAll() { Apply({.everyKey = true}); }
 
 std::string Prefs::MoveAside(std::string_view key, std::string_view why) {
-    if (!HasKey(key)) return {};
+    std::optional<Value> value = ReadValue(key);
+    if (!value) return {};
     const std::string aside = FreeName([](const std::string& name) { return HasKey(name); }, key, why, "");
-    Statement& rename = *Current().rename;
-    rename.Text(1, key).Text(2, aside).Step();
-    rename.Done();
+    Transaction([&] {
+        Put(aside, std::move(*value));
+        DeleteKey(key);
+    });
     return aside;
+}
+
+bool Prefs::Flush() {
+    Store& store = Current();
+    if (store.pending.Empty()) return true;
+    if (store.transactionDepth > 0) return false;
+    const size_t count = store.pending.values.size();
+    try {
+        store.Exec("BEGIN IMMEDIATE");
+        try {
+            if (store.pending.everyKeyDeleted) ApplyToDatabase(store, {.everyKey = true});
+            for (const auto& [key, value] : store.pending.values)
+                ApplyToDatabase(store, {.key = key, .value = value});
+            store.Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const PrefsError& failure) {
+        NoteWriteFailure(store, failure);
+        return false;
+    }
+    store.pending = {};
+    store.failureLogged = false;
+    PersistDataFolder();
+    Log::Plain("preferences: the " + std::to_string(count) + " value(s) kept in memory are written to " +
+               Quoted(store.path));
+    return true;
 }
 
 void Prefs::Save() {
     Store& store = Current();
-    if (sqlite3_wal_checkpoint_v2(store.db, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr) != SQLITE_OK)
-        throw PrefsError("preferences: cannot save " + Quoted(store.path) + ": " + sqlite3_errmsg(store.db));
+    if (!Flush()) return;
+    // A checkpoint that cannot be made leaves the writes in the journal, safe from a crash; the
+    // next save tries again.
+    if (sqlite3_wal_checkpoint_v2(store.db, nullptr, SQLITE_CHECKPOINT_FULL, nullptr, nullptr) != SQLITE_OK) {
+        NoteWriteFailure(
+            store,
+            PrefsError("preferences: cannot save " + Quoted(store.path) + ": " + sqlite3_errmsg(store.db)),
+            "the writes stay in its journal until the next save");
+        return;
+    }
+    store.failureLogged = false;
     PersistDataFolder();
 }
 
 void Prefs::Transaction(const std::function<void()>& writes) {
     Store& store = Current();
-    if (!sqlite3_get_autocommit(store.db)) {
+    if (store.transactionDepth > 0) {
         writes();
         return;
     }
-    store.Exec("BEGIN IMMEDIATE");
+    const PendingWrites before = store.pending;
+    store.transactionDepth = 1;
+    store.transactionWrites.clear();
+    store.transactionFailed = false;
+    bool began = false;
+    if (store.pending.Empty()) {
+        try {
+            store.Exec("BEGIN IMMEDIATE");
+            began = true;
+        } catch (const PrefsError& failure) {
+            NoteWriteFailure(store, failure);
+            store.transactionFailed = true;
+        }
+    }
+    auto end = [&] {
+        store.transactionDepth = 0;
+        store.transactionWrites.clear();
+        store.transactionFailed = false;
+    };
     try {
         writes();
-        store.Exec("COMMIT");
     } catch (...) {
-        sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (began) sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        store.pending = before;
+        end();
         throw;
     }
-    PersistDataFolder();
+    if (began && !store.transactionFailed) {
+        try {
+            store.Exec("COMMIT");
+        } catch (const PrefsError& failure) {
+            NoteWriteFailure(store, failure);
+            store.transactionFailed = true;
+            for (const Write& write : store.transactionWrites) store.pending.Take(write);
+        }
+    }
+    // A failed transaction's writes are all in memory; the database keeps none of them.
+    const bool committed = began && !store.transactionFailed;
+    if (began && !committed) sqlite3_exec(store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    end();
+    if (committed) PersistDataFolder();
 }
 
 void Prefs::Open(const std::string& folder) {
@@ -412,7 +571,14 @@ void Prefs::Open(const std::string& folder) {
     OpenStore() = std::make_unique<Store>(folder);
 }
 
-void Prefs::Close() { OpenStore().reset(); }
+void Prefs::Close() {
+    auto& store = OpenStore();
+    if (store && !Flush())
+        Log::Error("preferences: " + std::to_string(store->pending.values.size()) +
+                   " value(s) kept in memory could not be written to " + Quoted(store->path) +
+                   " before it closed and are lost");
+    store.reset();
+}
 
 bool Prefs::IsOpen() { return OpenStore() != nullptr; }
 

@@ -1,5 +1,6 @@
 // The engine's key-value preference store: integers, floats and strings by key, kept in one
-// SQLite database in the data folder. Every write is committed before the call returns.
+// SQLite database in the data folder. Every write is committed before the call returns, or,
+// when the database cannot take it (a full disk), kept in memory until Flush writes it.
 #pragma once
 
 #include <cstdint>
@@ -40,11 +41,19 @@ public:
     // to the key "<key>-<why>-<UTC time>" ("-2", "-3"... appended when taken) in one statement.
     // Returns the new key; empty when `key` holds nothing.
     static std::string MoveAside(std::string_view key, std::string_view why);
+    // A write the database cannot take (its disk is full, it turned read-only) does not throw: it
+    // is kept in memory, where reads find it, one error line says so (one for a run of failures),
+    // and later writes join it there, so their order holds. Flush writes them all in one commit
+    // and returns true, or keeps them and returns false; the save passes call it, and freed space
+    // is used again.
+    static bool Flush();
     // Writes are already safe from a crash of the process when they return; Save also makes them
-    // safe from a power loss (checkpoints the journal into the database with a sync).
+    // safe from a power loss (flushes, then checkpoints the journal into the database with a
+    // sync). Values still in memory after the flush are kept for the next save.
     static void Save();
     // Runs the writes as one commit, so a killed process leaves either all of them or none. An
     // exception from `writes` rolls them back and is rethrown; a nested call joins the outer one.
+    // When the commit cannot be made, all of its writes are kept in memory, together.
     static void Transaction(const std::function<void()>& writes);
 
     // The first call above opens the store in DataFolder(). Open picks the folder itself (created

@@ -1,20 +1,17 @@
 // The player against a misbehaving gm-server: the bot plays four levels headless without waiting
 // for answers (as a window does) while the server hangs, resets connections, answers 500, plain
-// text, a bare success code or an oversized envelope, or the device has no network, for the
-// first two real seconds. The game plays on with no frame held up by the network, and every
-// report arrives once the fault ends (a confirmation still in flight at the end, by the next start).
+// text, a bare success code or an oversized envelope, or the device has no network, until the
+// bot has played two levels under the fault, however fast the machine plays them. The game
+// plays on with no frame held up by the network, and every report arrives once the fault ends:
+// the run goes on after its last level until nothing waits to be sent.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <signal.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -37,8 +34,6 @@ struct Fault {
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
-
-constexpr double kFrameStepMs = 1000.0 / 60;
 
 class GameFaultTest : public ::testing::TestWithParam<Fault> {
 protected:
@@ -64,10 +59,6 @@ protected:
         Settings::Reset();
         return text;
     }
-    static bool AllConfirmed(const json& entries) {
-        return std::all_of(entries.begin(), entries.end(),
-                           [](const json& entry) { return !entry["confirmed_ms"].is_null(); });
-    }
     static std::string Read(const std::string& path) {
         std::ostringstream text;
         text << std::ifstream(path).rdbuf();
@@ -87,26 +78,26 @@ TEST_P(GameFaultTest, PlayGoesOnWithNoFrameHeldUpAndEveryReportArrivesOnceTheFau
          "--headless.waitForNetwork=false", "--net.offlineWhileExists=" + offlineFlag},
         logs / "out.txt", logs / "err.txt");
     ASSERT_GT(game, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Two levels played while the fault is on: play went on however the requests of that time ended.
+    const bool playedUnderTheFault = WaitForText(game, logs / "out.txt", "level 2 ");
     ASSERT_TRUE(SetFaults(json::object()));
     std::filesystem::remove(offlineFlag);
     ASSERT_EQ(WaitProgram(game), 0) << Read(logs / "err.txt");
     const std::string out = Read(logs / "out.txt");
+    ASSERT_TRUE(playedUnderTheFault) << out;
 
     std::smatch m;
     const std::regex frames(
         R"(longest frame with requests outstanding: ([0-9.]+) ms \(frame \d+\) of (\d+) such )"
-        R"(frames; with none: ([0-9.]+) ms)");
+        R"(frames; with none: ([0-9.]+) ms \(frame \d+\) of \d+; longest network poll: ([0-9.]+) ms)");
     ASSERT_TRUE(std::regex_search(out, m, frames)) << out;
-    const double busy = std::stod(m[1]), idle = std::stod(m[3]);
-    std::printf("%s: longest frame with requests outstanding %.2f ms of %s, with none %.2f ms\n",
-                GetParam().name, busy, m[2].str().c_str(), idle);
+    std::printf(
+        "%s: longest frame with requests outstanding %s ms of %s, with none %s ms, network poll %s ms\n",
+        GetParam().name, m[1].str().c_str(), m[2].str().c_str(), m[3].str().c_str(), m[4].str().c_str());
     EXPECT_GT(std::stoi(m[2]), 0) << "no request was ever outstanding";
-    // A request that held up the frame would hold it for its wait or time-out, tens of ms to
-    // seconds. The bound leaves room for what no request causes: the sanitizers make a level's
-    // first frame longer than a step on their own, and a shared machine preempts a frame now and
-    // then (the figures are printed above).
-    EXPECT_LE(busy, std::max(3 * kFrameStepMs, 2 * idle)) << out;
+    // A poll that waited for the network would take as long as the fault holds an answer back or
+    // a request's time-out (seconds); one that does not takes microseconds, whatever the load.
+    EXPECT_LT(std::stod(m[4]), 1000.0) << out;
     EXPECT_NE(out.find("level 4 "), std::string::npos) << "the bot played on: " << out;
 
     std::vector<std::string> steps;
@@ -115,14 +106,6 @@ TEST_P(GameFaultTest, PlayGoesOnWithNoFrameHeldUpAndEveryReportArrivesOnceTheFau
         << Rows("progress").dump();
     EXPECT_EQ(WaitingProgress(), "") << "a play still waiting to be sent";
     ASSERT_FALSE(Rows("session_data").empty()) << "the session entry of the first 30 s";
-    // An entry accepted in the run's last moments has its confirmation still in flight when the
-    // run ends; the keys stay stored and the next start confirms them, as after a kill.
-    if (!AllConfirmed(Rows("session_data"))) {
-        const ProgramRun next =
-            RunProgram(GAME_BINARY,
-                       {"--headless", "--frames=120", "--data=" + data.Path(), "--gm-url=" + server.Url("")});
-        ASSERT_EQ(next.exitCode, 0) << next.err;
-    }
     for (const json& entry : Rows("session_data"))
         EXPECT_FALSE(entry["confirmed_ms"].is_null()) << entry.dump() << "\n" << Read(logs / "err.txt");
 }

@@ -1,5 +1,6 @@
 // The player killed at random moments of real play: the bot plays headless against gm-server,
-// the process is SIGKILLed 0.3 to 7 s into each run and started again on the same data folder,
+// the process is SIGKILLed 1 to 90 s of game time into each run (a random moment of real time
+// after its journal shows that far) and started again on the same data folder,
 // with a run journal (the "journal.file" setting) saying what each save pass wrote and which
 // reports waited in the store. After each kill the store must hold the last completed pass or
 // the one in progress, never an older or unjournaled value; after a last run that drains, the
@@ -93,14 +94,32 @@ protected:
                 "--journal.file=" + journalPath};
     }
 
-    // Starts the player, kills it `after` into its run, and returns how it ended.
-    int RunAndKill(int seed, std::chrono::milliseconds after) {
+    // Starts the player, kills it `moment` after its journal shows `seconds` of game time (one
+    // tick a second), and returns how it ended: the kill lands at a point of play whatever the
+    // machine's speed.
+    int RunAndKill(int seed, int seconds, std::chrono::milliseconds moment) {
         const pid_t pid =
             StartProgram(GAME_BINARY, Args(seed, "--autoplay"), logs / "out.txt", logs / "err.txt");
         if (pid < 0) return -1000;
-        std::this_thread::sleep_for(after);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (TicksOfThisRun() < seconds && std::chrono::steady_clock::now() < limit) {
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(moment);
         ::kill(pid, SIGKILL);
         return WaitProgram(pid);
+    }
+    int TicksOfThisRun() const {
+        std::ifstream in(journalPath);
+        size_t n = 0;
+        int ticks = 0;
+        for (std::string text; std::getline(in, text); ++n)
+            if (n >= journalRead && text.find("\"event\":\"tick\"") != std::string::npos) ++ticks;
+        return ticks;
     }
 
     // The journal's lines of the runs not taken in yet. A kill may cut the line being written
@@ -257,11 +276,13 @@ protected:
 
 TEST_F(GameKillTest, KilledPlayKeepsTheLastSavePassAndEveryStoredReportArrivesOnce) {
     std::mt19937 random(20261224);
-    std::uniform_int_distribution<int> killAfterMs(300, 7000);
+    std::uniform_int_distribution<int> killAtSecond(1, 90);
+    std::uniform_int_distribution<int> killAfterMs(0, 20);
     const int runs = KilledRuns();
     for (int run = 1; run <= runs; ++run) {
         SCOPED_TRACE("killed run " + std::to_string(run));
-        const int ended = RunAndKill(run, std::chrono::milliseconds(killAfterMs(random)));
+        const int second = killAtSecond(random);
+        const int ended = RunAndKill(run, second, std::chrono::milliseconds(killAfterMs(random)));
         ++figures.runs;
         ASSERT_EQ(ended, -SIGKILL) << "the run ended before its kill";
         ++figures.kills;

@@ -1,7 +1,7 @@
 // The player as a person runs it headless, against gm-server on loopback: the bot plays three
 // levels and the program ends; started again on the same data folder it goes on where it stopped,
 // with the coins, the level and the owned weapons as they were; the server holds the progress of
-// every level played. The same seed plays the same run.
+// every level played. The same seed plays the same run, however slowly the backend answers.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -83,8 +83,9 @@ protected:
         for (std::string entry; std::getline(text, entry, ',');) entries.push_back(entry);
         return entries;
     }
-    nlohmann::json Rows(const std::string& table) const {
-        httplib::Client client("127.0.0.1", server.Port());
+    nlohmann::json Rows(const std::string& table) const { return RowsOf(server, table); }
+    static nlohmann::json RowsOf(const GmServerProcess& backend, const std::string& table) {
+        httplib::Client client("127.0.0.1", backend.Port());
         auto answer = client.Get(("/debug/reports?table=" + table).c_str());
         if (!answer || answer->status != 200) return nlohmann::json::array();
         return nlohmann::json::parse(answer->body)["rows"];
@@ -161,4 +162,39 @@ TEST_F(GamePlayTest, TheSameSeedPlaysTheSameRun) {
     ASSERT_EQ(b.exitCode, 0) << b.err;
     EXPECT_EQ(a.out, b.out);
     ASSERT_EQ(Levels(a.out).size(), 2u) << a.out;
+}
+
+// Headless frames wait for every answer, so a run does not change when the backend is slow: no
+// request times out for it, no retry comes of it, the level lines and what the backend gets are
+// the same. The slow backend holds its first answer back past the init request's own time-out.
+TEST_F(GamePlayTest, TheSameSeedPlaysTheSameRunHoweverSlowlyTheBackendAnswers) {
+    nlohmann::json slowConfig = PlayerServerConfig();
+    slowConfig["faults"] = {{"delayMs", 6000}, {"endpoints", {"/initialize"}}, {"remaining", 1}};
+    GmServerProcess slow(slowConfig, GM_SERVER_BINARY);
+    TempFolder slowData;
+    auto play = [](const GmServerProcess& backend, const TempFolder& folder) {
+        return RunProgram(kGame, {"--headless", "--autoplay=2", "--seed=7", "--data=" + folder.Path(),
+                                  "--gm-url=" + backend.Url("")});
+    };
+    // What a run reported, without the times and keys that come from the clocks.
+    auto reported = [](const GmServerProcess& backend) {
+        nlohmann::json what;
+        for (const auto& row : RowsOf(backend, "players")) what["inits"].push_back(row["init_count"]);
+        for (const auto& row : RowsOf(backend, "progress"))
+            what["progress"].push_back(
+                {row["step_name"], row["step_count"], row["step_duration"], row["status"]});
+        for (const auto& row : RowsOf(backend, "progress_batches"))
+            what["batches"].push_back({row["records"], row["resent"]});
+        for (const auto& row : RowsOf(backend, "session_data"))
+            what["sessions"].push_back({row["duration"], row["confirmed_ms"].is_null()});
+        return what;
+    };
+    const ProgramRun quick = play(server, data);
+    ASSERT_EQ(quick.exitCode, 0) << quick.err;
+    const ProgramRun late = play(slow, slowData);
+    ASSERT_EQ(late.exitCode, 0) << late.err;
+    ASSERT_EQ(Levels(quick.out).size(), 2u) << quick.out;
+    EXPECT_EQ(quick.out, late.out);
+    EXPECT_EQ(reported(server), reported(slow));
+    EXPECT_EQ(reported(server)["inits"], nlohmann::json::array({1}));
 }

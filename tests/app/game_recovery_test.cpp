@@ -3,7 +3,7 @@
 // process, a damaged stored copy of the remote settings (read offline), a data folder that cannot
 // be created. Each time the game starts, says what happened and where, keeps what is damaged
 // aside, and the bot plays on: from the stored level when the store survived, from the first
-// otherwise.
+// otherwise. A stand-in data folder is gone when the run ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -91,6 +91,9 @@ TEST_P(GameRecoveryTest, TheGameStartsSaysWhatWasDamagedKeepsItAsideAndPlaysOn) 
     EXPECT_NE(damaged.out.find(damage.storeSurvives ? "level 2 " : "level 1 "), std::string::npos)
         << "the bot played on " << (damage.storeSurvives ? "from the stored level" : "from the start") << ": "
         << damaged.out;
+    for (const auto& entry : fs::directory_iterator(data.Path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("ragdoll-blast-data-"))
+            << "the stand-in " << entry.path() << " outlived its run";
     if (*damage.keptAsidePrefix) {
         bool kept = false;
         for (const auto& entry : fs::directory_iterator(data.Path()))

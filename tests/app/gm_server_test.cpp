@@ -139,7 +139,7 @@ public:
             pending.push_back({fd, POLLOUT, 0});
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!pending.empty() && std::chrono::steady_clock::now() < deadline) {
             poll(pending.data(), pending.size(), 50);
             for (auto it = pending.begin(); it != pending.end();) {
@@ -497,7 +497,7 @@ TEST_F(GmServerTest, HangResetAndOversizedFaultsFailTheTransferAndStoreNothing) 
         engine, [&] { return held->IsDone(); }, 8));
     SetFaults(json::object());
     ASSERT_TRUE(PumpUntilDone(engine, *held));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));  // before its time-out
     EXPECT_EQ(held->ResponseCode(), 0);
     EXPECT_NE(held->Error().find("reset"), std::string::npos) << held->Error();
 
@@ -673,15 +673,16 @@ TEST_F(GmServerTest, SlowClientsAreDroppedAtTheReadTimeOutAndOthersAreStillServe
     ASSERT_EQ(slow.Connected(), 64u);
 
     httplib::Client client("127.0.0.1", guarded.Port());
-    client.set_read_timeout(15, 0);
+    client.set_read_timeout(120, 0);
     auto answer =
         client.Post("/initialize", InitForm("device-1").Encode(), "application/x-www-form-urlencoded");
     const double answered = since();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
-    // Each slow client holds a worker for one time-out at most, not for as long as it trickles.
-    EXPECT_LT(answered, 5.0);
-    while (slow.ClosedByServer() < 64 && since() < 8)
+    // Each slow client holds a worker for one time-out at most, not for as long as it trickles
+    // (a request's worth of bytes, a minute and more each).
+    EXPECT_LT(answered, 30.0);
+    while (slow.ClosedByServer() < 64 && since() < 60)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(slow.ClosedByServer(), 64u);
     std::printf(

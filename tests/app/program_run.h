@@ -110,3 +110,27 @@ inline pid_t StartProgram(const std::string& binary, const std::vector<std::stri
 
 // The exit code of a started program, or minus the signal that ended it.
 inline int WaitProgram(pid_t pid) { return WaitForExit(pid, std::nullopt); }
+
+// The whole of a file; empty when it is missing.
+inline std::string ReadText(const std::string& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+// Waits until the file at `path` (a started program's output) holds `text`; false when the
+// program ended, or `limit` passed, without it. An ended program is left for WaitProgram.
+inline bool WaitForText(pid_t pid, const std::string& path, const std::string& text,
+                        std::chrono::milliseconds limit = std::chrono::seconds(120)) {
+    auto holds = [&] { return ReadText(path).find(text) != std::string::npos; };
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (holds()) return true;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            return holds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}

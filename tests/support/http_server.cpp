@@ -51,13 +51,27 @@ void TestHttpServer::Sleep(int milliseconds) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-bool PumpUntil(Engine& engine, const std::function<bool()>& done, int maxFrames, double frameSeconds) {
+namespace {
+
+// Frames until `done`, `between` letting the network go before each.
+bool Pump(Engine& engine, const std::function<bool()>& done, int maxFrames, double frameSeconds,
+          void (*between)()) {
     for (int frame = 0; frame < maxFrames; ++frame) {
         if (done()) return true;
-        Http::WaitForActivity(5);
+        between();
         engine.Step(frameSeconds);
     }
     return done();
+}
+
+}  // namespace
+
+bool PumpUntil(Engine& engine, const std::function<bool()>& done, int maxFrames, double frameSeconds) {
+    return Pump(engine, done, maxFrames, frameSeconds, [] { Http::WaitForActivity(5); });
+}
+
+bool PumpSettled(Engine& engine, const std::function<bool()>& done, int maxFrames, double frameSeconds) {
+    return Pump(engine, done, maxFrames, frameSeconds, [] { Http::Settle(60); });
 }
 
 bool PumpUntilDone(Engine& engine, const HttpRequest& request, int maxFrames) {

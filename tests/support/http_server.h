@@ -66,5 +66,10 @@ private:
 // between frames; false if `maxFrames` passed first.
 bool PumpUntil(Engine& engine, const std::function<bool()>& done, int maxFrames = 2000,
                double frameSeconds = 0.125);
+// As PumpUntil, but each frame starts only once the requests sent so far have ended (as the
+// headless player's do), so what happens in how many frames does not hang on the network's
+// speed: for backends that answer, late or not, but do not hold requests for good.
+bool PumpSettled(Engine& engine, const std::function<bool()>& done, int maxFrames = 2000,
+                 double frameSeconds = 0.125);
 // Pumps until the request finished; false if it did not within `maxFrames`.
 bool PumpUntilDone(Engine& engine, const HttpRequest& request, int maxFrames = 2000);

@@ -73,6 +73,11 @@ const JsonDict& KesGm::Parameters() { return S().parameters; }
 KesGmReporting* KesGm::Reporting() { return S().reporting.get(); }
 KesGmLiveTune* KesGm::LiveTune() { return S().liveTune.get(); }
 KesGmPlayerProgress* KesGm::PlayerProgress() { return S().playerProgress.get(); }
+bool KesGm::HasUnsentReports() {
+    const State& s = S();
+    return (s.playerProgress && s.playerProgress->HasUnsent()) ||
+           (s.reporting && s.reporting->SessionReporting().HasUnsent());
+}
 int32_t KesGm::SimulatePlatform() { return S().simulatePlatform; }
 void KesGm::SetSimulatePlatform(int32_t platform) { S().simulatePlatform = platform; }
 DateTime KesGm::ServerTime() { return S().serverTime; }

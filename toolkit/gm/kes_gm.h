@@ -78,6 +78,9 @@ public:
     static KesGmReporting* Reporting();
     static KesGmLiveTune* LiveTune();
     static KesGmPlayerProgress* PlayerProgress();
+    // Reports kept to be sent: finished plays and session entries the backend has not accepted,
+    // or accepted entries not yet confirmed. A program that ends on purpose can give them time.
+    static bool HasUnsentReports();
 
     // The setting "gm.url" followed by "/tracker".
     static std::string KesGmTrackerUrl();

@@ -75,6 +75,8 @@ public:
     const ProgressDictionary& NonFinalized() const { return _nonFinalized; }
     const ProgressDictionary& Finalized() const { return _finalized; }
     const std::optional<ProgressBatch>& Batch() const { return _batch; }
+    // Finished plays the backend has not accepted yet.
+    bool HasUnsent() const { return _batch || _finalized.Count() > 0 || !_waiting.empty(); }
 
 private:
     KesLog _log;

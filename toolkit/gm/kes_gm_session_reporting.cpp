@@ -103,6 +103,13 @@ KesGmSessionReporting::~KesGmSessionReporting() {
     for (const auto& key : running) CoroutineController::StopCoroutine(key);
 }
 
+bool KesGmSessionReporting::HasUnsent() const {
+    if (_updateInProgress || !Prefs::GetString(UpdatedSessionDataKeysKey).empty()) return true;
+    // Read without the keeping aside of unreadable texts: an unreadable one cannot be sent anyway.
+    const auto sent = FromJson<SentSessionDataContainer>(Prefs::GetString(SentImpressionDataKey, kEmpty));
+    return sent && !sent->impressionDataList.empty();
+}
+
 // ---- lifecycle -------------------------------------------------------------------------------
 
 void KesGmSessionReporting::OnControllerInitialized() {

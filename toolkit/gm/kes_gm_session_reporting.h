@@ -49,6 +49,9 @@ public:
     void SaveAdWatched(const ImpressionData& impression);
     void SaveAdWatched(AdFormat format);
 
+    // Entries stored and not yet accepted, accepted ones not yet confirmed, or a report under way.
+    bool HasUnsent() const;
+
     // The ad counts of the next legacy report.
     int32_t RewardedCount() const { return _rewardedCount; }
     int32_t InterstitialCount() const { return _interstitialCount; }

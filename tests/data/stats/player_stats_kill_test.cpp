@@ -47,8 +47,8 @@ protected:
     }
 
     // Buys one shot per pass, for ever: a coin goes, a shot comes, and the pass saves both.
-    // Tells the parent once the first pass is written.
-    int BuyAndSaveForEver(int readyFd) {
+    // Tells the parent of each pass written.
+    int BuyAndSaveForEver(int passFd) {
         PlayerStats::Initialize(PlayerData::Stats());
         PlayerData& player = PlayerData::Instance();
         for (int pass = 0;; ++pass) {
@@ -58,7 +58,7 @@ protected:
             player.SetCurrencyAmount(player.CurrencyAmount() - 1);
             player.UpdateWeapon(kAmmoWeapon, ammo + 1);
             PlayerStats::SaveDirtyStats();
-            if (pass == 0 && ::write(readyFd, "r", 1) != 1) return 1;
+            if (::write(passFd, "p", 1) != 1) return 1;
         }
     }
 
@@ -87,6 +87,8 @@ TEST_F(PlayerStatsKillTest, AKilledBuyAndSaveLoopNeverLeavesAPassHalfWritten) {
 
     const int kills = KillCount();
     std::mt19937 random(20260117);
+    // The kill lands a few passes into the loop, however fast the machine runs them.
+    std::uniform_int_distribution<int> passesBeforeKill(2, 6);
     std::uniform_int_distribution<int> killAfterUs(0, 4000);
     int opens = 0, halfApplied = 0, purchases = 0;
     int32_t spentForNothing = 0;  // a half-applied pass stays in the store: count each new one
@@ -94,14 +96,16 @@ TEST_F(PlayerStatsKillTest, AKilledBuyAndSaveLoopNeverLeavesAPassHalfWritten) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         pid_t child = RunChild([&] { return BuyAndSaveForEver(ready[1]); });
+        ::close(ready[1]);  // a child that dies ends the reads below
         ++opens;
-        char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1) << "run " << run << ": the loop did not start";
+        for (int pass = passesBeforeKill(random); pass > 0; --pass) {
+            char c = 0;
+            ASSERT_EQ(::read(ready[0], &c, 1), 1) << "run " << run << ": the loop stopped";
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(killAfterUs(random)));
         ::kill(child, SIGKILL);
         ASSERT_EQ(WaitExit(child), -SIGKILL);
         ::close(ready[0]);
-        ::close(ready[1]);
 
         const Found found = ReadStore();
         ++opens;

@@ -239,6 +239,7 @@ TEST_F(HudLayoutTest, NoThrownProjectileCrossesThePartsOfTheHud) {
                                 << bullet << " passes over the " << part.name;
                     }
                 }
+                WeaponBase::Fired.Unsubscribe(count);  // its handler counts into this iteration's `fired`
             }
             EXPECT_GT(watched, 0) << "its projectiles were seen";
         }

@@ -114,7 +114,6 @@ TEST_F(SoundCuesTest, TwoLevelsTheBotPlaysSoundEveryMomentAndACoinBurstRipples) 
     const EventSubscription landed = MovingCoinAnimator::CoinArrived.Subscribe([&] { ++arrivals; });
     GameSceneDefinition definition{.levelList = kList, .autoplayLevels = 2};
     definition.bot.printLevels = false;
-    definition.bot.quitWhenDone = false;
     // The bot fires its one katana shot left, then the bazooka; at the second level it buys.
     definition.start.playerLevel = 3;
     definition.start.coins = 1000;

@@ -97,7 +97,9 @@ TEST_F(WeaponTemplatesTest, EachKindsBlastHasItsCoreRingDebrisAndFlash) {
         int falling = 0;
         for (const Particle& p : debris->Particles()) falling += p.velocity.y < 0;
         EXPECT_GT(falling, 0);
-        if (flash) EXPECT_EQ(flash->ParticleCount(), 0u);
+        if (flash) {
+            EXPECT_EQ(flash->ParticleCount(), 0u);
+        }
         Destroy(blast);
         engine.Step(kFrame);
     }

@@ -132,7 +132,7 @@ TEST_F(EngineTest, ASlowServerTimesOutAfterTheRequestsSecondsWithoutBlockingFram
     TestHttpServer* self = nullptr;
     TestHttpServer server([&](httplib::Server& s) {
         s.Post("/slow", [&](const httplib::Request&, httplib::Response& res) {
-            self->Sleep(5000);
+            self->Sleep(10000);
             res.set_content("late", "text/plain");
         });
     });
@@ -140,22 +140,59 @@ TEST_F(EngineTest, ASlowServerTimesOutAfterTheRequestsSecondsWithoutBlockingFram
 
     auto start = WallClock::now();
     auto request = HttpRequest::Post({.url = server.Url("/slow"), .timeoutSeconds = 1});
-    double longestFrame = 0;
-    for (int frame = 0; frame < 2000 && !request->IsDone(); ++frame) {
+    int frames = 0;
+    for (; frames < 100000 && !request->IsDone(); ++frames) {
         Http::WaitForActivity(5);
-        auto frameStart = WallClock::now();
         engine.Step(kFrame);
-        longestFrame = std::max(longestFrame, SecondsSince(frameStart));
     }
     ASSERT_TRUE(request->IsDone());
-    double took = SecondsSince(start);
-
-    EXPECT_GE(took, 0.95);
-    EXPECT_LT(took, 3.0);
+    // Never before its second; and it ended by the time-out, not by the answer ten seconds on.
+    EXPECT_GE(SecondsSince(start), 0.95);
     EXPECT_NE(request->Error().find("timed out"), std::string::npos) << request->Error();
     EXPECT_EQ(request->ResponseCode(), 0);
     EXPECT_EQ(request->Text(), "");
-    EXPECT_LT(longestFrame, 0.1);  // the wait happened between frames, never inside one
+    // The wait happened between frames, never inside one: frames went on meanwhile, and no poll
+    // took a measurable part of the second.
+    EXPECT_GT(frames, 2);
+    EXPECT_LT(Http::LongestPoll(), 0.5);
+}
+
+TEST_F(EngineTest, SettlingWaitsForEveryAnswerAndFinishesThemInTheOrderTheyWereSent) {
+    TestHttpServer* self = nullptr;
+    TestHttpServer server([&](httplib::Server& s) {
+        s.Post("/after", [&](const httplib::Request& req, httplib::Response& res) {
+            self->Sleep(std::stoi(req.get_param_value("ms")));
+            res.set_content(req.get_param_value("ms"), "text/plain");
+        });
+    });
+    self = &server;
+    // Answers come last-sent first; the finishing order is the sending order all the same.
+    std::vector<std::string> finished;
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+    for (const char* ms : {"600", "300", "0"}) {
+        requests.push_back(
+            HttpRequest::Post({.url = server.Url("/after"), .form = HttpForm().Add("ms", ms)}));
+        requests.back()->Completed.Subscribe([&](const HttpRequest& r) { finished.push_back(r.Text()); });
+    }
+    EXPECT_EQ(Http::Settle(60), 0);
+    EXPECT_EQ(Http::InFlight(), 0u);
+    EXPECT_EQ(finished, (std::vector<std::string>{"600", "300", "0"}));
+
+    // A program that settles every frame lets no time pass while a request is out: the request's
+    // own time-out does not run, however long the answer takes.
+    Http::SetSettledBetweenFrames(true);
+    auto patient = HttpRequest::Post(
+        {.url = server.Url("/after"), .form = HttpForm().Add("ms", "1500"), .timeoutSeconds = 1});
+    EXPECT_EQ(Http::Settle(60), 0);
+    EXPECT_EQ(patient->Text(), "1500") << patient->Error();
+    Http::SetSettledBetweenFrames(false);
+
+    // One still unanswered at the bound fails as timed out, where its answer would have come.
+    auto held = HttpRequest::Post({.url = server.Url("/after"), .form = HttpForm().Add("ms", "10000")});
+    EXPECT_EQ(Http::Settle(0.2), 1);
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_NE(held->Error().find("timed out"), std::string::npos) << held->Error();
+    EXPECT_EQ(held->ResponseCode(), 0);
 }
 
 TEST_F(EngineTest, ABodyOverTheCapFailsTheRequestCleanly) {

@@ -1,6 +1,7 @@
 // The preference store: typed reads, persistence across reopen and a killed process, plain
 // storage of hostile keys, the folder lock, the data folder, damaged databases kept aside and
-// files that are not regular files refused by name.
+// writes to a full disk kept in memory until there is space, and files that are not regular files
+// refused by name.
 #include "platform/storage/prefs.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "platform/core/settings.h"
 #include "support/child_process.h"
 #include "support/engine_fixture.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -233,6 +235,57 @@ TEST_F(PrefsTest, ATransactionThatThrowsLeavesNoneOfItsWritesAndANestedOneJoinsI
     });
     Reopen();
     EXPECT_EQ(Prefs::GetInt("a"), 3);
+}
+
+// A disk that fills up: no write throws, reads see what was written, one error line says so for
+// the whole run of failures, a transaction's writes stay together, and once space is freed the
+// next flush writes them all and the database keeps them.
+TEST(PrefsFullDisk, WritesAreKeptInMemoryLoggedOnceAndWrittenWhenSpaceIsFreed) {
+    SmallDisk disk(512 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Failure();
+    LogCapture log;
+    const std::string folder = disk / "data";
+    Prefs::Open(folder);
+    Prefs::SetInt("kept", 1);
+    Prefs::SetString("gone", "soon");
+    disk.Fill();
+
+    Prefs::SetInt("coins", 250);
+    Prefs::SetString("text", std::string(20000, 't'));  // more than a page
+    Prefs::Transaction([] {
+        Prefs::SetInt("a", 1);
+        Prefs::SetFloat("b", 0.5f);
+    });
+    Prefs::DeleteKey("gone");
+    const std::string aside = Prefs::MoveAside("kept", "aside");
+    EXPECT_EQ(Prefs::GetInt(aside), 1);
+    EXPECT_EQ(Prefs::GetInt("coins"), 250);
+    EXPECT_EQ(Prefs::GetString("text").size(), 20000u);
+    EXPECT_EQ(Prefs::GetFloat("b"), 0.5f);
+    EXPECT_FALSE(Prefs::HasKey("gone"));
+    EXPECT_FALSE(Prefs::Flush()) << "the disk is still full";
+    Prefs::Save();
+    ASSERT_EQ(log.Count(LogType::Error), 1u);
+    EXPECT_TRUE(log.Contains(LogType::Error, "database or disk is full"));
+    EXPECT_TRUE(log.Contains(LogType::Error, "kept in memory"));
+
+    disk.Free();
+    EXPECT_TRUE(Prefs::Flush());
+    Prefs::SetInt("after", 2);  // straight to the database again
+    Prefs::Close();
+    EXPECT_EQ(log.Count(LogType::Error), 1u);
+    EXPECT_EQ(RawRowCount(Prefs::DatabasePath(folder)), 6)
+        << "coins, text, a, b, after and kept's aside copy";
+    Prefs::Open(folder);
+    EXPECT_EQ(Prefs::GetInt("coins"), 250);
+    EXPECT_EQ(Prefs::GetString("text").size(), 20000u);
+    EXPECT_EQ(Prefs::GetInt("a"), 1);
+    EXPECT_EQ(Prefs::GetFloat("b"), 0.5f);
+    EXPECT_EQ(Prefs::GetInt("after"), 2);
+    EXPECT_FALSE(Prefs::HasKey("gone"));
+    EXPECT_FALSE(Prefs::HasKey("kept"));
+    EXPECT_EQ(Prefs::GetInt(aside), 1);
+    Prefs::Close();
 }
 
 TEST_F(PrefsTest, AProcessKilledInAStreamOfTransactionsLeavesEachOneWholeOrNotAtAll) {

@@ -20,6 +20,7 @@
 #include "support/child_process.h"
 #include "support/engine_fixture.h"
 #include "support/gm_server_process.h"
+#include "support/http_server.h"
 #include "support/temp_folder.h"
 #include "toolkit/gm/kes_gm.h"
 #include "toolkit/gm/kes_gm_controller.h"
@@ -78,14 +79,10 @@ protected:
         return code;
     }
 
-    // Frames of `frameSeconds` on the manual clock, letting the network run between them.
+    // Frames of `frameSeconds` on the manual clock, each once the requests sent so far have
+    // ended, so the frames a report takes do not hang on the network's speed.
     bool Pump(const std::function<bool()>& done, int maxFrames = 2000, double frameSeconds = kFrame) {
-        for (int frame = 0; frame < maxFrames; ++frame) {
-            if (done()) return true;
-            Http::WaitForActivity(2);
-            engine.Step(frameSeconds);
-        }
-        return done();
+        return PumpSettled(engine, done, maxFrames, frameSeconds);
     }
     bool PumpUntilInitialized(double frameSeconds = kFrame) {
         return Pump([] { return KesGm::IsInitialized(); }, 2000, frameSeconds);

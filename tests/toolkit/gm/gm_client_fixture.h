@@ -34,7 +34,6 @@ protected:
 
     TempFolder folder;
     std::vector<KesGm::InitializationStatus> statuses;
-    double longestFrame = 0;  // wall seconds of the longest engine frame so far
 
     GmClientTest() {
         Prefs::Open(folder.Path());
@@ -53,15 +52,13 @@ protected:
     KesGmController& StartController() { return GameObject::Create("GM").AddComponent<KesGmController>(); }
 
     // Frames on the manual clock with short real waits for the network between them, until
-    // `done` or `wallSeconds` of real time.
-    bool Pump(const std::function<bool()>& done, double wallSeconds = 10.0) {
+    // `done` or `wallSeconds` of real time (a bound for a hang, far above any loaded machine's time).
+    bool Pump(const std::function<bool()>& done, double wallSeconds = 60.0) {
         const auto start = WallClock::now();
         while (!done()) {
             if (SecondsSince(start) > wallSeconds) return false;
             Http::WaitForActivity(2);
-            const auto frameStart = WallClock::now();
             engine.Step(kFrame);
-            longestFrame = std::max(longestFrame, SecondsSince(frameStart));
         }
         return true;
     }

@@ -75,12 +75,12 @@ protected:
     }
 
     bool Pump(const std::function<bool()>& done, int maxFrames = 2000) {
-        return PumpUntil(engine, done, maxFrames, kFrame);
+        return PumpSettled(engine, done, maxFrames, kFrame);
     }
     // Frames of kFrame for `seconds` of the manual clock, letting the network progress.
     void PumpFor(double seconds) {
         double end = Time::RealtimeSinceStartup() + seconds;
-        PumpUntil(
+        PumpSettled(
             engine, [end] { return Time::RealtimeSinceStartup() >= end - 1e-9; }, 1'000'000, kFrame);
     }
 

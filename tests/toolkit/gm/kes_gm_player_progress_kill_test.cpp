@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,13 +86,25 @@ TEST_F(PlayerProgressKillTest, KilledPlayStreamsLoseNoFinishedPlay) {
     ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
 
     std::mt19937 random(20261223);
-    std::uniform_int_distribution<int> killAfterMs(5, 120);
+    // Each run is killed a few stored plays in, before, during or after the sends that follow,
+    // however fast the machine plays them.
+    std::uniform_int_distribution<int> playsBeforeKill(2, 4);
+    std::uniform_int_distribution<int> killAfterMs(0, 60);
     const char* runs = std::getenv("GAME_PROGRESS_KILL_RUNS");
     const int kKilledRuns = runs && std::atoi(runs) > 0 ? std::atoi(runs) : 40;
     int kills = 0;
     std::string lines;
     for (int run = 0; run < kKilledRuns; ++run) {
         pid_t child = RunChild([&] { return PlayStream(pipeFds[1], -1); });
+        const int plays = playsBeforeKill(random);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (std::string told;
+             std::count(told.begin(), told.end(), 'A') < plays && std::chrono::steady_clock::now() < limit;) {
+            const std::string more = ReadAll(pipeFds[0]);
+            told += more;
+            lines += more;
+            if (more.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
         ::kill(child, SIGKILL);
         const int code = WaitExit(child);

@@ -103,10 +103,17 @@ TEST_F(GmReportTest, KilledRunsLoseNoStoredTimeOrImpressionsAndEntriesArriveOnce
             return 0;
         });
         ::close(notes[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 400));
+        // The kill lands after a few stretches of play are stored (none, for some runs), a
+        // moment into what follows, however fast the machine runs them.
+        const int stretches = static_cast<int>(random() % 4);
+        Note n{};
+        for (int stored = 0; stored < stretches && ::read(notes[0], &n, sizeof n) == sizeof n;) {
+            (n.done ? tally.acked : tally.intended)[n.kind] += n.amount;
+            stored += n.kind == 0 && n.done;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 200));
         ::kill(child, SIGKILL);
         kills += WaitExit(child) == -SIGKILL;
-        Note n{};
         while (::read(notes[0], &n, sizeof n) == sizeof n)
             (n.done ? tally.acked : tally.intended)[n.kind] += n.amount;
         ::close(notes[0]);
