@@ -19,6 +19,7 @@
 #include "plain_crowd.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
+#include "steady_frame.h"
 #include "toolkit/utils/random.h"
 
 namespace {
@@ -77,23 +78,26 @@ void RunGame(benchmark::State& state, bool blasts) {
         int frame = 0;
         for (; frame < kWarmUpFrames; ++frame) GameFrame(crowd, weapon, frame, blasts);
         const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
-        // Frames in which nobody was knocked out, apart: a knock-out happens once per character.
-        uint64_t quietAllocations = 0, quietFrames = 0, awake = 0;
+        // Steady frames make nothing new: nobody knocked out, no object made or gone, no tween
+        // started (a hit character's delayed push is a tween).
+        uint64_t steadyAllocations = 0, steadyFrames = 0, awake = 0;
         run.Time([&] {
             for (int64_t i = 0; i < run.iterations; ++i) {
                 const size_t out = crowd.level.field->OutOfFieldChars().size();
+                const FrameNews news(crowd.engine);
                 const uint64_t before = alloc_counter::Count();
                 TimedGameFrame(crowd, weapon, frame++, blasts);
                 awake += Physics::World().AwakeBodyCount();
-                if (crowd.level.field->OutOfFieldChars().size() != out) continue;
-                quietAllocations += alloc_counter::Count() - before;
-                ++quietFrames;
+                if (crowd.level.field->OutOfFieldChars().size() != out || !news.MadeNothingNew()) continue;
+                steadyAllocations += alloc_counter::Count() - before;
+                ++steadyFrames;
             }
         });
         const double frames = static_cast<double>(run.iterations);
         run.counters["allocs/frame"] = static_cast<double>(alloc_counter::Count() - allocations) / frames;
-        run.counters["allocs/quiet_frame"] =
-            quietFrames ? static_cast<double>(quietAllocations) / static_cast<double>(quietFrames) : 0.0;
+        run.counters["steady_frames"] = static_cast<double>(steadyFrames);
+        run.counters["allocs/steady_frame"] =
+            steadyFrames ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames) : 0.0;
         run.counters["bt_allocs/frame"] =
             static_cast<double>(bullet_alloc_counter::Count() - bullet) / frames;
         run.counters["awake"] = static_cast<double>(Physics::World().AwakeBodyCount());

@@ -60,7 +60,8 @@ struct PlainCrowd : PlainBulletWorld {
             const btVector3& s = c.spine->getWorldTransform().getOrigin();
             if (glm::length(Vector3{s.x(), 0, s.z()} - center) >= radius) continue;
             if (!c.ragdoll) MakeRagdoll(c);
-            for (btRigidBody* bone : c.bones) Push(*bone, center, force * Time::FixedDeltaTime(), radius, upward);
+            for (btRigidBody* bone : c.bones)
+                Push(*bone, center, force * Time::FixedDeltaTime(), radius, upward);
         }
     }
 
