@@ -99,6 +99,30 @@ bool RefreshMeshes(RenderFrame& frame) {
     return true;
 }
 
+// Solid meshes group by mesh within their queue; see-through ones stay in creation order. The
+// sort moves small keys, not the draws (a draw is a matrix and more), and then places each draw
+// once.
+void SortMeshes(RenderFrame& frame) {
+    auto& keys = frame.scratch.meshKeys;
+    keys.clear();
+    for (size_t i = 0; i < frame.meshes.size(); ++i) {
+        const MeshDraw& d = frame.meshes[i];
+        const bool solid = d.queue < kTransparentQueue;
+        keys.push_back({d.queue, solid ? d.mesh.get() : nullptr, solid && d.castsShadow, d.order,
+                        static_cast<uint32_t>(i)});
+    }
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.castsShadow != b.castsShadow) return a.castsShadow;
+        return a.order < b.order;
+    });
+    auto& sorted = frame.scratch.sortedMeshes;
+    sorted.clear();
+    for (const auto& key : keys) sorted.push_back(std::move(frame.meshes[key.index]));
+    frame.meshes.swap(sorted);
+}
+
 void GatherMeshes(RenderFrame& frame) {
     const uint64_t structure = Engine::StructureVersion(), drawSet = Renderer::DrawSetVersion();
     if (frame.scratch.meshesForStructure == structure && frame.scratch.meshesForDrawSet == drawSet &&
@@ -119,13 +143,7 @@ void GatherMeshes(RenderFrame& frame) {
             AddMesh(frame, *r, r->PartMesh(i), r->PartMaterial(i), *bone, order + 1 + i);
         }
     }
-    // Solid meshes group by mesh within their queue; see-through ones stay in creation order.
-    std::sort(frame.meshes.begin(), frame.meshes.end(), [](const MeshDraw& a, const MeshDraw& b) {
-        if (a.queue != b.queue) return a.queue < b.queue;
-        if (a.queue < kTransparentQueue && a.mesh != b.mesh) return a.mesh.get() < b.mesh.get();
-        if (a.queue < kTransparentQueue && a.castsShadow != b.castsShadow) return a.castsShadow;
-        return a.order < b.order;
-    });
+    SortMeshes(frame);
     for (size_t i = 0; i < frame.meshes.size(); ++i) {
         const MeshDraw& d = frame.meshes[i];
         const bool transparent = d.queue >= kTransparentQueue;

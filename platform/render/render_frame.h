@@ -119,6 +119,16 @@ struct RenderFrame {
         // sorted for; while both stand, a frame only reads the poses and colours again.
         uint64_t meshesForStructure = ~0ull, meshesForDrawSet = ~0ull;
         std::vector<UiDraw> spareUi;  // items of frames that drew more, with their storage
+        // The meshes' sort keys and the sorted draws, kept for their storage.
+        struct MeshKey {
+            int queue;
+            const Mesh* mesh;  // solid ones only: see-through ones keep creation order
+            bool castsShadow;
+            uint64_t order;
+            uint32_t index;
+        };
+        std::vector<MeshKey> meshKeys;
+        std::vector<MeshDraw> sortedMeshes;
     } scratch;
 };
 
