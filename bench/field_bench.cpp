@@ -152,20 +152,6 @@ BENCHMARK(BM_GameFrameStanding)
     ->Iterations(500)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GameFrameBlasts)
-    ->Arg(20)
-    ->Arg(40)
-    ->Arg(50)
-    ->Arg(80)
-    ->Iterations(500)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainCrowdBlasts)
-    ->Arg(20)
-    ->Arg(40)
-    ->Arg(50)
-    ->Arg(80)
-    ->Iterations(500)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrameBlasts)->Apply(CrowdSizes);
+BENCHMARK(BM_PlainCrowdBlasts)->Apply(CrowdSizes);
 BENCHMARK_MAIN();

@@ -6,10 +6,26 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/math.h"
 #include "platform/physics/physics.h"
+
+// The push Rigidbody::AddExplosionForce gives a body at `origin`, with the same arithmetic:
+// away from the centre lowered by `upward`, `amount` falling off linearly to nothing at
+// `radius`; none beyond it.
+inline std::optional<btVector3> ExplosionPush(const btVector3& origin, const Vector3& center, float amount,
+                                              float radius, float upward) {
+    const Vector3 at{origin.x(), origin.y(), origin.z()};
+    const float distance = glm::length(at - center);
+    if (distance >= radius) return std::nullopt;
+    Vector3 direction = at - (center - Vectors::Up * upward);
+    const float length = glm::length(direction);
+    direction = length > 1e-6f ? direction / length : Vectors::Up;
+    const Vector3 f = direction * (amount * (1.0f - distance / radius));
+    return btVector3(f.x, f.y, f.z);
+}
 
 struct PlainBulletWorld {
     btDefaultCollisionConfiguration configuration;
@@ -80,15 +96,10 @@ struct PlainBulletWorld {
     // Rigidbody::AddExplosionForce, so a run can stay bit for bit alike with ours.
     void Blast(const Vector3& center, float force, float radius, float upward) {
         for (auto& body : bodies) {
-            const btVector3& o = body->getWorldTransform().getOrigin();
-            const Vector3 at{o.x(), o.y(), o.z()};
-            const float distance = glm::length(at - center);
-            if (distance >= radius) continue;
-            Vector3 direction = at - (center - Vectors::Up * upward);
-            const float length = glm::length(direction);
-            direction = length > 1e-6f ? direction / length : Vectors::Up;
-            const Vector3 f = direction * (force * (1.0f - distance / radius));
-            body->applyCentralForce(btVector3(f.x, f.y, f.z));
+            const auto push =
+                ExplosionPush(body->getWorldTransform().getOrigin(), center, force, radius, upward);
+            if (!push) continue;
+            body->applyCentralForce(*push);
             body->activate(true);
         }
     }

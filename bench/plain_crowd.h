@@ -6,6 +6,7 @@
 // states hold the moving ones). No stand-ups, animation, trails or anything else of the game.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <functional>
@@ -17,6 +18,13 @@
 #include "platform/core/game_object.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
+
+// The crowds both crowd benchmarks run, the game's and the plain one's alike: 500 timed frames
+// of 20, 40, 50 and 80 characters.
+inline void CrowdSizes(benchmark::internal::Benchmark* b) {
+    for (const int characters : {20, 40, 50, 80}) b->Arg(characters);
+    b->Iterations(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
 
 struct PlainCrowd : PlainBulletWorld {
     struct Character {
@@ -145,14 +153,10 @@ private:
     }
 
     static void Push(btRigidBody& body, const Vector3& center, float impulse, float radius, float upward) {
-        const Vector3 at = FromBt(body.getWorldTransform().getOrigin());
-        const float distance = glm::length(at - center);
-        if (distance >= radius) return;
-        Vector3 direction = at - (center - Vectors::Up * upward);
-        const float length = glm::length(direction);
-        direction = length > 1e-6f ? direction / length : Vectors::Up;
-        const Vector3 f = direction * (impulse * (1.0f - distance / radius));
-        body.applyCentralImpulse(btVector3(f.x, f.y, f.z));
+        const auto push =
+            ExplosionPush(body.getWorldTransform().getOrigin(), center, impulse, radius, upward);
+        if (!push) return;
+        body.applyCentralImpulse(*push);
         body.activate(true);
     }
 };
