@@ -1,6 +1,7 @@
 // The game's frame of a crowd on a field (field, characters, ragdolls, animation, tail bones,
-// physics; no render), standing and under a blast every 0.5 s, against a naive plain-Bullet
-// step of the same bodies: every bone dynamic, a box ground, Bullet's default sleeping.
+// trails, physics; no render), standing and under a blast every 0.5 s, against the plain
+// Bullet program of the same crowd under the same blasts (bench/plain_crowd.h). Each benchmark
+// runs in a process of its own (bench/isolated.h).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -11,11 +12,14 @@
 #include "bullet_alloc_counter.h"
 #include "game/characters/char_controller.h"
 #include "game/field/field_controller.h"
+#include "game/flow/level_file.h"
 #include "game/scene/crowd_level.h"
 #include "game/weapons/weapon_data.h"
-#include "naive_world.h"
+#include "isolated.h"
+#include "plain_crowd.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
+#include "steady_frame.h"
 #include "toolkit/utils/random.h"
 
 namespace {
@@ -34,15 +38,17 @@ Vector3 BlastCenter(const std::vector<Vector3>& places, int index) {
 
 struct Crowd {
     Engine engine;
+    LevelLayout layout;
     CrowdLevel level;
     std::vector<Vector3> places;
 
-    explicit Crowd(int count) {
+    explicit Crowd(int count) : layout(CrowdLayout({.characters = count, .props = 0})) {
         Random::SetSeed(11);  // the stand-ups drawn, so every run plays the same
         BuildGround();
-        level = BuildCrowdLevel({.characters = count, .props = 0});
+        level = BuildLevel(layout);
         for (const auto& person : level.characters) places.push_back(person->transform().Position());
     }
+    bool Blasts(int frame) const { return frame % kFramesPerBlast == 0; }
 };
 
 WeaponData StandIn() {
@@ -55,7 +61,7 @@ WeaponData StandIn() {
 
 // What a frame of the game does for the crowd: the blast a weapon would hand over, then the frame.
 void GameFrame(Crowd& crowd, const WeaponData& weapon, int frame, bool blasts) {
-    if (blasts && frame % kFramesPerBlast == 0)
+    if (blasts && crowd.Blasts(frame))
         crowd.level.field->OnWeaponHit(weapon, BlastCenter(crowd.places, frame / kFramesPerBlast));
     crowd.engine.Step(kFrame);
 }
@@ -65,66 +71,87 @@ void GameFrame(Crowd& crowd, const WeaponData& weapon, int frame, bool blasts) {
     GameFrame(crowd, weapon, frame, blasts);
 }
 
-void Report(benchmark::State& state, uint64_t allocations, uint64_t bulletAllocations, size_t awake) {
-    const double frames = static_cast<double>(state.iterations());
-    state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
-    state.counters["bt_allocs/frame"] = static_cast<double>(bulletAllocations) / frames;
-    state.counters["bodies"] = static_cast<double>(state.range(0) * 11);
-    state.counters["awake"] = static_cast<double>(awake);
-}
-
 void RunGame(benchmark::State& state, bool blasts) {
-    Crowd crowd(static_cast<int>(state.range(0)));
-    const WeaponData weapon = StandIn();
-    int frame = 0;
-    for (; frame < kWarmUpFrames; ++frame) GameFrame(crowd, weapon, frame, blasts);
-    const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
-    // Frames in which nobody was knocked out, apart: a knock-out happens once per character.
-    uint64_t quietAllocations = 0, quietFrames = 0;
-    for (auto _ : state) {
-        const size_t out = crowd.level.field->OutOfFieldChars().size();
-        const uint64_t before = alloc_counter::Count();
-        TimedGameFrame(crowd, weapon, frame++, blasts);
-        if (crowd.level.field->OutOfFieldChars().size() != out) continue;
-        quietAllocations += alloc_counter::Count() - before;
-        ++quietFrames;
-    }
-    Report(state, alloc_counter::Count() - allocations, bullet_alloc_counter::Count() - bullet,
-           Physics::World().AwakeBodyCount());
-    state.counters["out"] = static_cast<double>(crowd.level.field->OutOfFieldChars().size());
-    state.counters["allocs/quiet_frame"] =
-        quietFrames ? static_cast<double>(quietAllocations) / static_cast<double>(quietFrames) : 0.0;
+    RunIsolated(state, [&](IsolatedRun& run) {
+        Crowd crowd(static_cast<int>(state.range(0)));
+        const WeaponData weapon = StandIn();
+        int frame = 0;
+        for (; frame < kWarmUpFrames; ++frame) GameFrame(crowd, weapon, frame, blasts);
+        const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
+        // Steady frames make nothing new: nobody knocked out, no object made or gone, no tween
+        // started (a hit character's delayed push is a tween).
+        uint64_t steadyAllocations = 0, steadyFrames = 0, awake = 0;
+        run.Time([&] {
+            for (int64_t i = 0; i < run.iterations; ++i) {
+                const size_t out = crowd.level.field->OutOfFieldChars().size();
+                const FrameNews news(crowd.engine);
+                const uint64_t before = alloc_counter::Count();
+                TimedGameFrame(crowd, weapon, frame++, blasts);
+                awake += Physics::World().AwakeBodyCount();
+                if (crowd.level.field->OutOfFieldChars().size() != out || !news.MadeNothingNew()) continue;
+                steadyAllocations += alloc_counter::Count() - before;
+                ++steadyFrames;
+            }
+        });
+        const double frames = static_cast<double>(run.iterations);
+        run.counters["allocs/frame"] = static_cast<double>(alloc_counter::Count() - allocations) / frames;
+        run.counters["steady_frames"] = static_cast<double>(steadyFrames);
+        run.counters["allocs/steady_frame"] =
+            steadyFrames ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames) : 0.0;
+        run.counters["bt_allocs/frame"] =
+            static_cast<double>(bullet_alloc_counter::Count() - bullet) / frames;
+        run.counters["awake"] = static_cast<double>(Physics::World().AwakeBodyCount());
+        run.counters["awake_mean"] = static_cast<double>(awake) / frames;
+        run.counters["out"] = static_cast<double>(crowd.level.field->OutOfFieldChars().size());
+    });
 }
 
 void BM_GameFrameStanding(benchmark::State& state) { RunGame(state, false); }
 void BM_GameFrameBlasts(benchmark::State& state) { RunGame(state, true); }
 
-void NaiveStep(NaiveWorld& naive, const std::vector<Vector3>& places, int frame) {
-    if (frame % kFramesPerBlast == 0)
-        naive.Blast(BlastCenter(places, frame / kFramesPerBlast), kForce, kRadius, kUpward);
-    naive.world.stepSimulation(kFrame, 0, kFrame);
+void PlainFrame(PlainCrowd& plain, const Crowd& crowd, int frame) {
+    if (crowd.Blasts(frame))
+        plain.Blast(BlastCenter(crowd.places, frame / kFramesPerBlast), kForce, kRadius, kUpward);
+    plain.Frame(kFrame, 1, kFrame);
 }
-[[gnu::noinline]] void TimedNaiveStep(NaiveWorld& naive, const std::vector<Vector3>& places, int frame) {
-    NaiveStep(naive, places, frame);
+[[gnu::noinline]] void TimedPlainFrame(PlainCrowd& plain, const Crowd& crowd, int frame) {
+    PlainFrame(plain, crowd, frame);
 }
 
-void BM_NaivePlainBulletBlasts(benchmark::State& state) {
-    Crowd crowd(static_cast<int>(state.range(0)));  // never stepped: its bodies are only copied
-    NaiveWorld naive(crowd.level.characters);
-    int frame = 0;
-    for (; frame < kWarmUpFrames; ++frame) NaiveStep(naive, crowd.places, frame);
-    const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
-    for (auto _ : state) TimedNaiveStep(naive, crowd.places, frame++);
-    Report(state, alloc_counter::Count() - allocations, bullet_alloc_counter::Count() - bullet,
-           naive.Awake());
-    size_t fallen = 0;
-    for (auto& b : naive.bodies) fallen += b->getWorldTransform().getOrigin().y() < -5 ? 1 : 0;
-    state.counters["fallen"] = static_cast<double>(fallen);
+void BM_PlainCrowdBlasts(benchmark::State& state) {
+    RunIsolated(state, [&](IsolatedRun& run) {
+        const Crowd crowd(static_cast<int>(state.range(0)));  // never stepped: its bodies are only copied
+        PlainCrowd plain(crowd.level.characters,
+                         [&](const Vector3& p) { return !FieldContains(crowd.layout, p); });
+        int frame = 0;
+        for (; frame < kWarmUpFrames; ++frame) PlainFrame(plain, crowd, frame);
+        const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
+        uint64_t awake = 0;
+        run.Time([&] {
+            for (int64_t i = 0; i < run.iterations; ++i) {
+                TimedPlainFrame(plain, crowd, frame++);
+                awake += plain.AwakeCount();
+            }
+        });
+        const double frames = static_cast<double>(run.iterations);
+        run.counters["allocs/frame"] = static_cast<double>(alloc_counter::Count() - allocations) / frames;
+        run.counters["bt_allocs/frame"] =
+            static_cast<double>(bullet_alloc_counter::Count() - bullet) / frames;
+        run.counters["awake"] = static_cast<double>(plain.AwakeCount());
+        run.counters["awake_mean"] = static_cast<double>(awake) / frames;
+        run.counters["out"] = static_cast<double>(plain.OutCount());
+    });
 }
 
 }  // namespace
 
-BENCHMARK(BM_GameFrameStanding)->Arg(20)->Arg(50)->Iterations(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GameFrameBlasts)->Arg(20)->Arg(50)->Iterations(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_NaivePlainBulletBlasts)->Arg(20)->Arg(50)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrameStanding)
+    ->Arg(20)
+    ->Arg(50)
+    ->Arg(80)
+    ->Iterations(500)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrameBlasts)->Apply(CrowdSizes);
+BENCHMARK(BM_PlainCrowdBlasts)->Apply(CrowdSizes);
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // A crowd of ragdolls (11 bodies each) on the ground, pushed by an explosion every 0.5 s: the
 // cost of one physics step through our layer, against the same bodies stepped by Bullet alone;
-// and a standing crowd whose bones are all kinematic, which should cost next to nothing.
+// and a standing crowd whose bones are all kinematic, which should cost next to nothing. Each
+// run measures in a process of its own (bench/isolated.h).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -10,6 +11,7 @@
 
 #include "alloc_counter.h"
 #include "bullet_alloc_counter.h"
+#include "isolated.h"
 #include "plain_bullet.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
@@ -52,12 +54,16 @@ struct Crowd {
 // The timed loops live in functions of their own, so a profiler can count their instructions
 // apart from the set-up and the warm-up (callgrind's --toggle-collect).
 template <class Step>
-[[gnu::noinline]] void OurTimedSteps(benchmark::State& state, Step& oneStep) {
-    for (auto _ : state) oneStep();
+[[gnu::noinline]] void OurTimedSteps(IsolatedRun& run, Step& oneStep) {
+    run.Time([&] {
+        for (int64_t i = 0; i < run.iterations; ++i) oneStep();
+    });
 }
 template <class Step>
-[[gnu::noinline]] void PlainTimedSteps(benchmark::State& state, Step& oneStep) {
-    for (auto _ : state) oneStep();
+[[gnu::noinline]] void PlainTimedSteps(IsolatedRun& run, Step& oneStep) {
+    run.Time([&] {
+        for (int64_t i = 0; i < run.iterations; ++i) oneStep();
+    });
 }
 
 void Explode(const Crowd& crowd, int index) {
@@ -65,44 +71,52 @@ void Explode(const Crowd& crowd, int index) {
     for (const Ragdoll& r : crowd.ragdolls) r.AddExplosionForce(kForce, center, kRadius, kUpward);
 }
 
-void ReportSteadyState(benchmark::State& state, uint64_t allocations, uint64_t bulletAllocations) {
-    const double steps = static_cast<double>(state.iterations());
-    state.counters["allocs/step"] = static_cast<double>(allocations) / steps;
-    state.counters["bt_allocs/step"] = static_cast<double>(bulletAllocations) / steps;
-    state.counters["bodies"] = static_cast<double>(state.range(0) * kRagdollBoneCount);
+void ReportSteadyState(IsolatedRun& run, int crowd, uint64_t allocations, uint64_t bulletAllocations) {
+    const double steps = static_cast<double>(run.iterations);
+    run.counters["allocs/step"] = static_cast<double>(allocations) / steps;
+    run.counters["bt_allocs/step"] = static_cast<double>(bulletAllocations) / steps;
+    run.counters["bodies"] = static_cast<double>(crowd * static_cast<int>(kRagdollBoneCount));
 }
 
 void BM_OurLayer(benchmark::State& state) {
-    Crowd crowd(static_cast<int>(state.range(0)));
-    int step = 0;
-    auto oneStep = [&] {
-        if (step % kStepsPerExplosion == 0) Explode(crowd, step / kStepsPerExplosion);
-        crowd.engine.Step(kFrame);
-        ++step;
-    };
-    for (int i = 0; i < kWarmUpSteps; ++i) oneStep();
-    const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
-    OurTimedSteps(state, oneStep);
-    ReportSteadyState(state, alloc_counter::Count() - allocations, bullet_alloc_counter::Count() - bullet);
-    state.counters["awake"] = static_cast<double>(Physics::World().AwakeBodyCount());
-    double height = 0;
-    for (const Ragdoll& r : crowd.ragdolls)
-        for (const auto& b : r.bodies) height += b->BulletBody()->getWorldTransform().getOrigin().y();
-    state.counters["mean_y"] = height / static_cast<double>(state.range(0) * kRagdollBoneCount);
+    RunIsolated(state, [&](IsolatedRun& run) {
+        const int count = static_cast<int>(state.range(0));
+        Crowd crowd(count);
+        int step = 0;
+        auto oneStep = [&] {
+            if (step % kStepsPerExplosion == 0) Explode(crowd, step / kStepsPerExplosion);
+            crowd.engine.Step(kFrame);
+            ++step;
+        };
+        for (int i = 0; i < kWarmUpSteps; ++i) oneStep();
+        const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
+        OurTimedSteps(run, oneStep);
+        ReportSteadyState(run, count, alloc_counter::Count() - allocations,
+                          bullet_alloc_counter::Count() - bullet);
+        run.counters["awake"] = static_cast<double>(Physics::World().AwakeBodyCount());
+        double height = 0;
+        for (const Ragdoll& r : crowd.ragdolls)
+            for (const auto& b : r.bodies) height += b->BulletBody()->getWorldTransform().getOrigin().y();
+        run.counters["mean_y"] = height / static_cast<double>(count * static_cast<int>(kRagdollBoneCount));
+    });
 }
 
 // Characters standing still: every bone kinematic and unmoved, so no body should be active.
 void BM_StandingKinematicCrowd(benchmark::State& state) {
-    Crowd crowd(static_cast<int>(state.range(0)), /*kinematic=*/true);
-    auto oneStep = [&] { crowd.engine.Step(kFrame); };
-    for (int i = 0; i < kWarmUpSteps; ++i) oneStep();
-    const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
-    OurTimedSteps(state, oneStep);
-    ReportSteadyState(state, alloc_counter::Count() - allocations, bullet_alloc_counter::Count() - bullet);
-    int active = 0;
-    for (const Ragdoll& r : crowd.ragdolls)
-        for (const auto& b : r.bodies) active += b->BulletBody()->isActive() ? 1 : 0;
-    state.counters["active"] = active;
+    RunIsolated(state, [&](IsolatedRun& run) {
+        const int count = static_cast<int>(state.range(0));
+        Crowd crowd(count, /*kinematic=*/true);
+        auto oneStep = [&] { crowd.engine.Step(kFrame); };
+        for (int i = 0; i < kWarmUpSteps; ++i) oneStep();
+        const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
+        OurTimedSteps(run, oneStep);
+        ReportSteadyState(run, count, alloc_counter::Count() - allocations,
+                          bullet_alloc_counter::Count() - bullet);
+        int active = 0;
+        for (const Ragdoll& r : crowd.ragdolls)
+            for (const auto& b : r.bodies) active += b->BulletBody()->isActive() ? 1 : 0;
+        run.counters["active"] = active;
+    });
 }
 
 // The same bodies and joints, copied into a world of Bullet's own and stepped directly.
@@ -111,7 +125,7 @@ struct PlainWorld : PlainBulletWorld {
     // A plain program's ground: a body of mass 0, which Bullet adds static and asleep.
     btRigidBody ground{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape)};
 
-    explicit PlainWorld(const Crowd& crowd) {
+    explicit PlainWorld(const Crowd& crowd) : PlainBulletWorld(Physics::World().Settings().sleepTime) {
         const PhysicsSettings& settings = Physics::World().Settings();
         world.setGravity(btVector3(settings.gravity.x, settings.gravity.y, settings.gravity.z));
         world.getSolverInfo().m_numIterations = settings.solverIterations;
@@ -139,28 +153,31 @@ struct PlainWorld : PlainBulletWorld {
 };
 
 void BM_PlainBullet(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    Crowd crowd(count);  // never stepped: its bodies and joints are only copied
-    PlainWorld plain(crowd);
-    int step = 0;
-    auto oneStep = [&] {
-        if (step % kStepsPerExplosion == 0) plain.Explode(step / kStepsPerExplosion, count);
-        plain.world.stepSimulation(kStep, 0, kStep);
-        ++step;
-    };
-    for (int i = 0; i < kWarmUpSteps; ++i) oneStep();
-    const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
-    PlainTimedSteps(state, oneStep);
-    ReportSteadyState(state, alloc_counter::Count() - allocations, bullet_alloc_counter::Count() - bullet);
-    int awake = 0;
-    double height = 0;
-    for (auto& b : plain.bodies) {
-        awake += b->isActive() ? 1 : 0;
-        height += b->getWorldTransform().getOrigin().y();
-    }
-    state.counters["awake"] = awake;
-    // Equal to ours when both runs simulate the very same thing.
-    state.counters["mean_y"] = height / static_cast<double>(plain.bodies.size());
+    RunIsolated(state, [&](IsolatedRun& run) {
+        const int count = static_cast<int>(state.range(0));
+        Crowd crowd(count);  // never stepped: its bodies and joints are only copied
+        PlainWorld plain(crowd);
+        int step = 0;
+        auto oneStep = [&] {
+            if (step % kStepsPerExplosion == 0) plain.Explode(step / kStepsPerExplosion, count);
+            plain.world.stepSimulation(kStep, 0, kStep);
+            ++step;
+        };
+        for (int i = 0; i < kWarmUpSteps; ++i) oneStep();
+        const uint64_t allocations = alloc_counter::Count(), bullet = bullet_alloc_counter::Count();
+        PlainTimedSteps(run, oneStep);
+        ReportSteadyState(run, count, alloc_counter::Count() - allocations,
+                          bullet_alloc_counter::Count() - bullet);
+        int awake = 0;
+        double height = 0;
+        for (auto& b : plain.bodies) {
+            awake += b->isActive() ? 1 : 0;
+            height += b->getWorldTransform().getOrigin().y();
+        }
+        run.counters["awake"] = awake;
+        // Equal to ours when both runs simulate the very same thing.
+        run.counters["mean_y"] = height / static_cast<double>(plain.bodies.size());
+    });
 }
 
 }  // namespace
@@ -171,6 +188,7 @@ BENCHMARK(BM_OurLayer)
     ->Arg(100)
     ->Iterations(500)
     ->Repetitions(3)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainBullet)
     ->Arg(10)
@@ -178,6 +196,12 @@ BENCHMARK(BM_PlainBullet)
     ->Arg(100)
     ->Iterations(500)
     ->Repetitions(3)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StandingKinematicCrowd)->Arg(50)->Iterations(500)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StandingKinematicCrowd)
+    ->Arg(50)
+    ->Iterations(500)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -6,10 +6,26 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/math.h"
 #include "platform/physics/physics.h"
+
+// The push Rigidbody::AddExplosionForce gives a body at `origin`, with the same arithmetic:
+// away from the centre lowered by `upward`, `amount` falling off linearly to nothing at
+// `radius`; none beyond it.
+inline std::optional<btVector3> ExplosionPush(const btVector3& origin, const Vector3& center, float amount,
+                                              float radius, float upward) {
+    const Vector3 at{origin.x(), origin.y(), origin.z()};
+    const float distance = glm::length(at - center);
+    if (distance >= radius) return std::nullopt;
+    Vector3 direction = at - (center - Vectors::Up * upward);
+    const float length = glm::length(direction);
+    direction = length > 1e-6f ? direction / length : Vectors::Up;
+    const Vector3 f = direction * (amount * (1.0f - distance / radius));
+    return btVector3(f.x, f.y, f.z);
+}
 
 struct PlainBulletWorld {
     btDefaultCollisionConfiguration configuration;
@@ -20,12 +36,17 @@ struct PlainBulletWorld {
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     std::vector<std::unique_ptr<btTypedConstraint>> joints;
 
-    PlainBulletWorld() = default;
+    // Bullet keeps its sleep time in one process-wide value; a plain program sets it. The world
+    // puts back what it found, so the benchmarks after it run as they would alone.
+    explicit PlainBulletWorld(float sleepTime) : _sleepTimeBefore(gDeactivationTime) {
+        gDeactivationTime = sleepTime;
+    }
     PlainBulletWorld(const PlainBulletWorld&) = delete;
     PlainBulletWorld& operator=(const PlainBulletWorld&) = delete;
     ~PlainBulletWorld() {
         for (auto& j : joints) world.removeConstraint(j.get());
         for (auto& b : bodies) world.removeRigidBody(b.get());
+        gDeactivationTime = _sleepTimeBefore;
     }
 
     // Our body's shape, mass, place, damping and friction; Bullet's defaults for the rest.
@@ -45,13 +66,16 @@ struct PlainBulletWorld {
     // Bullet keeps bodies in the order they entered, and the solver's order matters: add the
     // copies in the order ours were made.
     void AddCopy(const Rigidbody& ours, const btRigidBody::btRigidBodyConstructionInfo& info) {
-        auto body = std::make_unique<btRigidBody>(info);
-        world.addRigidBody(body.get());
-        _copies[ours.BulletBody()] = body.get();
-        bodies.push_back(std::move(body));
+        world.addRigidBody(&MakeCopy(ours, info));
     }
-    // The same frames and limits, between the copies of the joint's two bodies (added first).
-    void AddCopy(const Joint& ours) {
+    btRigidBody& MakeCopy(const Rigidbody& ours, const btRigidBody::btRigidBodyConstructionInfo& info) {
+        auto body = std::make_unique<btRigidBody>(info);
+        _copies[ours.BulletBody()] = body.get();
+        return *bodies.emplace_back(std::move(body));
+    }
+    // The same frames and limits, between the copies of the joint's two bodies (made first).
+    void AddCopy(const Joint& ours) { world.addConstraint(&MakeCopy(ours), true); }
+    btTypedConstraint& MakeCopy(const Joint& ours) {
         btTypedConstraint* from = ours.BulletConstraint();
         btRigidBody& a = *_copies.at(&from->getRigidBodyA());
         btRigidBody& b = *_copies.at(&from->getRigidBodyB());
@@ -65,23 +89,17 @@ struct PlainBulletWorld {
             h->setLimit(hinge->getLowerLimit(), hinge->getUpperLimit());
             copy = std::move(h);
         }
-        world.addConstraint(copy.get(), true);
-        joints.push_back(std::move(copy));
+        return *joints.emplace_back(std::move(copy));
     }
 
     // Every body within the radius, pushed with the same arithmetic as
     // Rigidbody::AddExplosionForce, so a run can stay bit for bit alike with ours.
     void Blast(const Vector3& center, float force, float radius, float upward) {
         for (auto& body : bodies) {
-            const btVector3& o = body->getWorldTransform().getOrigin();
-            const Vector3 at{o.x(), o.y(), o.z()};
-            const float distance = glm::length(at - center);
-            if (distance >= radius) continue;
-            Vector3 direction = at - (center - Vectors::Up * upward);
-            const float length = glm::length(direction);
-            direction = length > 1e-6f ? direction / length : Vectors::Up;
-            const Vector3 f = direction * (force * (1.0f - distance / radius));
-            body->applyCentralForce(btVector3(f.x, f.y, f.z));
+            const auto push =
+                ExplosionPush(body->getWorldTransform().getOrigin(), center, force, radius, upward);
+            if (!push) continue;
+            body->applyCentralForce(*push);
             body->activate(true);
         }
     }
@@ -92,5 +110,6 @@ struct PlainBulletWorld {
     }
 
 private:
+    float _sleepTimeBefore;
     std::map<const btRigidBody*, btRigidBody*> _copies;  // ours to its copy, for the joints
 };

@@ -11,6 +11,7 @@
 #include "alloc_counter.h"
 #include "app/scenes/crowd_scene.h"
 #include "app/scenes/demo_scene.h"
+#include "isolated.h"
 #include "platform/core/engine.h"
 #include "platform/render/render.h"
 
@@ -29,61 +30,62 @@ struct RenderStageClock {
     void After() { total += ThreadSeconds() - started; }
 };
 
-std::unique_ptr<RenderSystem> MakeRenderer(benchmark::State& state, bool gl) {
+std::unique_ptr<RenderSystem> MakeRenderer(IsolatedRun& run, bool gl) {
     if (!gl) return std::make_unique<RenderSystem>();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     try {
         return std::make_unique<RenderSystem>(RenderDefinition{
             .backend = RenderBackendKind::OpenGL, .windowWidth = 540, .windowHeight = 960, .hidden = true});
     } catch (const RenderError& e) {
-        state.SkipWithError(e.what());
+        run.Skip(e.what());
         return nullptr;
     }
 }
 
+// Each run in a process of its own (bench/isolated.h), with a window of its own.
 template <typename Build>
 void RunFrames(benchmark::State& state, bool gl, Build&& build) {
-    Engine engine;
-    RenderStageClock clock;
-    engine.AddStage(FrameStage::Render, [&] { clock.Before(); });
-    std::unique_ptr<RenderSystem> render = MakeRenderer(state, gl);
-    if (!render) return;
-    engine.AddStage(FrameStage::Render, [&] { clock.After(); });
-    engine.LoadScene(build);
-    engine.RunFrames(30);  // bodies settle, particles fill, GPU meshes uploaded
-    clock.total = 0;
-    const uint64_t before = alloc_counter::Count();
-    int64_t frames = 0;
-    for (auto _ : state) {
-        engine.Step(1.0 / 60.0);
-        ++frames;
-    }
-    const auto n = static_cast<double>(std::max<int64_t>(frames, 1));
-    state.counters["allocs_per_frame"] = static_cast<double>(alloc_counter::Count() - before) / n;
-    state.counters["render_cpu_ms"] = clock.total * 1000.0 / n;
-    state.counters["draw_calls"] = static_cast<double>(render->Stats().drawCalls);
-    state.counters["world_draw_calls"] = static_cast<double>(render->Stats().worldDrawCalls);
+    RunIsolated(state, [&](IsolatedRun& run) {
+        Engine engine;
+        RenderStageClock clock;
+        engine.AddStage(FrameStage::Render, [&] { clock.Before(); });
+        std::unique_ptr<RenderSystem> render = MakeRenderer(run, gl);
+        if (!render) return;
+        engine.AddStage(FrameStage::Render, [&] { clock.After(); });
+        engine.LoadScene(build);
+        engine.RunFrames(30);  // bodies settle, particles fill, GPU meshes uploaded
+        clock.total = 0;
+        const uint64_t before = alloc_counter::Count();
+        run.Time([&] {
+            for (int64_t i = 0; i < run.iterations; ++i) engine.Step(1.0 / 60.0);
+        });
+        const auto n = static_cast<double>(std::max<int64_t>(run.iterations, 1));
+        run.counters["allocs_per_frame"] = static_cast<double>(alloc_counter::Count() - before) / n;
+        run.counters["render_cpu_ms"] = clock.total * 1000.0 / n;
+        run.counters["draw_calls"] = static_cast<double>(render->Stats().drawCalls);
+        run.counters["world_draw_calls"] = static_cast<double>(render->Stats().worldDrawCalls);
+    });
 }
 
 void BM_HeadlessDemoFrame(benchmark::State& state) {
     RunFrames(state, false, [] { BuildDemoScene(); });
 }
-BENCHMARK(BM_HeadlessDemoFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeadlessDemoFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_GlDemoFrame540x960(benchmark::State& state) {
     RunFrames(state, true, [] { BuildDemoScene(); });
 }
-BENCHMARK(BM_GlDemoFrame540x960)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlDemoFrame540x960)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_HeadlessCrowdFrame(benchmark::State& state) {
     RunFrames(state, false, [] { BuildCrowdScene(); });
 }
-BENCHMARK(BM_HeadlessCrowdFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeadlessCrowdFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_GlCrowdFrame540x960(benchmark::State& state) {
     RunFrames(state, true, [] { BuildCrowdScene(); });
 }
-BENCHMARK(BM_GlCrowdFrame540x960)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlCrowdFrame540x960)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

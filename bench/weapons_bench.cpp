@@ -20,6 +20,7 @@
 #include "game/weapons/ui/weapon_ui_element.h"
 #include "game/weapons/weapon_base.h"
 #include "game/weapons/weapon_rig.h"
+#include "isolated.h"
 #include "platform/animation/camera_rig.h"
 #include "platform/core/engine.h"
 #include "platform/core/settings.h"
@@ -28,6 +29,7 @@
 #include "platform/storage/prefs.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui.h"
+#include "steady_frame.h"
 #include "toolkit/navigation/navigation_scene.h"
 #include "toolkit/utils/random.h"
 
@@ -36,7 +38,7 @@ namespace {
 constexpr double kFrame = 1.0 / 60;
 constexpr int kFrames = 900;
 
-void FrameWhileFiring(benchmark::State& state, const char* kind) {
+void FrameWhileFiring(IsolatedRun& run, const char* kind) {
     const std::string data =
         std::filesystem::temp_directory_path() / ("weapons-bench-" + std::to_string(::getpid()));
     Settings::Set("data.dir", data);
@@ -86,35 +88,52 @@ void FrameWhileFiring(benchmark::State& state, const char* kind) {
     int shots = 0;
     WeaponBase::Fired.Subscribe([&](WeaponBase&) { ++shots; });
     const uint64_t allocsBefore = alloc_counter::Count();
-    uint64_t quietAllocs = 0;  // in frames with nothing new: no shot, no landing, no effect
+    uint64_t quietAllocs = 0;  // in frames with nothing new: no shot, no object, no tween
     int quietFrames = 0;
-    for (auto _ : state) {
-        const uint64_t before = alloc_counter::Count();
-        const int shotsBefore = shots;
-        const size_t objectsBefore = engine->Objects().size();
-        engine->Step(kFrame);
-        if (shots == shotsBefore && engine->Objects().size() <= objectsBefore) {
-            quietAllocs += alloc_counter::Count() - before;
-            ++quietFrames;
+    run.Time([&] {
+        for (int64_t i = 0; i < run.iterations; ++i) {
+            const uint64_t before = alloc_counter::Count();
+            const int shotsBefore = shots;
+            const FrameNews news(*engine);
+            engine->Step(kFrame);
+            if (shots == shotsBefore && news.MadeNothingNew()) {
+                quietAllocs += alloc_counter::Count() - before;
+                ++quietFrames;
+            }
         }
-    }
-    state.counters["allocs_per_frame"] =
+    });
+    run.counters["allocs_per_frame"] =
         static_cast<double>(alloc_counter::Count() - allocsBefore) / static_cast<double>(kFrames);
-    state.counters["quiet_allocs"] = static_cast<double>(quietAllocs) / std::max(1, quietFrames);
-    state.counters["shots"] = shots;
-    state.counters["out"] = static_cast<double>(level.field->OutOfFieldChars().size());
+    run.counters["quiet_allocs"] = static_cast<double>(quietAllocs) / std::max(1, quietFrames);
+    run.counters["shots"] = shots;
+    run.counters["out"] = static_cast<double>(level.field->OutOfFieldChars().size());
     WeaponBase::Fired.Clear();
     engine.reset();
     Prefs::Close();
     std::filesystem::remove_all(data);
 }
 
+// Each weapon in a process of its own: the player data and the stat store are process-wide.
+void FrameWhileFiring(benchmark::State& state, const char* kind) {
+    RunIsolated(state, [&](IsolatedRun& run) { FrameWhileFiring(run, kind); });
+}
+
 }  // namespace
 
-BENCHMARK_CAPTURE(FrameWhileFiring, NoWeapon, nullptr)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FrameWhileFiring, Bazooka, "Bazooka")->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FrameWhileFiring, Molotov, "Molotov")->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameWhileFiring, NoWeapon, nullptr)
+    ->Iterations(kFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameWhileFiring, Bazooka, "Bazooka")
+    ->Iterations(kFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FrameWhileFiring, Molotov, "Molotov")
+    ->Iterations(kFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FrameWhileFiring, BaseballBat, "BaseballBat")
     ->Iterations(kFrames)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -1,10 +1,12 @@
 #include "game/characters/char_controller.h"
 
 #include "game/characters/char_spine_behaviour.h"
+#include "game/characters/character_template.h"
 #include "game/characters/ragdoll_controller.h"
 #include "platform/animation/tween.h"
 #include "platform/core/game_object.h"
 #include "platform/core/transform.h"
+#include "platform/physics/physics.h"
 
 CharController::CharController(const Definition& d)
     : CharSpine(d.charSpine), _trail(d.trail), _renderer(d.renderer), _deadMat(d.deadMat) {}
@@ -43,6 +45,10 @@ void CharController::OnHit(const WeaponData& data, const Vector3& centerPoint) {
     SetTrailShown(true);
     if (RagdollController* ragdoll = _ragDollController.Get())
         ragdoll->ActivateRagDollWithHit(data, centerPoint);
+    if (_out) {
+        StopCoroutine(_freezing);
+        _freezing = StartCoroutine(FreezeOnceAtRest());
+    }
     Tween::DelayedCall(
         kArmRestSeconds,
         [this] {
@@ -60,6 +66,7 @@ void CharController::OnFallStopped() {
 }
 
 void CharController::OnSpineOutOfField() {
+    _out = true;
     _charSpineBehaviour->SpineOutOfField.Unsubscribe(this, &CharController::OnSpineOutOfField);
     if (CharOutOfField.HasListeners()) CharOutOfField.Raise(this);
     if (Renderer* body = _renderer.Get()) {
@@ -67,6 +74,8 @@ void CharController::OnSpineOutOfField() {
         body->SetMaterials(std::move(_deadMaterials));
     }
     if (RagdollController* ragdoll = _ragDollController.Get()) ragdoll->ActivateRagdollWithoutHit();
+    MoveToKnockedOutLayer();
+    _freezing = StartCoroutine(FreezeOnceAtRest());
     if (TrailRenderer* trail = _trail.Get()) {
         trail->SetStartColor(kOutTrailColor);
         trail->SetEndColor(kOutTrailColor);
@@ -75,4 +84,20 @@ void CharController::OnSpineOutOfField() {
 
 void CharController::SetTrailShown(bool shown) {
     if (TrailRenderer* trail = _trail.Get()) trail->SetEnabled(shown);
+}
+
+void CharController::MoveToKnockedOutLayer() {
+    if (!Physics::GetIgnoreLayerCollision(kKnockedOutLayer, kKnockedOutLayer))
+        Physics::IgnoreLayerCollision(kKnockedOutLayer, kKnockedOutLayer);
+    if (RagdollController* ragdoll = _ragDollController.Get())
+        for (const auto& body : ragdoll->RagdollBodies())
+            if (body) body->gameObject().SetLayer(kKnockedOutLayer);
+}
+
+// At rest: every bone slower than a resting spine, once the push has had its moment.
+Routine CharController::FreezeOnceAtRest() {
+    co_yield WaitForSecondsRealtime{kArmRestSeconds};
+    RagdollController* ragdoll = _ragDollController.Get();
+    while (ragdoll && !ragdoll->AllBonesSlowerThan(CharSpineBehaviour::kRestSpeed)) co_yield nullptr;
+    if (ragdoll) ragdoll->FreezeWhereItLies();
 }

@@ -10,6 +10,7 @@
 #include "platform/core/event.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/core/routine.h"
 #include "platform/render/effects.h"
 #include "toolkit/utils/kes_log.h"
 
@@ -65,4 +66,9 @@ private:
     void OnSpineOutOfField();
     void OnFallStopped();
     void SetTrailShown(bool shown);
+    void MoveToKnockedOutLayer();
+    // Out of play, the ragdoll is frozen once it comes to rest (and again after each later hit).
+    Routine FreezeOnceAtRest();
+    Coroutine _freezing;
+    bool _out = false;
 };

@@ -10,6 +10,9 @@
 #include "platform/render/effects.h"
 
 inline constexpr int kCharacterLayer = 8;
+// Where a knocked-out character's bones go: they pass through each other (and still meet
+// everything else), so the knocked-out pile at the field's edge is no island of its own.
+inline constexpr int kKnockedOutLayer = 10;
 
 // How one character looks; a crowd varies it a little.
 struct CharacterLook {

@@ -90,6 +90,7 @@ void RagdollController::ResetRagdoll() {
     ToggleRbKinematic(true);
     ToggleTailMotion(true);
     _isRagdoll = false;
+    _frozen = false;
 }
 
 void RagdollController::ActivateRagdollWithoutHit() {
@@ -97,6 +98,19 @@ void RagdollController::ActivateRagdollWithoutHit() {
     ToggleRbKinematic(false);
     ToggleTailMotion(false);
     _isRagdoll = true;
+    _frozen = false;
+}
+
+bool RagdollController::AllBonesSlowerThan(float speed) const {
+    for (const auto& body : _ragdollRbs)
+        if (body && glm::length(body->Velocity()) >= speed) return false;
+    return true;
+}
+
+void RagdollController::FreezeWhereItLies() {
+    if (!_isRagdoll || _frozen) return;
+    ToggleRbKinematic(true);
+    _frozen = true;
 }
 
 void RagdollController::ActivateRagDollWithHit(const WeaponData& data, const Vector3& centerPoint) {
@@ -108,6 +122,7 @@ void RagdollController::ActivateRagDollWithHit(const WeaponData& data, const Vec
     ToggleRbKinematic(false);
     ToggleTailMotion(false);
     _isRagdoll = true;
+    _frozen = false;
     _pendingExplosions.push_back(
         {data.ExplosionForce, data.ExplosionRadius, data.ExplosionUpward, centerPoint});
     Tween::DelayedCall(

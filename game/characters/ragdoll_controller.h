@@ -42,6 +42,12 @@ public:
     void ActivateRagdollWithoutHit();
     // Back to animation with a random recovery.
     void ResetRagdoll();
+    // A ragdoll at rest stays where it lies, its bodies kinematic: nothing simulates it until a
+    // hit makes it a pushed ragdoll again.
+    void FreezeWhereItLies();
+    bool Frozen() const { return _isRagdoll && _frozen; }
+    // Every bone slower than `speed` (units per second).
+    bool AllBonesSlowerThan(float speed) const;
     void ToggleTailMotion(bool toggle);
     void ChangeTailAnimAmount(float amount);
 
@@ -87,6 +93,7 @@ private:
     // call needs to capture nothing but this controller.
     std::vector<PendingExplosion> _pendingExplosions;
     bool _isRagdoll = false;
+    bool _frozen = false;
     bool _fellAway = false;
     float _startHeight = 0;
     // The joints of the hierarchy, parents first, with the index of the joint above each (-1

@@ -89,13 +89,14 @@ void MovingCoinAnimator::Arrive(size_t index) {
         coin->transform().DOKill(false);
     }
     if (CoinArrived.HasListeners()) CoinArrived.Raise();
-    // Copies: a callback may start the next burst, which replaces them.
-    if (index == 0) {
-        auto first = _firstCoinCollected;
-        first();
-    }
-    if (index + 1 == _coins.size()) {
-        auto last = _lastCoinCollected;
-        last();
-    }
+    // Moved out while they run (a callback may start the next burst, which replaces them), and
+    // put back unless it did: a copy would allocate with every landing.
+    const auto call = [](std::function<void()>& slot) {
+        std::function<void()> callback = std::move(slot);
+        slot = nullptr;
+        if (callback) callback();
+        if (!slot) slot = std::move(callback);
+    };
+    if (index == 0) call(_firstCoinCollected);
+    if (index + 1 == _coins.size()) call(_lastCoinCollected);
 }

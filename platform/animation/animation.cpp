@@ -181,11 +181,16 @@ void Animator::RootMotion(float from, float to, bool wrapped) {
     }
     _deltaPosition = transform().Rotation() * local;
     _deltaRotation = turn;
-    for (const auto& c : gameObject().Components())
-        if (auto* receiver = dynamic_cast<RootMotionReceiver*>(c.get())) {
-            receiver->OnAnimatorMove(*this);
-            return;
-        }
+    if (Engine::StructureVersion() != _receiverFor) {
+        _receiverFor = Engine::StructureVersion();
+        _receiver = nullptr;
+        for (const auto& c : gameObject().Components())
+            if ((_receiver = dynamic_cast<RootMotionReceiver*>(c.get()))) break;
+    }
+    if (_receiver) {
+        _receiver->OnAnimatorMove(*this);
+        return;
+    }
     if (!_applyRootMotion) return;
     transform().SetPosition(transform().Position() + _deltaPosition);
     transform().SetRotation(transform().Rotation() * _deltaRotation);

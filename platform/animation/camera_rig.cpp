@@ -4,6 +4,7 @@
 #include <random>
 
 #include "platform/core/engine.h"
+#include "platform/core/instances.h"
 #include "platform/render/camera.h"
 
 CameraNoise::CameraNoise(const Definition& d) : _d(d), _random(d.seed) {
@@ -50,11 +51,14 @@ Quaternion CameraNoise::RotationOffset() const {
     return Quaternions::Euler(Vector3{Wave(3), Wave(4), Wave(5)} * _d.rotationAmplitude * _d.amplitudeGain);
 }
 
+VirtualCamera::VirtualCamera(const Definition& d) : _d(d) { Instances<VirtualCamera>::Add(this); }
+VirtualCamera::~VirtualCamera() { Instances<VirtualCamera>::Remove(this); }
+
 void CameraBrain::LateUpdate() {
-    // Walked in place: a list of them every frame would allocate every frame.
+    // The cameras' own list, in creation order: not a scan and cast of every component.
     VirtualCamera* best = nullptr;
-    for (Component* c : Engine::Current().AllComponents())
-        if (auto* v = dynamic_cast<VirtualCamera*>(c); v && c->IsActiveAndEnabled() && !c->WillBeDestroyed())
+    for (VirtualCamera* v : Instances<VirtualCamera>::All())
+        if (v->IsActiveAndEnabled() && !v->WillBeDestroyed())
             if (!best || v->Priority() > best->Priority()) best = v;
     _active = best;
     if (!best) return;

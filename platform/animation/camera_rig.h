@@ -61,7 +61,8 @@ struct VirtualCameraDefinition {
 class VirtualCamera final : public Behaviour {
 public:
     using Definition = VirtualCameraDefinition;
-    explicit VirtualCamera(const Definition& d = {}) : _d(d) {}
+    explicit VirtualCamera(const Definition& d = {});
+    ~VirtualCamera() override;
     int Priority() const { return _d.priority; }
     void SetPriority(int p) { _d.priority = p; }
     float FieldOfView() const { return _d.fieldOfView; }

@@ -19,18 +19,20 @@ void TailBoneAnimator::Start() { Collect(); }
 void TailBoneAnimator::OnEnable() { _settle = true; }
 
 namespace {
-Matrix4x4 Trs(const Vector3& p, const Quaternion& r, const Vector3& s) {
-    Matrix4x4 m = glm::mat4_cast(r);
-    m[0] *= s.x;
-    m[1] *= s.y;
-    m[2] *= s.z;
-    m[3] = Vector4(p, 1);
-    return m;
-}
+bool IsUniform(const Vector3& s) { return s.x == s.y && s.y == s.z; }
+
+// A world pose under evenly scaled parents: what a child's pose follows from without matrices.
+struct Pose {
+    Vector3 position{0, 0, 0};
+    Quaternion rotation{1, 0, 0, 0};
+    float scale = 1;
+    Vector3 At(const Vector3& local) const { return position + rotation * (scale * local); }
+};
 }  // namespace
 
 // The chain's world poses are carried down from the first bone's parent, one bone at a time,
-// instead of each bone asking its transform (which walks up to the root every time).
+// instead of each bone asking its transform (which walks up to the root every time). Each bone
+// is turned once: from its animated turn to where its lagging child points.
 void TailBoneAnimator::LateUpdate() {
     const float dt = Time::DeltaTime();
     // A bone destroyed or unparented since the chain was read: read the chain again.
@@ -40,21 +42,24 @@ void TailBoneAnimator::LateUpdate() {
             break;
         }
     if (_bones.empty()) return;
-    // Back to the animated pose first; a bone something else turned this frame keeps that turn.
-    for (Bone& b : _bones) {
-        if (b.transform->LocalRotation() != b.written) b.source = b.transform->LocalRotation();
-        b.transform->SetLocalRotation(b.source);
-    }
     const Transform* top = _bones.front().transform->Parent();
-    Matrix4x4 parentMatrix = top ? top->LocalToWorldMatrix() : Matrix4x4(1.0f);
-    Quaternion parentRotation = top ? top->Rotation() : Quaternions::Identity;
+    Pose parent;
+    if (top) parent = {top->Position(), top->Rotation(), top->LossyScale().x};
+    const bool even = !top || IsUniform(top->LossyScale());
     for (Bone& b : _bones) {
         Transform& bone = *b.transform;
-        const Matrix4x4 boneMatrix =
-            parentMatrix * Trs(bone.LocalPosition(), bone.LocalRotation(), bone.LocalScale());
-        const Quaternion boneRotation = parentRotation * bone.LocalRotation();
-        const Vector3 bonePosition(boneMatrix[3]);
-        const Vector3 target(boneMatrix * Vector4(bone.GetChild(0)->LocalPosition(), 1));
+        // A bone something else turned this frame keeps that turn as its animated one.
+        if (bone.LocalRotation() != b.written) b.source = bone.LocalRotation();
+        if (!even || !IsUniform(bone.LocalScale())) {
+            // Skewed or unevenly scaled: the tail is left as animated.
+            if (bone.LocalRotation() != b.source) bone.SetLocalRotation(b.source);
+            b.written = bone.LocalRotation();
+            _settle = true;
+            continue;
+        }
+        const Pose at{parent.At(bone.LocalPosition()), parent.rotation * b.source,
+                      parent.scale * bone.LocalScale().x};
+        const Vector3 target = at.At(bone.GetChild(0)->LocalPosition());
         if (_settle) {
             b.tip = target;
             b.velocity = Vectors::Zero;
@@ -62,16 +67,20 @@ void TailBoneAnimator::LateUpdate() {
             b.velocity += ((target - b.tip) * _d.stiffness - b.velocity * _d.damping) * dt;
             b.tip += b.velocity * dt;
         }
-        // Turn the bone so that its child points at the lagging tip, by the blend amount.
-        const Vector3 from = target - bonePosition, to = b.tip - bonePosition;
+        // Turn the bone so that its child points at the lagging tip, by the blend amount: that
+        // part of the swing, interpolated linearly (the lag is a small turn, where it is as good
+        // as a spherical one).
+        Quaternion turn = b.source;
+        const Vector3 from = target - at.position, to = b.tip - at.position;
         if (_d.blendAmount > 0 && glm::length(from) > 1e-5f && glm::length(to) > 1e-5f) {
             const Quaternion swing(glm::normalize(from), glm::normalize(to));
-            const Quaternion turned = glm::slerp(boneRotation, swing * boneRotation, _d.blendAmount);
-            bone.SetLocalRotation(glm::normalize(glm::inverse(parentRotation) * turned));
+            const float t = _d.blendAmount;
+            const Quaternion part = glm::normalize(Quaternions::Identity * (1 - t) + swing * t);
+            turn = glm::normalize(glm::conjugate(parent.rotation) * (part * at.rotation));
         }
+        if (bone.LocalRotation() != turn) bone.SetLocalRotation(turn);
         b.written = bone.LocalRotation();
-        parentMatrix = parentMatrix * Trs(bone.LocalPosition(), bone.LocalRotation(), bone.LocalScale());
-        parentRotation = parentRotation * bone.LocalRotation();
+        parent = {at.position, parent.rotation * b.written, at.scale};
     }
     _settle = false;
 }

@@ -231,6 +231,7 @@ public:
         r.plug = std::move(plug);
         r.createdFrame = Time::FrameCount();
         _active.push_back(slot);
+        ++_made;
         return HandleOf(slot);
     }
 
@@ -260,10 +261,18 @@ public:
         _dirty = true;
         for (const Entry& e : r.entries)
             if (e.child != kNoParent) _records[e.child].state = State::Killed;
-        if (r.onKill) {
-            auto onKill = r.onKill;
-            onKill();
-        }
+        if (r.onKill) CallKept(slot, &Record::onKill);
+    }
+
+    // Runs a callback moved out of its record (it may kill or edit its own tween) and puts it
+    // back unless it set another: a copy would allocate for every callback too big to keep in
+    // place. Records are freed only after the update or kill that runs it, so the slot is this
+    // tween's still.
+    void CallKept(uint32_t slot, std::function<void()> Record::*field) {
+        std::function<void()> callback = std::move(_records[slot].*field);
+        _records[slot].*field = nullptr;
+        callback();
+        if (std::function<void()>& kept = _records[slot].*field; !kept) kept = std::move(callback);
     }
 
     void CompleteNow(uint32_t slot) {
@@ -311,10 +320,7 @@ public:
         if (r.onUpdate) r.onUpdate();
         if (forward && t >= total && !r.completed) {
             r.completed = true;
-            if (r.onComplete) {
-                auto onComplete = r.onComplete;  // it may kill this tween
-                onComplete();
-            }
+            if (r.onComplete) CallKept(slot, &Record::onComplete);
         }
     }
 
@@ -353,22 +359,24 @@ public:
     }
 
     template <typename F>
+    // The matches go on a kept stack above those of the calls this one runs inside: completions
+    // may start tweens of the same target, or kill more.
     int ForTarget(const Object& target, F&& f) {
-        _matches.clear();
+        const size_t base = _matches.size();
         for (uint32_t slot : _active) {
             const Record& r = _records[slot];
             if (r.state == State::Live && r.parent == kNoParent &&
                 (r.target == &target || r.targetOwner == &target))
                 _matches.push_back(HandleOf(slot));
         }
-        // A copy: completions may start tweens of the same target.
-        const std::vector<Tween> matches = _matches;
+        const size_t end = _matches.size();
         int n = 0;
-        for (const Tween& h : matches)
-            if (Find(h)) {
+        for (size_t i = base; i < end; ++i)
+            if (const Tween h = _matches[i]; Find(h)) {
                 f(SlotOf(h));
                 ++n;
             }
+        _matches.resize(base);
         return n;
     }
 
@@ -390,6 +398,7 @@ public:
                 Kill(slot, complete);
     }
 
+    uint64_t MadeCount() const { return _made; }
     int ActiveCount() const {
         int n = 0;
         for (uint32_t slot : _active)
@@ -425,6 +434,7 @@ private:
     std::deque<Record> _records;  // stable: callbacks may add tweens while a record is in use
     std::vector<uint32_t> _active;
     std::vector<uint32_t> _free;
+    uint64_t _made = 0;
     std::vector<Tween> _matches;
     std::weak_ptr<void> _engineToken;
     bool _dirty = false;  // a record was killed or adopted: the running list needs compacting
@@ -673,6 +683,7 @@ bool Tween::IsTweening(const Object& target) { return TweenWorld::Get().HasTarge
 void Tween::KillAll(bool complete) { TweenWorld::Get().KillAll(complete); }
 
 int Tween::ActiveCount() { return TweenWorld::Get().ActiveCount(); }
+uint64_t Tween::MadeCount() { return TweenWorld::Get().MadeCount(); }
 
 namespace {
 template <typename F>

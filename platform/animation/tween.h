@@ -57,6 +57,9 @@ public:
     static bool IsTweening(const Object& target);
     static void KillAll(bool complete = false);
     static int ActiveCount();
+    // Tweens made since the program started (delayed calls and sequences too): tells a caller
+    // which frames started one.
+    static uint64_t MadeCount();
 
     // Settings. Out-quad easing unless set; sequences are linear.
     Tween& SetEase(Ease ease);

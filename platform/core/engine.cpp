@@ -227,6 +227,7 @@ void Engine::Register(Component& component) {
     }
     component._creationIndex = _components.size();
     _components.push_back(&component);
+    StructureChanged();
 }
 
 void Engine::RefreshTree(GameObject& object) {
@@ -235,14 +236,21 @@ void Engine::RefreshTree(GameObject& object) {
     const bool active = object._activeSelf && parentActive && !object._constructing && !object.IsDestroying();
     if (active == object._activeInHierarchy) return;
     object._activeInHierarchy = active;
+    StructureChanged();
     if (active)
         Activate(object);
     else
         Deactivate(object);
-    // Children follow, unless a moment above already changed this object's state again.
+    // Children follow, unless a moment above already changed this object's state again. They
+    // are taken onto a kept stack first (the moments may reparent them), above those of the
+    // calls this one runs inside.
     if (object._activeInHierarchy != active) return;
-    const std::vector<Transform*> children = object.transform().Children();
-    for (Transform* child : children) RefreshTree(child->gameObject());
+    const size_t base = _refreshStack.size();
+    const std::vector<Transform*>& children = object.transform().Children();
+    _refreshStack.insert(_refreshStack.end(), children.begin(), children.end());
+    const size_t end = _refreshStack.size();
+    for (size_t i = base; i < end; ++i) RefreshTree(_refreshStack[i]->gameObject());
+    _refreshStack.resize(base);
 }
 
 void Engine::Activate(GameObject& object) {
@@ -271,6 +279,7 @@ void Engine::Deactivate(GameObject& object) {
 void Engine::EnableComponent(Component& component) {
     if (component._enabledCalled) return;
     component._enabledCalled = true;
+    StructureChanged();
     component.OnEnable();
     auto* b = dynamic_cast<Behaviour*>(&component);
     if (!b || !b->_enabledCalled) return;
@@ -287,6 +296,7 @@ void Engine::EnableComponent(Component& component) {
 void Engine::DisableComponent(Component& component) {
     if (!component._enabledCalled) return;
     component._enabledCalled = false;
+    StructureChanged();
     if (auto* b = dynamic_cast<Behaviour*>(&component)) RemoveFromFrame(*b);
     component.OnDisable();
 }
@@ -313,7 +323,10 @@ void Destroy(Object* object, float delaySeconds) {
         Log::Error("Destroying the transform component is not permitted; destroy the game object instead");
         return;
     }
-    if (delaySeconds <= 0) object->_destroying = true;
+    if (delaySeconds <= 0) {
+        object->_destroying = true;
+        Engine::StructureChanged();
+    }
     engine._pendingDestroys.push_back(
         {object->LifeBlock(), Time::TimeSinceStart() + std::max(0.0f, delaySeconds)});
 }
@@ -354,6 +367,7 @@ void CollectTree(GameObject& root, std::vector<GameObject*>& out) {
 }  // namespace
 
 void Engine::DestroyObjectNow(GameObject& object) {
+    StructureChanged();
     std::vector<GameObject*> tree;
     CollectTree(object, tree);
     for (GameObject* go : tree) go->_destroying = true;
@@ -394,6 +408,7 @@ void Engine::FreeObject(GameObject& object) {
 
 void Engine::DestroyComponentNow(Component& component) {
     if (dynamic_cast<Transform*>(&component)) return;
+    StructureChanged();
     GameObject& go = component.gameObject();
     component._destroying = true;
     DisableComponent(component);

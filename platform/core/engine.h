@@ -99,6 +99,11 @@ public:
     // Objects and components in creation order.
     const std::vector<std::unique_ptr<GameObject>>& Objects() const { return _objects; }
     const std::vector<Component*>& AllComponents() const { return _components; }
+    // Grows whenever the scene's shape changes: an object or component made, destroyed or
+    // marked for destruction, an object activated or deactivated, a component enabled or
+    // disabled, a transform reparented or reordered among its siblings. Per-frame gatherers
+    // keep what they built while it stays the same.
+    static uint64_t StructureVersion() { return s_structureVersion; }
 
     // Raised at the end of each frame, after deferred destroys.
     Event<> FrameEnded;
@@ -117,6 +122,8 @@ private:
                                        const std::optional<Quaternion>&);
 
     static inline Engine* s_current = nullptr;
+    static inline uint64_t s_structureVersion = 0;
+    static void StructureChanged() { ++s_structureVersion; }
 
     struct StageWork {
         size_t id;
@@ -139,6 +146,7 @@ private:
     std::vector<ObjectPtr<Behaviour>> _starting;
     std::vector<PendingDestroy> _pendingDestroys;
     std::vector<StageWork> _stages;
+    std::vector<Transform*> _refreshStack;  // children of the RefreshTree calls under way
     size_t _nextStageId = 1;
     size_t _nextCreationIndex = 0;
     size_t _frameListHoles = 0;

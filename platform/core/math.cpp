@@ -48,4 +48,29 @@ Quaternion LookRotation(const Vector3& forward, const Vector3& up) {
     return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
 }
 
+// Element (row r, column c) is basis[c][r]; the arithmetic and its order are Bullet's.
+Quaternion FromBasis(const Matrix3x3& basis) {
+    auto at = [&](int row, int column) { return basis[column][row]; };
+    float q[4];  // x, y, z, w
+    const float trace = at(0, 0) + at(1, 1) + at(2, 2);
+    if (trace > 0.0f) {
+        float s = std::sqrt(trace + 1.0f);
+        q[3] = s * 0.5f;
+        s = 0.5f / s;
+        q[0] = (at(2, 1) - at(1, 2)) * s;
+        q[1] = (at(0, 2) - at(2, 0)) * s;
+        q[2] = (at(1, 0) - at(0, 1)) * s;
+    } else {
+        const int i = at(0, 0) < at(1, 1) ? (at(1, 1) < at(2, 2) ? 2 : 1) : (at(0, 0) < at(2, 2) ? 2 : 0);
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        float s = std::sqrt(at(i, i) - at(j, j) - at(k, k) + 1.0f);
+        q[i] = s * 0.5f;
+        s = 0.5f / s;
+        q[3] = (at(k, j) - at(j, k)) * s;
+        q[j] = (at(j, i) + at(i, j)) * s;
+        q[k] = (at(k, i) + at(i, k)) * s;
+    }
+    return {q[3], q[0], q[1], q[2]};
+}
+
 }  // namespace Quaternions

@@ -9,6 +9,7 @@ using Vector2 = glm::vec2;
 using Vector3 = glm::vec3;
 using Vector4 = glm::vec4;
 using Quaternion = glm::quat;
+using Matrix3x3 = glm::mat3;
 using Matrix4x4 = glm::mat4;
 
 namespace Vectors {
@@ -29,6 +30,9 @@ Vector3 ToEuler(const Quaternion& q);
 Quaternion AngleAxis(float degrees, const Vector3& axis);
 // The rotation whose forward is `forward` and whose up is as close to `up` as it can be.
 Quaternion LookRotation(const Vector3& forward, const Vector3& up = Vectors::Up);
+// The rotation of an orthonormal basis (its columns), by the trace method Bullet's
+// btMatrix3x3::getRotation uses, so a pose read back from physics is the very one it reports.
+Quaternion FromBasis(const Matrix3x3& basis);
 }  // namespace Quaternions
 
 struct Color {

@@ -28,25 +28,39 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     void SetAsLastSibling();
 
-    const Vector3& LocalPosition() const { return _localPosition; }
+    const Vector3& LocalPosition() const { return Local()._localPosition; }
     void SetLocalPosition(const Vector3& p);
-    const Quaternion& LocalRotation() const { return _localRotation; }
+    const Quaternion& LocalRotation() const { return Local()._localRotation; }
     void SetLocalRotation(const Quaternion& q);
     const Vector3& LocalScale() const { return _localScale; }
     void SetLocalScale(const Vector3& s);
-    Vector3 LocalEulerAngles() const { return Quaternions::ToEuler(_localRotation); }
+    Vector3 LocalEulerAngles() const { return Quaternions::ToEuler(LocalRotation()); }
     void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Quaternions::Euler(degrees)); }
 
     // World reads come from a cache that a local change clears on its whole subtree; a read
     // recomposes only the levels that changed since the last one.
     Vector3 Position() const { return World()._position; }
     void SetPosition(const Vector3& p);
-    Quaternion Rotation() const { return World()._rotation; }
+    Quaternion Rotation() const { return World().WorldRotation(); }
     void SetRotation(const Quaternion& q);
     Vector3 EulerAngles() const { return Quaternions::ToEuler(Rotation()); }
     void SetEulerAngles(const Vector3& degrees) { SetRotation(Quaternions::Euler(degrees)); }
     Vector3 LossyScale() const { return World()._lossyScale; }
     void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+
+    // The physics write-back of a moving body, once per step. From now on the world pose is the
+    // simulation's frame at `frame` (its basis as three rows of four floats, then its origin:
+    // the layout of Bullet's btTransform) less `offset` turned into that frame; it is read only
+    // when something asks, and the local pose is worked out against the parent's pose when
+    // asked. A parent moved by anything but the simulation carries the transform along, which
+    // then no longer follows the frame; one moved by the simulation does not (the body is where
+    // the simulation has it). Any change of its own pose ends the following too. Under a parent
+    // that is not evenly scaled the pose is read at once and set as SetPositionAndRotation does.
+    // The frame must outlive the following: StopFollowingFrame ends it.
+    void FollowSimulatedFrame(const float* frame, const Vector3& offset);
+    // Keeps the pose it has now and no longer reads the frame.
+    void StopFollowingFrame();
+    bool FollowsSimulatedFrame() const { return _fromFrame; }
 
     Vector3 Forward() const { return Rotation() * Vectors::Forward; }
     Vector3 Right() const { return Rotation() * Vectors::Right; }
@@ -91,8 +105,9 @@ private:
     friend class GameObject;
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
-    Vector3 _localPosition{0, 0, 0};
-    Quaternion _localRotation{1, 0, 0, 0};
+    // Worked out from the world pose when `_localFromWorld` is set.
+    mutable Vector3 _localPosition{0, 0, 0};
+    mutable Quaternion _localRotation{1, 0, 0, 0};
     Vector3 _localScale{1, 1, 1};
     uint64_t _version = 0;
 
@@ -106,6 +121,17 @@ private:
     // The world matrix only turns and scales evenly (no skew from an uneven scale above a
     // rotation), so a child's world pose follows from this pose without the matrix.
     mutable bool _conformal = true;
+    // Following a simulated frame: the pose is read from it when `_frameStale` (the basis into
+    // `_basis`; the rotation and the matrix are made from that when asked), and the local pose
+    // is made from the world pose and the parent's when `_localFromWorld`. A followed
+    // transform is never dirty: being carried along by a parent ends the following.
+    const float* _frame = nullptr;
+    Vector3 _frameOffset{0, 0, 0};
+    mutable Matrix3x3 _basis{1.0f};
+    bool _fromFrame = false;
+    mutable bool _frameStale = false;
+    mutable bool _rotationFromBasis = false;  // `_rotation` is to be made from `_basis`
+    mutable bool _localFromWorld = false;
     mutable bool _worldDirty = true;
     mutable bool _matrixDirty = true;   // set whenever `_worldDirty` is
     mutable bool _inverseDirty = true;  // set whenever `_matrixDirty` is
@@ -113,13 +139,25 @@ private:
     mutable Matrix4x4 _worldToLocal{1};
 
     const Transform& World() const {
-        if (_worldDirty) UpdateWorld();
+        if (_worldDirty || _frameStale) UpdateWorld();
         return *this;
     }
     const Matrix4x4& Matrix() const {
         if (_matrixDirty) UpdateMatrix();
         return _localToWorld;
     }
+    const Quaternion& WorldRotation() const {
+        if (_rotationFromBasis) RotationFromBasis();
+        return _rotation;
+    }
+    const Transform& Local() const {
+        if (_localFromWorld) LocalFromWorld();
+        return *this;
+    }
+    void ReadFrame() const;
+    void MoveChildrenWithFrame();
+    void RotationFromBasis() const;
+    void LocalFromWorld() const;
     void UpdateWorld() const;
     void UpdateMatrix() const;
     uint64_t DirtyVersion() const;

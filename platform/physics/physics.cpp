@@ -82,24 +82,75 @@ Ray::Ray(const Vector3& o, const Vector3& d)
 
 // ---- World ----------------------------------------------------------------------------------
 
+// Bullet's own activation update with the world's sleep time where Bullet reads its
+// process-wide `gDeactivationTime`, so two worlds in one process (or a plain Bullet program
+// beside ours) each keep their own.
+class SleepTimedWorld final : public btDiscreteDynamicsWorld {
+public:
+    SleepTimedWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+                    btCollisionConfiguration* c, btScalar sleepTime)
+        : btDiscreteDynamicsWorld(d, b, s, c), _sleepTime(sleepTime) {}
+
+protected:
+    void updateActivationState(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (!body) continue;
+            body->updateDeactivation(timeStep);
+            if (WantsSleeping(*body)) {
+                if (body->isStaticOrKinematicObject()) {
+                    body->setActivationState(ISLAND_SLEEPING);
+                } else {
+                    if (body->getActivationState() == ACTIVE_TAG)
+                        body->setActivationState(WANTS_DEACTIVATION);
+                    if (body->getActivationState() == ISLAND_SLEEPING) {
+                        body->setAngularVelocity(btVector3(0, 0, 0));
+                        body->setLinearVelocity(btVector3(0, 0, 0));
+                    }
+                }
+            } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+                body->setActivationState(ACTIVE_TAG);
+            }
+        }
+    }
+
+    // Bullet works out a kinematic body's velocity from where it was and where it is. Ours are
+    // placed with no motion between (PullFromTransform sets both poses), so that velocity is
+    // only the rounding noise of turning a basis into an angle (some 0.02 rad/s): they have
+    // none, and a body resting against a standing figure is not spun by it.
+    void saveKinematicState(btScalar) override {}
+
+private:
+    btScalar _sleepTime;
+
+    // btRigidBody::wantsSleeping with this world's sleep time; 0 never sleeps.
+    bool WantsSleeping(const btRigidBody& body) const {
+        const int state = body.getActivationState();
+        if (state == DISABLE_DEACTIVATION) return false;
+        if (gDisableDeactivation || _sleepTime == btScalar(0)) return false;
+        if (state == ISLAND_SLEEPING || state == WANTS_DEACTIVATION) return true;
+        return body.getDeactivationTime() > _sleepTime;
+    }
+};
+
 struct PhysicsWorld::Bullet {
+    explicit Bullet(float sleepTime) : world(&dispatcher, &broadphase, &solver, &configuration, sleepTime) {}
     LayerPairFilter filter;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    SleepTimedWorld world;
 };
 
 PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
-    : _bullet(std::make_unique<Bullet>()), _settings(settings) {
+    : _bullet(std::make_unique<Bullet>(settings.sleepTime)), _settings(settings) {
     _layerCollisions.fill(~0u);
     _bullet->broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&_bullet->filter);
     _bullet->world.setGravity(ToBt(settings.gravity));
     _bullet->world.getSolverInfo().m_numIterations = settings.solverIterations;
     // Sleeping bodies and static geometry keep their bounds until they move.
     _bullet->world.setForceUpdateAllAabbs(false);
-    gDeactivationTime = settings.sleepTime;
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -147,7 +198,7 @@ void PhysicsWorld::SyncFromTransforms() {
             b->_filterLayer = b->gameObject().Layer();
             RefreshFilter(*b->_body, b->_filterLayer);
         }
-        if (b->transform().Version() == b->_syncedVersion) continue;
+        if (b->_transform->Version() == b->_syncedVersion) continue;
         // Kinematic bodies follow their (animated) transforms; a dynamic one was moved by code.
         b->PullFromTransform();
         if (!b->_kinematic) b->_body->activate(true);
@@ -164,18 +215,19 @@ void PhysicsWorld::SyncFromTransforms() {
     }
 }
 
+// A moving body's transform follows its Bullet frame, read only when something asks for the
+// pose; the step that put a body to sleep still moved it. A sleeping body whose transform was
+// carried along by a parent since is taken back where physics has it.
 void PhysicsWorld::WriteBack() {
-    // Parents come first, so a child's local pose is taken against its parent's new pose.
     for (Rigidbody* b : _bodies) {
+        btRigidBody& body = *b->_body;
         if (b->_kinematic) {
             // A placed kinematic body was awake for one step; left alone it costs nothing.
-            if (b->_body->isActive()) b->_body->forceActivationState(ISLAND_SLEEPING);
+            if (body.isActive()) body.forceActivationState(ISLAND_SLEEPING);
             continue;
         }
-        const bool awake = b->_body->isActive();
-        // The step that put a body to sleep still moved it; a sleeping body whose parent bone
-        // was just written has moved with it on screen and is put back where physics has it.
-        if (awake || b->_awakeLastStep || b->transform().Version() != b->_syncedVersion) b->PushToTransform();
+        const bool awake = body.isActive();
+        if (awake || b->_awakeLastStep || b->_transform->Version() != b->_syncedVersion) b->PushToTransform();
         b->_awakeLastStep = awake;
     }
 }
@@ -463,6 +515,7 @@ Rigidbody::~Rigidbody() {
 void Rigidbody::Awake() { Build(); }
 
 void Rigidbody::Build() {
+    _transform = &transform();
     _emptyShape = std::make_unique<btEmptyShape>();
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, _emptyShape.get());
     _body = std::make_unique<btRigidBody>(info);
@@ -488,6 +541,7 @@ void Rigidbody::AttachCollider(Collider* collider) {
     const bool wasInWorld = _inWorld;
     PhysicsWorld& world = Physics::World();
     if (wasInWorld) world._bullet->world.removeRigidBody(_body.get());
+    _transform->StopFollowingFrame();  // the centre it reads with changes
     if (_collider && _collider != collider) _collider->_body = nullptr;
     _collider = collider;
     if (collider) {
@@ -546,7 +600,9 @@ void Rigidbody::OnEnable() {
     Physics::World().AddBody(*this);
 }
 
+// Its transform stops reading the Bullet frame whenever the body stops moving it.
 void Rigidbody::OnDisable() {
+    if (_transform) _transform->StopFollowingFrame();
     if (_inWorld) Physics::World().RemoveBody(*this);
 }
 
@@ -571,6 +627,7 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
     // Re-adding moves the body between the static and the dynamic collision filters.
     PhysicsWorld* world = _inWorld ? &Physics::World() : nullptr;
     if (world) world->_bullet->world.removeRigidBody(_body.get());
+    _transform->StopFollowingFrame();
     PullFromTransform();
     _body->setLinearVelocity(btVector3(0, 0, 0));
     _body->setAngularVelocity(btVector3(0, 0, 0));
@@ -681,12 +738,12 @@ void Rigidbody::PullFromTransform() {
     if (_kinematic) _body->forceActivationState(ACTIVE_TAG);
 }
 
+// btTransform is its basis's three rows of four floats, then its origin's four.
+static_assert(sizeof(btMatrix3x3) == 12 * sizeof(float) && sizeof(btTransform) == 16 * sizeof(float));
+
 void Rigidbody::PushToTransform() {
-    const btTransform& pose = _body->getWorldTransform();
-    Transform& t = transform();
-    t.SetPositionAndRotation(FromBt(pose.getOrigin() - pose.getBasis() * ToBt(_centerOffset)),
-                             FromBt(pose.getRotation()));
-    _syncedVersion = t.Version();
+    _transform->FollowSimulatedFrame(&_body->getWorldTransform().getBasis()[0][0], _centerOffset);
+    _syncedVersion = _transform->Version();
 }
 
 // ---- Joints ---------------------------------------------------------------------------------

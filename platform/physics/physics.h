@@ -69,7 +69,8 @@ struct RaycastHit {
 struct PhysicsSettings {
     Vector3 gravity{0, -9.81f, 0};
     // A body whose speeds stay below these for `sleepTime` seconds sleeps (with its island).
-    // Low thresholds keep nearly every body awake and cost about 40 % more work.
+    // Low thresholds keep nearly every body awake and cost about 40 % more work. Each world
+    // keeps its own; Bullet's process-wide sleep time is never read or written.
     float linearSleepThreshold = 0.8f;   // units per second
     float angularSleepThreshold = 1.0f;  // radians per second
     float sleepTime = 0.5f;              // seconds
@@ -345,6 +346,7 @@ private:
     bool _useGravity;
     bool _inWorld = false;
     bool _awakeLastStep = false;
+    Transform* _transform = nullptr;  // its object's, for the per-step loops
     int _depth = 0;
     int _filterLayer = 0;
     uint64_t _syncedVersion = 0;

@@ -116,6 +116,11 @@ const MeshPtr& Renderer::Resolve(MeshSource& s, const GameObject& object) {
     return s.mesh;
 }
 
+void MeshFilter::SetMesh(MeshPtr mesh) {
+    _mesh = std::move(mesh);
+    Renderer::DrawSetChanged();
+}
+
 const MeshPtr& Renderer::DrawnMesh() const { return Resolve(_source, gameObject()); }
 
 const MeshPtr& Renderer::PartMesh(size_t part) const {
@@ -134,6 +139,17 @@ const MaterialPtr& Renderer::PartMaterial(size_t part) const {
 void Renderer::SetParts(std::vector<RendererPart> parts) {
     _parts = std::move(parts);
     _partSources.clear();
+    DrawSetChanged();
+}
+
+void Renderer::SetMaterials(std::vector<MaterialPtr> materials) {
+    _materials = std::move(materials);
+    DrawSetChanged();
+}
+
+void Renderer::SetCastShadows(bool on) {
+    _castShadows = on;
+    DrawSetChanged();
 }
 
 void Renderer::SetMaterial(MaterialPtr material) {
@@ -141,6 +157,7 @@ void Renderer::SetMaterial(MaterialPtr material) {
         _materials.push_back(std::move(material));
     else
         _materials.front() = std::move(material);
+    DrawSetChanged();
 }
 
 // ---- Particles ------------------------------------------------------------------------------

@@ -73,12 +73,12 @@ public:
     ~Renderer() override;
 
     const std::vector<MaterialPtr>& Materials() const { return _materials; }
-    void SetMaterials(std::vector<MaterialPtr> materials) { _materials = std::move(materials); }
+    void SetMaterials(std::vector<MaterialPtr> materials);
     // The first slot.
     const MaterialPtr& Material() const;
     void SetMaterial(MaterialPtr material);
     bool CastShadows() const { return _castShadows; }
-    void SetCastShadows(bool on) { _castShadows = on; }
+    void SetCastShadows(bool on);
     // Drawn besides the renderer's own mesh; a part whose bone is gone or inactive is skipped.
     const std::vector<RendererPart>& Parts() const { return _parts; }
     void SetParts(std::vector<RendererPart> parts);
@@ -92,7 +92,13 @@ public:
     // The material of a part's slot, or null.
     const MaterialPtr& PartMaterial(size_t part) const;
 
+    // Grows whenever a renderer's materials, parts or shadow casting change, or a mesh filter's
+    // mesh: with the engine's structure version, what tells gathering its draws still stand.
+    static uint64_t DrawSetVersion() { return s_drawSetVersion; }
+    static void DrawSetChanged() { ++s_drawSetVersion; }
+
 private:
+    static inline uint64_t s_drawSetVersion = 0;
     std::vector<MaterialPtr> _materials;
     std::vector<RendererPart> _parts;
     bool _castShadows = true;

@@ -67,7 +67,7 @@ public:
     using Definition = MeshFilterDefinition;
     explicit MeshFilter(const Definition& d = {}) : _mesh(d.mesh) {}
     const MeshPtr& GetMesh() const { return _mesh; }
-    void SetMesh(MeshPtr mesh) { _mesh = std::move(mesh); }
+    void SetMesh(MeshPtr mesh);
 
 private:
     MeshPtr _mesh;

@@ -22,6 +22,18 @@ std::unique_ptr<RenderBackend> MakeNullBackend() { return std::make_unique<NullB
 
 RenderSystem::RenderSystem(const RenderDefinition& definition) : _kind(definition.backend) {
     _backend = _kind == RenderBackendKind::OpenGL ? MakeGlBackend(definition) : MakeNullBackend();
+    // Room for a busy frame from the start (4096 effect vertices are some 680 particles, 128 UI
+    // items with room for any fill), so a steady frame seldom grows a list to a new peak.
+    _frame.meshes.reserve(2048);
+    _frame.batches.reserve(64);
+    _frame.effects.reserve(4096);
+    _frame.effectBatches.reserve(32);
+    _frame.ui.reserve(128);
+    _frame.scratch.spareUi.resize(128);
+    for (UiDraw& spare : _frame.scratch.spareUi) {
+        spare.polygon.reserve(Image::kMaxFillPoints);
+        spare.runs.reserve(2);
+    }
     s_current = this;
     ApplyScreenSize(Screen::Width(), Screen::Height());
     _stage = Engine::Current().AddStage(FrameStage::Render, [this] { Draw(); });

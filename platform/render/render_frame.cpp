@@ -56,14 +56,14 @@ void GatherSky(RenderFrame& frame) {
     frame.skyBottom = sky->GetColor(kSkyBottomColor);
 }
 
-// World-space bounds of a mesh under a model matrix: the centre moved, the half size through
-// the matrix's absolute values.
-std::pair<Vector3, Vector3> WorldBounds(const Mesh& mesh, const Matrix4x4& model) {
-    const auto& [lo, hi] = mesh.Bounds();
-    const Vector3 centre = Vector3(model * Vector4((lo + hi) * 0.5f, 1));
-    const Vector3 half = (hi - lo) * 0.5f;
-    Vector3 reach{0};
-    for (int axis = 0; axis < 3; ++axis) reach += glm::abs(Vector3(model[axis])) * half[axis];
+// World-space bounds of a draw's mesh: the centre moved, the half size through the model
+// matrix's absolute values.
+std::pair<Vector3, Vector3> WorldBounds(const MeshDraw& d) {
+    const Matrix4x4& m = d.model;
+    const Vector3 centre =
+        Vector3(m[3]) + Vector3(m[0]) * d.centre.x + Vector3(m[1]) * d.centre.y + Vector3(m[2]) * d.centre.z;
+    const Vector3 reach = glm::abs(Vector3(m[0])) * d.half.x + glm::abs(Vector3(m[1])) * d.half.y +
+                          glm::abs(Vector3(m[2])) * d.half.z;
     return {centre - reach, centre + reach};
 }
 
@@ -78,11 +78,60 @@ void AddMesh(RenderFrame& frame, const Renderer& r, const MeshPtr& mesh, const M
     d.queue = material ? material->renderQueue : 2000;
     const auto& [lo, hi] = mesh->Bounds();
     d.castsShadow = r.CastShadows() && d.queue < kTransparentQueue && hi.y - lo.y >= kFlatHeight;
+    d.centre = (lo + hi) * 0.5f;
+    d.half = (hi - lo) * 0.5f;
     d.rim = d.castsShadow ? (material ? material->rimStrength : 0.35f) : 0.0f;
     d.order = order;
+    d.at = &at;
+    d.material = material.get();
+}
+
+// The draws of the last frame, their order and batches kept: only the poses, colours and rim
+// strengths are read again. False (and a full gathering due) when a material's queue moved.
+bool RefreshMeshes(RenderFrame& frame) {
+    for (MeshDraw& d : frame.meshes) {
+        const Material* material = d.material;
+        if ((material ? material->renderQueue : 2000) != d.queue) return false;
+        d.model = d.at->LocalToWorldMatrix();
+        d.color = material ? material->color : Color::White();
+        d.rim = d.castsShadow ? (material ? material->rimStrength : 0.35f) : 0.0f;
+    }
+    return true;
+}
+
+// Solid meshes group by mesh within their queue; see-through ones stay in creation order. The
+// sort moves small keys, not the draws (a draw is a matrix and more), and then places each draw
+// once.
+void SortMeshes(RenderFrame& frame) {
+    auto& keys = frame.scratch.meshKeys;
+    keys.clear();
+    for (size_t i = 0; i < frame.meshes.size(); ++i) {
+        const MeshDraw& d = frame.meshes[i];
+        const bool solid = d.queue < kTransparentQueue;
+        keys.push_back({d.queue, solid ? d.mesh.get() : nullptr, solid && d.castsShadow, d.order,
+                        static_cast<uint32_t>(i)});
+    }
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.castsShadow != b.castsShadow) return a.castsShadow;
+        return a.order < b.order;
+    });
+    auto& sorted = frame.scratch.sortedMeshes;
+    sorted.clear();
+    for (const auto& key : keys) sorted.push_back(std::move(frame.meshes[key.index]));
+    frame.meshes.swap(sorted);
 }
 
 void GatherMeshes(RenderFrame& frame) {
+    const uint64_t structure = Engine::StructureVersion(), drawSet = Renderer::DrawSetVersion();
+    if (frame.scratch.meshesForStructure == structure && frame.scratch.meshesForDrawSet == drawSet &&
+        RefreshMeshes(frame))
+        return;
+    frame.scratch.meshesForStructure = structure;
+    frame.scratch.meshesForDrawSet = drawSet;
+    frame.meshes.clear();
+    frame.batches.clear();
     for (Renderer* r : Instances<Renderer>::All()) {
         if (!r->Attached() || !r->IsActiveAndEnabled() || r->IsDestroying()) continue;
         const uint64_t order = r->InstanceId() << 16;
@@ -94,13 +143,7 @@ void GatherMeshes(RenderFrame& frame) {
             AddMesh(frame, *r, r->PartMesh(i), r->PartMaterial(i), *bone, order + 1 + i);
         }
     }
-    // Solid meshes group by mesh within their queue; see-through ones stay in creation order.
-    std::sort(frame.meshes.begin(), frame.meshes.end(), [](const MeshDraw& a, const MeshDraw& b) {
-        if (a.queue != b.queue) return a.queue < b.queue;
-        if (a.queue < kTransparentQueue && a.mesh != b.mesh) return a.mesh.get() < b.mesh.get();
-        if (a.queue < kTransparentQueue && a.castsShadow != b.castsShadow) return a.castsShadow;
-        return a.order < b.order;
-    });
+    SortMeshes(frame);
     for (size_t i = 0; i < frame.meshes.size(); ++i) {
         const MeshDraw& d = frame.meshes[i];
         const bool transparent = d.queue >= kTransparentQueue;
@@ -121,7 +164,7 @@ void GatherShadowView(RenderFrame& frame) {
     bool any = false;
     for (const MeshDraw& d : frame.meshes) {
         if (!d.castsShadow) continue;
-        const auto [a, b] = WorldBounds(*d.mesh, d.model);
+        const auto [a, b] = WorldBounds(d);
         lo = glm::min(lo, a), hi = glm::max(hi, b), any = true;
     }
     frame.shadow.enabled = any;
@@ -264,7 +307,8 @@ bool FillUiDraw(UiDraw& d, const Graphic& g) {
             const Vector4& b = d.sprite->border;
             d.sliceUv = {b.x / size.x, b.y / size.y, b.z / size.x, b.w / size.y};
         }
-        d.runs.clear();
+        // The runs are left as they are (read for texts only), their strings kept for the next
+        // text this item shows.
         return n > 0 && d.color.a > 0;
     }
     if (auto* text = dynamic_cast<const Text*>(&g)) {
@@ -291,16 +335,31 @@ bool FillUiDraw(UiDraw& d, const Graphic& g) {
     return false;
 }
 
+// Items beyond this frame's count go to the spares with their lists' storage, and come back
+// from there, so a UI whose item count comes and goes (a coin's flight) allocates nothing.
 void GatherUi(RenderFrame& frame) {
+    std::vector<UiDraw>& spare = frame.scratch.spareUi;
     size_t used = 0;
     for (const OrderedGraphic& item : frame.scratch.graphics.Collect()) {
         if (item.graphic->IsDestroying()) continue;
-        if (used == frame.ui.size()) frame.ui.emplace_back();
+        if (used == frame.ui.size()) {
+            if (spare.empty()) {
+                UiDraw& fresh = frame.ui.emplace_back();
+                fresh.polygon.reserve(Image::kMaxFillPoints);
+                fresh.runs.reserve(2);
+            } else {
+                frame.ui.push_back(std::move(spare.back()));
+                spare.pop_back();
+            }
+        }
         UiDraw& d = frame.ui[used];
         d.sortingOrder = item.sortingOrder;
         if (FillUiDraw(d, *item.graphic)) ++used;
     }
-    frame.ui.resize(used);
+    while (frame.ui.size() > used) {
+        spare.push_back(std::move(frame.ui.back()));
+        frame.ui.pop_back();
+    }
 }
 
 }  // namespace
@@ -311,8 +370,6 @@ void GatherRenderFrame(RenderFrame& frame, int width, int height) {
     frame.hasCamera = false;
     frame.skyTop = frame.skyBottom = Color::Black();
     frame.shadow = {};
-    frame.meshes.clear();
-    frame.batches.clear();
     frame.effects.clear();
     frame.effectBatches.clear();
     GatherSky(frame);

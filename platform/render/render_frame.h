@@ -15,6 +15,8 @@
 #include "platform/ui/rich_text.h"
 #include "platform/ui/ui.h"
 
+struct Material;
+
 // Sky materials name their gradient colours so; a sky without them is one colour.
 inline constexpr const char* kSkyTopColor = "_TopColor";
 inline constexpr const char* kSkyBottomColor = "_BottomColor";
@@ -28,6 +30,10 @@ struct MeshDraw {
     bool castsShadow = false;
     float rim = 0;       // rim light strength, 0..1
     uint64_t order = 0;  // creation order: the renderer's instance id, then its parts
+    // Where it comes from, so a frame of a scene that kept its shape reads only these again.
+    const Transform* at = nullptr;
+    const Material* material = nullptr;
+    Vector3 centre{0, 0, 0}, half{0, 0, 0};  // the mesh's bounds, for the shadow box
 };
 
 // Neighbouring meshes that draw as one instanced call: the same mesh, queue and shadow casting.
@@ -72,9 +78,10 @@ struct UiDraw {
     // Sliced image: the border as fractions of the rect (left, bottom, right, top), and of the
     // sprite's texture; zero for an image drawn whole.
     Vector4 slice{0, 0, 0, 0}, sliceUv{0, 0, 0, 0};
-    // Text: styled runs (colours already carry the graphic's tint and alpha), their sizes in
-    // canvas units; `pixelScale` screen pixels per unit, so text is laid out and rasterised
-    // at the size it shows. The effect's colours carry the tint and alpha too.
+    // Text: styled runs (colours already carry the graphic's tint and alpha; an image's item
+    // keeps an earlier text's, unread), their sizes in canvas units; `pixelScale` screen pixels per unit, so
+    // text is laid out and rasterised at the size it shows. The effect's colours carry the tint and alpha
+    // too.
     std::vector<TextRun> runs;
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool shrinkToFit = false;
@@ -108,6 +115,20 @@ struct RenderFrame {
     // Reused between frames so that gathering allocates nothing once the scene is steady.
     struct Scratch {
         GraphicOrder graphics;
+        // The scene's structure and the renderers' draw set the meshes and batches were
+        // sorted for; while both stand, a frame only reads the poses and colours again.
+        uint64_t meshesForStructure = ~0ull, meshesForDrawSet = ~0ull;
+        std::vector<UiDraw> spareUi;  // items of frames that drew more, with their storage
+        // The meshes' sort keys and the sorted draws, kept for their storage.
+        struct MeshKey {
+            int queue;
+            const Mesh* mesh;  // solid ones only: see-through ones keep creation order
+            bool castsShadow;
+            uint64_t order;
+            uint32_t index;
+        };
+        std::vector<MeshKey> meshKeys;
+        std::vector<MeshDraw> sortedMeshes;
     } scratch;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/instances.h"
 #include "platform/ui/ui.h"
@@ -27,6 +28,10 @@ bool HierarchyBefore(const Transform& a, const Transform& b) {
 }
 
 const std::vector<OrderedGraphic>& GraphicOrder::Collect() {
+    const uint64_t structure = Engine::StructureVersion(), sorting = Canvas::SortingVersion();
+    if (structure == _forStructure && sorting == _forSorting) return _graphics;
+    _forStructure = structure;
+    _forSorting = sorting;
     _graphics.clear();
     _roots.clear();
     for (Canvas* canvas : Instances<Canvas>::All()) {

@@ -18,13 +18,15 @@ struct OrderedGraphic {
     uint32_t sequence;  // hierarchy order
 };
 
-// Keeps its lists between calls, so collecting a steady UI allocates nothing.
+// Keeps its lists between calls, so collecting a steady UI allocates nothing; while the scene's
+// structure and the canvases' sorting orders stay as they were, the last list is the answer.
 class GraphicOrder {
 public:
     // Enabled graphics on active objects under active, enabled canvases, bottom first.
     const std::vector<OrderedGraphic>& Collect();
 
 private:
+    uint64_t _forStructure = ~0ull, _forSorting = ~0ull;
     std::vector<OrderedGraphic> _graphics;
     std::vector<Transform*> _roots;  // the topmost canvases' transforms
     std::vector<std::pair<Transform*, Canvas*>> _stack;

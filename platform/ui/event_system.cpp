@@ -19,16 +19,20 @@ GameObject* HandlerObject(GameObject* from) {
     return nullptr;
 }
 
+// Handlers may destroy or add components while they run, or deliver events of their own: each
+// delivery takes its handlers onto the kept stack above the ones it runs inside, so a steady
+// stream of events allocates nothing.
 template <typename Handler, typename Call>
-void Deliver(GameObject* target, Call&& call) {
+void Deliver(GameObject* target, std::vector<ObjectPtr<Component>>& stack, Call&& call) {
     if (!target) return;
-    // Handlers may destroy or add components while they run.
-    std::vector<ObjectPtr<Component>> handlers;
+    const size_t base = stack.size();
     for (const auto& c : target->Components())
-        if (dynamic_cast<Handler*>(c.get())) handlers.emplace_back(c.get());
-    for (auto& h : handlers)
-        if (Component* c = h.Get(); c && c->IsActiveAndEnabled() && !c->IsDestroying())
+        if (dynamic_cast<Handler*>(c.get())) stack.emplace_back(c.get());
+    const size_t end = stack.size();
+    for (size_t i = base; i < end; ++i)
+        if (Component* c = stack[i].Get(); c && c->IsActiveAndEnabled() && !c->IsDestroying())
             call(*dynamic_cast<Handler*>(c));
+    stack.resize(base);
 }
 
 }  // namespace
@@ -49,10 +53,10 @@ EventSystem& EventSystem::Current() {
 
 void EventSystem::QueuePointer(PointerPhase phase, Vector2 position) { _queue.push_back({phase, position}); }
 
+// Samples queued by a handler meanwhile are taken in the same pass.
 void EventSystem::Process() {
-    while (!_queue.empty()) {
-        const Sample s = _queue.front();
-        _queue.pop_front();
+    for (size_t i = 0; i < _queue.size(); ++i) {
+        const Sample s = _queue[i];
         switch (s.phase) {
             case PointerPhase::Down:
                 _down ? Move(s.position) : Down(s.position);
@@ -65,22 +69,31 @@ void EventSystem::Process() {
                 break;
         }
     }
+    _queue.clear();
 }
+
+namespace {
+bool Hits(const Graphic& g, Vector2 point) {
+    if (!g.RaycastTarget() || g.WillBeDestroyed()) return false;
+    const RectTransform* rect = g.Rect();
+    return rect && rect->ContainsScreenPoint(point);
+}
+}  // namespace
 
 std::vector<Graphic*> EventSystem::RaycastAll(Vector2 point) const {
     std::vector<Graphic*> out;
     const std::vector<OrderedGraphic>& graphics = _order.Collect();
-    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
-        Graphic* g = it->graphic;
-        if (!g->RaycastTarget() || g->WillBeDestroyed()) continue;
-        if (RectTransform* rect = g->Rect(); rect && rect->ContainsScreenPoint(point)) out.push_back(g);
-    }
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
+        if (Hits(*it->graphic, point)) out.push_back(it->graphic);
     return out;
 }
 
+// The topmost, without a list: a tap allocates nothing.
 Graphic* EventSystem::Raycast(Vector2 point) const {
-    auto all = RaycastAll(point);
-    return all.empty() ? nullptr : all.front();
+    const std::vector<OrderedGraphic>& graphics = _order.Collect();
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
+        if (Hits(*it->graphic, point)) return it->graphic;
+    return nullptr;
 }
 
 void EventSystem::Down(Vector2 p) {
@@ -97,7 +110,7 @@ void EventSystem::Down(Vector2 p) {
     _pointer.pointerPress = press;
     _pointer.pointerDrag = HandlerObject<IDragHandler>(hitObject);
     const PointerEventData e = _pointer;
-    Deliver<IPointerDownHandler>(press, [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
+    Deliver<IPointerDownHandler>(press, _handlers, [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
 }
 
 void EventSystem::Move(Vector2 p) {
@@ -110,18 +123,18 @@ void EventSystem::Move(Vector2 p) {
     if (drag && !_pointer.dragging && glm::length(p - _pointer.pressPosition) >= _dragThreshold) {
         _pointer.dragging = true;
         const PointerEventData e = _pointer;
-        Deliver<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
+        Deliver<IBeginDragHandler>(drag, _handlers, [&](IBeginDragHandler& h) { h.OnBeginDrag(e); });
         // A drag taken by another element (a scroll area under a button) ends the press.
         GameObject* press = _pointer.pointerPress.Get();
         if (press && press != drag) {
-            Deliver<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+            Deliver<IPointerUpHandler>(press, _handlers, [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
             _pointer.pointerPress.Reset();
             _pointer.eligibleForClick = false;
         }
     }
     if (_pointer.dragging && _pointer.delta != Vector2{0, 0}) {
         const PointerEventData e = _pointer;
-        Deliver<IDragHandler>(_pointer.pointerDrag.Get(), [&](IDragHandler& h) { h.OnDrag(e); });
+        Deliver<IDragHandler>(_pointer.pointerDrag.Get(), _handlers, [&](IDragHandler& h) { h.OnDrag(e); });
     }
 }
 
@@ -131,14 +144,16 @@ void EventSystem::Up(Vector2 p) {
     _pointer.delta = {0, 0};
     const PointerEventData e = _pointer;
     GameObject* press = _pointer.pointerPress.Get();
-    Deliver<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+    Deliver<IPointerUpHandler>(press, _handlers, [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
     // A click needs the release over the element that took the press.
     Graphic* hit = Raycast(p);
     GameObject* clickUnder = HandlerObject<IPointerClickHandler>(hit ? &hit->gameObject() : nullptr);
     if (press && press == clickUnder && _pointer.eligibleForClick)
-        Deliver<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(e); });
+        Deliver<IPointerClickHandler>(press, _handlers,
+                                      [&](IPointerClickHandler& h) { h.OnPointerClick(e); });
     if (_pointer.dragging)
-        Deliver<IEndDragHandler>(_pointer.pointerDrag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(e); });
+        Deliver<IEndDragHandler>(_pointer.pointerDrag.Get(), _handlers,
+                                 [&](IEndDragHandler& h) { h.OnEndDrag(e); });
     _pointer = {};
     _down = false;
 }

@@ -4,7 +4,6 @@
 // window layer and tests feed.
 #pragma once
 
-#include <deque>
 #include <vector>
 
 #include "platform/core/game_object.h"
@@ -87,7 +86,8 @@ private:
         PointerPhase phase;
         Vector2 position;
     };
-    std::deque<Sample> _queue;
+    std::vector<Sample> _queue;
+    std::vector<ObjectPtr<Component>> _handlers;  // of the deliveries under way, innermost last
     mutable GraphicOrder _order;
     PointerEventData _pointer;
     Vector2 _position{0, 0};

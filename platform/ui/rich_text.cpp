@@ -89,16 +89,27 @@ std::optional<Tag> ReadTag(std::string_view s, size_t at) {
     return std::nullopt;
 }
 
-// Every known tag, with the opening and closing ones that nest properly marked as paired.
-std::vector<Tag> PairedTags(std::string_view s) {
+// The lists of a parse, kept from one to the next.
+struct Scratch {
     std::vector<Tag> tags;
+    std::vector<size_t> open;
+    std::vector<TextStyle> stack;
+};
+Scratch& Kept() {
+    static Scratch scratch;
+    return scratch;
+}
+
+// Every known tag, with the opening and closing ones that nest properly marked as paired.
+void PairedTags(std::string_view s, std::vector<Tag>& tags, std::vector<size_t>& open) {
+    tags.clear();
+    open.clear();
     for (size_t at = s.find('<'); at != std::string_view::npos; at = s.find('<', at + 1)) {
         if (auto tag = ReadTag(s, at)) {
             tags.push_back(*tag);
             at = tag->end - 1;
         }
     }
-    std::vector<size_t> open;
     for (size_t i = 0; i < tags.size(); ++i) {
         if (!tags[i].closing) {
             open.push_back(i);
@@ -108,26 +119,38 @@ std::vector<Tag> PairedTags(std::string_view s) {
         }
         // A closing tag that does not match the innermost open one stays text.
     }
-    return tags;
 }
 
-void Append(std::vector<TextRun>& runs, std::string_view text, const TextStyle& style) {
+// Onto the first `n` runs, reusing the strings of those after.
+void Append(std::vector<TextRun>& runs, size_t& n, std::string_view text, const TextStyle& style) {
     if (text.empty()) return;
-    if (!runs.empty() && runs.back().style == style)
-        runs.back().text.append(text);
-    else
-        runs.push_back({std::string(text), style});
+    if (n > 0 && runs[n - 1].style == style) {
+        runs[n - 1].text.append(text);
+        return;
+    }
+    if (n == runs.size()) runs.emplace_back();
+    runs[n].text.assign(text);
+    runs[n].style = style;
+    ++n;
 }
 
 }  // namespace
 
 std::vector<TextRun> RichText::Parse(std::string_view s, const TextStyle& base) {
     std::vector<TextRun> runs;
-    std::vector<TextStyle> stack{base};
-    size_t at = 0;
-    for (const Tag& tag : PairedTags(s)) {
+    Parse(s, base, runs);
+    return runs;
+}
+
+void RichText::Parse(std::string_view s, const TextStyle& base, std::vector<TextRun>& runs) {
+    Scratch& kept = Kept();
+    PairedTags(s, kept.tags, kept.open);
+    std::vector<TextStyle>& stack = kept.stack;
+    stack.assign(1, base);
+    size_t at = 0, n = 0;
+    for (const Tag& tag : kept.tags) {
         if (!tag.paired) continue;
-        Append(runs, s.substr(at, tag.begin - at), stack.back());
+        Append(runs, n, s.substr(at, tag.begin - at), stack.back());
         at = tag.end;
         if (tag.closing) {
             stack.pop_back();
@@ -150,8 +173,8 @@ std::vector<TextRun> RichText::Parse(std::string_view s, const TextStyle& base) 
         }
         stack.push_back(next);
     }
-    Append(runs, s.substr(at), stack.back());
-    return runs;
+    Append(runs, n, s.substr(at), stack.back());
+    runs.resize(n);
 }
 
 std::string RichText::PlainText(std::string_view markup) {

@@ -27,6 +27,9 @@ struct TextRun {
 namespace RichText {
 // Runs in reading order; neighbouring runs differ in style. `base` styles text outside tags.
 std::vector<TextRun> Parse(std::string_view markup, const TextStyle& base);
+// The same into `runs`, whose strings are reused: a text that changes every frame (a counter)
+// parses without allocating once its runs have grown.
+void Parse(std::string_view markup, const TextStyle& base, std::vector<TextRun>& runs);
 // The text a reader sees, tags removed.
 std::string PlainText(std::string_view markup);
 }  // namespace RichText

@@ -15,6 +15,12 @@ Canvas::Canvas() { Instances<Canvas>::Add(this); }
 
 Canvas::~Canvas() { Instances<Canvas>::Remove(this); }
 
+void Canvas::SetSortingOrder(int order) {
+    if (order == _sortingOrder) return;
+    _sortingOrder = order;
+    ++s_sortingVersion;
+}
+
 void Canvas::Awake() { FitScreen(); }
 
 bool Canvas::IsRootCanvas() const {
@@ -90,11 +96,13 @@ template <typename Change>
 void RectTransform::Reshape(Change&& change) {
     if (ChildCount() == 0) {
         change();
+        _rectVersion = ~0ull;
         return;
     }
     std::vector<std::pair<RectTransform*, Vector2>> anchored;
     CollectAnchored(*this, anchored);
     change();
+    _rectVersion = ~0ull;
     for (auto& [rect, position] : anchored) rect->SetAnchoredPosition(position);
 }
 
@@ -120,9 +128,13 @@ void RectTransform::SetSizeDelta(Vector2 v) {
 }
 
 UiRect RectTransform::Rect() const {
+    const uint64_t version = Version();
+    if (version == _rectVersion) return _rect;
     const Vector2 size = ParentRect(*this).Size() * (_anchorMax - _anchorMin) + _sizeDelta;
     const Vector2 min = -size * _pivot;
-    return {min, min + size};
+    _rect = {min, min + size};
+    _rectVersion = version;
+    return _rect;
 }
 
 bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
@@ -277,10 +289,12 @@ void Text::SetSupportRichText(bool on) {
 const std::vector<TextRun>& Text::Runs() const {
     if (_runsValid && _runsColor == GetColor()) return _runs;
     const TextStyle base{.color = GetColor(), .size = _fontSize};
-    if (_richText)
-        _runs = RichText::Parse(_text, base);
-    else
-        _runs = _text.empty() ? std::vector<TextRun>{} : std::vector<TextRun>{{_text, base}};
+    if (_richText) {
+        RichText::Parse(_text, base, _runs);
+    } else {
+        _runs.resize(_text.empty() ? 0 : 1);
+        if (!_runs.empty()) _runs[0].text.assign(_text), _runs[0].style = base;
+    }
     _runsColor = GetColor();
     _runsValid = true;
     return _runs;

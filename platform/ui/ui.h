@@ -25,7 +25,9 @@ public:
     ~Canvas() override;
 
     int SortingOrder() const { return _sortingOrder; }
-    void SetSortingOrder(int order) { _sortingOrder = order; }
+    void SetSortingOrder(int order);
+    // Grows with every change of any canvas's sorting order.
+    static uint64_t SortingVersion() { return s_sortingVersion; }
 
     // Screen size in pixels; the window layer sets it, every canvas follows.
     static Vector2 ScreenSize() { return s_screenSize; }
@@ -43,6 +45,7 @@ protected:
 
 private:
     static inline Vector2 s_screenSize{1080, 1920};
+    static inline uint64_t s_sortingVersion = 0;
     int _sortingOrder = 0;
     float _scaleFactor = 1;
 };
@@ -85,6 +88,10 @@ private:
     Vector2 _anchorMax{0.5f, 0.5f};
     Vector2 _pivot{0.5f, 0.5f};
     Vector2 _sizeDelta{100, 100};
+    // The rect as last worked out, while the transform's Version is the one it was worked out
+    // at: a change of shape above resets every rect below (Reshape), which moves them.
+    mutable UiRect _rect;
+    mutable uint64_t _rectVersion = ~0ull;
 
     Vector2 AnchorReference() const;  // the anchor point in the parent's space
     template <typename Change>

@@ -54,6 +54,52 @@ TEST_F(CrowdScenarioTest, StrongBlastNearTheEdgePutsACharacterOutOnceAndForGood)
     EXPECT_LT(person.CharSpine->gameObject().GetComponent<Rigidbody>()->Velocity().x, 0.5f);  // lying there
 }
 
+// Out of play a ragdoll costs the simulation nothing once it lies still: it is frozen where it
+// came to rest, as kinematic as a standing figure, until a later hit pushes it on.
+TEST_F(CrowdScenarioTest, AnOutRagdollAtRestIsFrozenWhereItLiesUntilAHitPushesItOn) {
+    CharController& person = Spawn({7.5f, 0, 0}, 90);
+    FieldController& field = Field();
+    engine.Step(kStep);
+    field.OnWeaponHit(Weapon(2000, 4, 1), {6, 0, 0});
+    engine.RunFor(0.5, kStep);
+    EXPECT_FALSE(person.Ragdoll()->Frozen()) << "still flying";
+    engine.RunFor(5.5, kStep);
+    ASSERT_EQ(field.OutOfFieldChars().size(), 1u);
+    EXPECT_TRUE(person.Ragdoll()->Frozen());
+    EXPECT_TRUE(AllKinematic(person, true));
+    const Vector3 lying = person.CharSpine->Position();
+    EXPECT_LT(lying.y, 0.5f) << "on the ground";
+    engine.RunFor(1, kStep);
+    EXPECT_EQ(person.CharSpine->Position(), lying);
+
+    field.OnWeaponHit(Weapon(2000, 4, 1), lying - Vector3{1.5f, 0, 0});
+    engine.RunFor(0.2, kStep);
+    EXPECT_TRUE(AllKinematic(person, false));
+    EXPECT_GT(glm::distance(person.CharSpine->Position(), lying), 0.2f) << "pushed on";
+    engine.RunFor(6, kStep);
+    EXPECT_TRUE(person.Ragdoll()->Frozen()) << "and frozen again once it lies still";
+    EXPECT_EQ(field.OutOfFieldChars().size(), 1u);
+}
+
+// Knocked-out ragdolls pass through each other (so those at the field's edge pile up into no
+// island that never sleeps) and still meet the ground and everything else.
+TEST_F(CrowdScenarioTest, OutRagdollsPassThroughEachOtherButNotTheGround) {
+    CharController& first = Spawn({10, 0, 0}, 90);
+    CharController& second = Spawn({10, 0, 0.05f}, 90, 1);  // all but in the same place
+    Field();
+    engine.RunFor(3, kStep);
+    for (CharController* c : {&first, &second}) {
+        ASSERT_FALSE(c->SpineBehaviour()->IsInField());
+        for (Rigidbody* b : Bodies(*c)) EXPECT_EQ(b->gameObject().Layer(), kKnockedOutLayer);
+        EXPECT_GT(c->CharSpine->Position().y, 0.05f) << "above the ground";
+    }
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(kKnockedOutLayer, kKnockedOutLayer));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(kKnockedOutLayer, kCharacterLayer));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(kKnockedOutLayer, kGroundLayer));
+    EXPECT_LT(glm::distance(first.CharSpine->Position(), second.CharSpine->Position()), 0.3f)
+        << "fallen through each other, not pushed apart";
+}
+
 TEST_F(CrowdScenarioTest, SoftBlastAtTheCentreLetsACharacterRestStandUpUnderItsRagdollAndBeHitAgain) {
     SpineWatch& watch = GameObject::Create("Watch").AddComponent<SpineWatch>();
     CharController& person = Spawn({0, 0, 0});

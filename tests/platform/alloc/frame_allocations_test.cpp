@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "platform/core/settings.h"
 #include "platform/device/screen.h"
 #include "platform/render/render.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui.h"
 #include "support/engine_fixture.h"
 #include "support/temp_folder.h"
 
@@ -131,4 +134,48 @@ TEST_F(FrameAllocationsTest, ASteadyStateHeadlessFrameOfTheDemoAndOfTheCrowdAllo
         engine.RunFrames(6 * 60);
         EXPECT_EQ(AllocationsOf([&] { engine.RunFrames(120); }), 0u) << name;
     }
+}
+
+// Frames that change what the UI shows, and take a finger's drag, but make nothing new: a text
+// counting up and fading, an element shown and hidden in turn (the UI's order and draw list
+// built again), a drag delivered every frame.
+TEST_F(FrameAllocationsTest, AFrameThatChangesTheUiButMakesNothingNewAllocatesNothing) {
+    RenderSystem render;
+    GameObject& root = GameObject::CreateWith<RectTransform>("canvas");
+    root.AddComponent<Canvas>();
+    auto element = [&](const char* name, Vector2 size) -> GameObject& {
+        GameObject& go = GameObject::CreateWith<RectTransform>(name, &root.transform());
+        static_cast<RectTransform&>(go.transform()).SetSizeDelta(size);
+        return go;
+    };
+    Text& counter = element("counter", {300, 60}).AddComponent<Text>();
+    GameObject& badge = element("badge", {40, 40});
+    badge.AddComponent<Image>();
+    GameObject& pad = element("pad", {1080, 1920});
+    pad.AddComponent<Image>();
+    struct Dragged final : Behaviour, IBeginDragHandler, IDragHandler {
+        int drags = 0;
+        void OnBeginDrag(const PointerEventData&) override {}
+        void OnDrag(const PointerEventData&) override { ++drags; }
+    };
+    Dragged& dragged = pad.AddComponent<Dragged>();
+    EventSystem::Current().QueuePointerDown({500, 900});
+
+    int frame = 0;
+    auto change = [&] {
+        ++frame;
+        char text[32];  // "<b>1234</b>": short enough to stay in the string itself
+        std::snprintf(text, sizeof text, "<b>%d</b>", 1000 + frame % 1000);
+        counter.SetText(text);
+        counter.SetColor(Color::White().WithAlpha(0.5f + 0.5f * static_cast<float>(frame % 2)));
+        badge.SetActive(frame % 2 == 0);
+        EventSystem::Current().QueuePointerMove({530.0f + static_cast<float>(frame % 7), 900});
+    };
+    for (int i = 0; i < 60; ++i) change(), engine.Step(kFrame);  // every list at its size
+    EXPECT_EQ(AllocationsOf([&] {
+                  for (int i = 0; i < 120; ++i) change(), engine.Step(kFrame);
+              }),
+              0u);
+    EXPECT_GT(dragged.drags, 100);
+    EXPECT_EQ(render.LastFrame().ui.size(), frame % 2 == 0 ? 3u : 2u);
 }

@@ -259,3 +259,150 @@ TEST_F(EngineTest, SetPositionAndRotationPlacesTheWorldPoseUnderAnyParent) {
         for (Transform* t : tree.All()) ExpectWorldPoseIsCurrent(*t);
     }
 }
+
+TEST_F(EngineTest, FromBasisGivesTheRotationOfEveryTurn) {
+    // Small turns take the trace branch; half turns about each axis take the other three.
+    for (const Vector3 e : {Vector3{10, 20, 30}, Vector3{180, 0, 0}, Vector3{0, 180, 0}, Vector3{0, 0, 180},
+                            Vector3{170, 80, -100}}) {
+        SCOPED_TRACE(testing::Message() << e.x << " " << e.y << " " << e.z);
+        const Quaternion q = Quaternions::Euler(e);
+        EXPECT_NEAR(std::abs(glm::dot(Quaternions::FromBasis(glm::mat3_cast(q)), q)), 1.0f, 1e-6f);
+    }
+}
+
+namespace {
+
+// A frame laid out as Bullet keeps one: the basis as three rows of four floats, then the origin.
+struct SimulatedFrame {
+    float f[16]{};
+    Quaternion rotation{1, 0, 0, 0};
+    Vector3 origin{0, 0, 0};
+    void Set(const Quaternion& q, const Vector3& o) {
+        rotation = q, origin = o;
+        const Matrix3x3 m = glm::mat3_cast(q);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) f[4 * r + c] = m[c][r];
+        f[12] = o.x, f[13] = o.y, f[14] = o.z;
+    }
+    Vector3 PositionOf(const Vector3& offset) const { return origin - rotation * offset; }
+};
+
+// Two bones as the physics write-back leaves them, each following its body's frame, under an
+// evenly scaled figure, with a badge on the upper bone that follows it as any child does.
+struct SimulatedFigure {
+    Transform& root = GameObject::Create("root").transform();
+    Transform& upper = GameObject::Create("upper", &root).transform();
+    Transform& lower = GameObject::Create("lower", &upper).transform();
+    Transform& badge = GameObject::Create("badge", &upper).transform();
+    SimulatedFrame upperFrame, lowerFrame;
+    const Vector3 offset{0, 0.25f, 0};  // the collider's centre in the bone
+
+    SimulatedFigure() {
+        root.SetPositionAndRotation({1, 0, 2}, Quaternions::Euler(0, 40, 0));
+        root.SetLocalScale({1.5f, 1.5f, 1.5f});
+        upper.SetLocalPosition({0, 1, 0});
+        lower.SetLocalPosition({0, -0.5f, 0});
+        badge.SetLocalPosition({0.1f, 0, 0});
+        upperFrame.Set(Quaternions::Euler(10, 20, 30), {1, 2, 3});
+        lowerFrame.Set(Quaternions::Euler(-30, 5, 60), {1.5f, 1, 3});
+        for (Transform* t : All()) (void)t->Position();  // every cache filled
+        Step();
+    }
+    void Step() {
+        upper.FollowSimulatedFrame(upperFrame.f, offset);
+        lower.FollowSimulatedFrame(lowerFrame.f, offset);
+    }
+    std::vector<Transform*> All() { return {&root, &upper, &lower, &badge}; }
+};
+
+void ExpectAt(const Transform& t, const Vector3& position, const Quaternion& rotation) {
+    SCOPED_TRACE(t.gameObject().Name());
+    ExpectNear(t.Position(), position);
+    EXPECT_NEAR(std::abs(glm::dot(t.Rotation(), rotation)), 1.0f, 1e-5f);
+}
+
+}  // namespace
+
+// The write-back leaves a moving bone's pose in its body's frame, read when asked; whatever moves
+// afterwards (the next step, the figure, a bone moved by code between steps), every cache agrees
+// with the local poses and each bone is where it should be.
+TEST_F(EngineTest, ABoneFollowingItsSimulatedFrameIsReadFromItAndCarriedAlongByItsParent) {
+    struct Before {
+        Vector3 upper, lower, lowerLocal;
+        Quaternion lowerLocalRotation;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(SimulatedFigure&)> change;
+        std::function<void(SimulatedFigure&, const Before&)> expect;
+        bool following;   // both bones still follow their frames
+        bool badgeMoves;  // with the upper bone
+    };
+    auto atFrames = [](SimulatedFigure& f, const Before&) {
+        ExpectAt(f.upper, f.upperFrame.PositionOf(f.offset), f.upperFrame.rotation);
+        ExpectAt(f.lower, f.lowerFrame.PositionOf(f.offset), f.lowerFrame.rotation);
+    };
+    const Case cases[] = {
+        {"read as written", [](SimulatedFigure&) {}, atFrames, true, false},
+        {"both frames moved by the next step",
+         [](SimulatedFigure& f) {
+             f.upperFrame.Set(Quaternions::Euler(0, 90, 0), {0, 1, 1});
+             f.lowerFrame.Set(Quaternions::Euler(45, 0, 0), {0.5f, 0.5f, 1});
+             f.Step();
+         },
+         atFrames, true, true},
+        {"only the parent's frame moved",
+         [](SimulatedFigure& f) {
+             f.upperFrame.Set(Quaternions::Euler(0, -60, 10), {2, 2, 2});
+             f.upper.FollowSimulatedFrame(f.upperFrame.f, f.offset);
+         },
+         atFrames, true, true},
+        {"the figure moved by code between steps",
+         [](SimulatedFigure& f) {
+             f.root.SetPosition(f.root.Position() + Vector3{0, 0, 3});
+         },
+         [](SimulatedFigure& f, const Before& b) {
+             ExpectNear(f.upper.Position(), b.upper + Vector3{0, 0, 3});
+             ExpectNear(f.lower.Position(), b.lower + Vector3{0, 0, 3});
+         },
+         false, true},
+        {"the parent bone moved by code between steps",
+         [](SimulatedFigure& f) {
+             f.upper.SetPositionAndRotation({0, 3, 0}, Quaternions::Euler(0, 0, 90));
+         },
+         [](SimulatedFigure& f, const Before& b) {
+             ExpectAt(f.upper, {0, 3, 0}, Quaternions::Euler(0, 0, 90));
+             ExpectAt(f.lower, f.upper.TransformPoint(b.lowerLocal),
+                      Quaternions::Euler(0, 0, 90) * b.lowerLocalRotation);
+         },
+         false, true},
+        {"the following stopped, then the frames moved",
+         [](SimulatedFigure& f) {
+             f.upper.StopFollowingFrame();
+             f.lower.StopFollowingFrame();
+             f.upperFrame.Set(Quaternions::Identity, {9, 9, 9});
+             f.lowerFrame.Set(Quaternions::Identity, {9, 9, 9});
+         },
+         [](SimulatedFigure& f, const Before& b) {
+             ExpectNear(f.upper.Position(), b.upper);
+             ExpectNear(f.lower.Position(), b.lower);
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedFigure figure;
+        const Before before{figure.upper.Position(), figure.lower.Position(), figure.lower.LocalPosition(),
+                            figure.lower.LocalRotation()};
+        const uint64_t badgeVersion = figure.badge.Version();
+        c.change(figure);
+        c.expect(figure, before);
+        for (Transform* t : figure.All()) ExpectWorldPoseIsCurrent(*t);
+        EXPECT_EQ(figure.upper.FollowsSimulatedFrame(), c.following);
+        EXPECT_EQ(figure.lower.FollowsSimulatedFrame(), c.following);
+        if (c.badgeMoves)
+            EXPECT_GT(figure.badge.Version(), badgeVersion);
+        else
+            EXPECT_EQ(figure.badge.Version(), badgeVersion);
+    }
+}

@@ -1,8 +1,10 @@
 // Bodies, ray casts against layer masks, explosion forces and the kinematic switch.
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -261,6 +263,77 @@ TEST_F(PhysicsTest, ABoneTurnedDynamicHangsFromItsKinematicParent) {
     EXPECT_LT(glm::distance(forearm.transform().Position(), start), 0.05f);
 }
 
+namespace {
+// Runs an action once: in the next per-step moment (before the physics of that step) or right
+// after the next physics step, as the ragdoll's joint keeper does.
+struct StepHook final : Behaviour {
+    std::function<void()> beforeStep, afterStep;
+    void FixedUpdate() override {
+        if (beforeStep) std::exchange(beforeStep, {})();
+    }
+    void Start() override { StartCoroutine(AfterSteps()); }
+    Routine AfterSteps() {
+        for (;;) {
+            co_yield WaitForFixedUpdate{};
+            if (afterStep) std::exchange(afterStep, {})();
+        }
+    }
+};
+}  // namespace
+
+// The write-back leaves a moving bone's pose in its body, read when asked. Bones and figures are
+// also moved between steps (the joint keeper teleports bones after a step, a stand-up moves the
+// figure): a moved bone carries its children along, and after the next step every bone is
+// where its body is.
+TEST(Physics, ABoneMovedBetweenStepsCarriesItsChildrenAndEveryBoneStaysOnItsBody) {
+    const Vector3 delta{0.3f, 0.1f, 0};
+    struct Case {
+        const char* what;
+        std::function<void(StepHook&, Ragdoll&, Vector3& carriedTo)> arrange;
+    };
+    const Case cases[] = {
+        {"nothing moves it", [](StepHook&, Ragdoll&, Vector3&) {}},
+        {"the spine teleported right after a step",
+         [&](StepHook& hook, Ragdoll& r, Vector3& carriedTo) {
+             hook.afterStep = [&r, &carriedTo, delta] {
+                 Transform& spine = r.Bone(RagdollBone::Spine);
+                 carriedTo = r.Bone(RagdollBone::Head).Position() + delta;
+                 r.Body(RagdollBone::Spine).Teleport(spine.Position() + delta, spine.Rotation());
+             };
+         }},
+        {"the figure moved in a per-step moment, before the physics",
+         [&](StepHook& hook, Ragdoll& r, Vector3& carriedTo) {
+             hook.beforeStep = [&r, &carriedTo, delta] {
+                 carriedTo = r.Bone(RagdollBone::Head).Position() + delta;
+                 r.root->transform().SetPosition(r.root->transform().Position() + delta);
+             };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine fresh;
+        Physics::SetGravity(Vectors::Zero);
+        auto& root = GameObject::Create("Figure");
+        Ragdoll ragdoll = BuildRagdoll(root, {.kinematic = false});
+        auto& hook = GameObject::Create("Hook").AddComponent<StepHook>();
+        ragdoll.AddExplosionForce(100, {0.5f, 0.5f, 0.5f}, 4, 0);  // every bone moving
+        fresh.RunFrames(3, kStep);
+        Vector3 carriedTo{std::nanf("")};
+        c.arrange(hook, ragdoll, carriedTo);
+        fresh.Step(kStep);
+        if (!std::isnan(carriedTo.x))
+            ExpectNear(ragdoll.Bone(RagdollBone::Head).Position(), carriedTo, 0.01f);  // one step's motion
+        fresh.Step(kStep);
+        for (const auto& body : ragdoll.bodies) {
+            const Transform& t = body->transform();
+            SCOPED_TRACE(t.gameObject().Name());
+            ExpectNear(body->Position(), t.TransformPoint(body->GetComponent<Collider>()->Center()), 1e-4f);
+            EXPECT_NEAR(std::abs(glm::dot(body->Rotation(), t.Rotation())), 1.0f, 1e-5f);
+            ExpectNear(t.Position(), t.Parent()->TransformPoint(t.LocalPosition()), 1e-4f);
+        }
+    }
+}
+
 TEST_F(PhysicsTest, DestroyedBodyReleasesItsJointsAndTheWorldEndsWithTheEngine) {
     auto& root = GameObject::Create("Figure");
     Ragdoll ragdoll = BuildRagdoll(root, {.kinematic = false});
@@ -472,6 +545,44 @@ TEST(Physics, RestingBodyFallsThroughOnceItsLayerNoLongerTouchesTheGround) {
         fresh.RunFor(1.0, kStep);
         EXPECT_LT(ball.transform().Position().y, -1.0f);
     }
+}
+
+// A world's sleep time is its own: another world made after it, or a plain Bullet program in the
+// same process setting Bullet's process-wide sleep time, does not change when its bodies sleep.
+TEST(Physics, EachWorldSleepsAfterItsOwnSleepTimeWhateverElseTheProcessSets) {
+    struct Case {
+        const char* what;
+        float sleepTime;
+        std::function<void()> meanwhile;
+    };
+    std::unique_ptr<PhysicsWorld> other;
+    const Case cases[] = {
+        {"a short sleep time", 0.2f, [] {}},
+        {"a long sleep time", 1.0f, [] {}},
+        {"another world made later with its own", 0.2f,
+         [&] { other = std::make_unique<PhysicsWorld>(PhysicsSettings{.sleepTime = 3.0f}); }},
+        {"Bullet's process-wide sleep time set by a plain program", 0.2f, [] { gDeactivationTime = 3.0f; }},
+    };
+    const float processWide = gDeactivationTime;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine fresh;
+        Physics::Configure({.sleepTime = c.sleepTime});
+        MakeGround();
+        auto& ball = GameObject::Create("Ball");
+        ball.transform().SetPosition({0, 0.5f, 0});  // put down at rest
+        ball.AddComponent<SphereCollider>();
+        auto& body = ball.AddComponent<Rigidbody>();
+        c.meanwhile();
+        int steps = 0;
+        while (!body.IsSleeping() && steps < 500) fresh.Step(kStep), ++steps;
+        // Still for longer than the sleep time, then asleep with its island at the next step.
+        EXPECT_GE(steps, static_cast<int>(c.sleepTime / kStep));
+        EXPECT_LE(steps, static_cast<int>(c.sleepTime / kStep) + 3);
+        other.reset();
+        gDeactivationTime = processWide;
+    }
+    Physics::Configure({});
 }
 
 TEST_F(PhysicsTest, IgnoringALayerOutsideTheMatrixIsAnError) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/scenes/demo_scene.h"
 #include "platform/device/frame_pacer.h"
 #include "platform/device/screen.h"
@@ -208,6 +210,102 @@ TEST_F(NullRenderTest, TheDrawnMeshFollowsAMeshFilterAddedOrRemovedAndOnlyLiveRe
     Destroy(&go);
     engine.Step(kFrame);
     EXPECT_EQ(drawn(), nullptr);
+}
+
+// The renderer keeps a frame's draws and their order while the scene keeps its shape, reading
+// only poses and colours again. Whatever changes between frames, what it draws is what a fresh
+// gathering of the same scene gives.
+TEST_F(NullRenderTest, AKeptFrameDrawsWhatAFreshGatheringOfTheSameSceneDraws) {
+    struct Scene {
+        MaterialPtr red = Paint(Color::Red()), blue = Paint(Color::Blue());
+        GameObject& figure = GameObject::Create("figure");
+        GameObject& torso = GameObject::Create("torso", &figure.transform());
+        GameObject& head = GameObject::Create("head", &torso.transform());
+        GameObject& crate = GameObject::Create("crate");
+        Renderer* body = nullptr;
+        MeshFilter* crateMesh = nullptr;
+        GameObject& canvas = GameObject::CreateWith<RectTransform>("canvas");
+        GameObject& panel = GameObject::CreateWith<RectTransform>("panel", &canvas.transform());
+        GameObject& back = GameObject::CreateWith<RectTransform>("back", &panel.transform());
+        GameObject& front = GameObject::CreateWith<RectTransform>("front", &panel.transform());
+        Scene() {
+            torso.AddComponent<CapsuleCollider>();
+            head.transform().SetLocalPosition({0, 0.8f, 0});
+            body = &figure.AddComponent<Renderer>(
+                {.materials = {red, blue},
+                 .parts = {{.bone = &torso.transform(), .materialSlot = 1},
+                           {.bone = &head.transform(), .mesh = Meshes::Sphere(0.2f)}}});
+            crate.AddComponent<BoxCollider>();
+            crateMesh = &crate.AddComponent<MeshFilter>({.mesh = Meshes::Box()});
+            crate.AddComponent<Renderer>({.materials = {red}});
+            canvas.AddComponent<Canvas>();
+            back.AddComponent<Image>().SetColor(Color::Green());
+            front.AddComponent<Image>().SetColor(Color::Blue());
+            static_cast<RectTransform&>(front.transform()).SetAnchorMin({0, 0});
+            static_cast<RectTransform&>(front.transform()).SetAnchorMax({1, 1});
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](Scene&) {}},
+        {"a bone moved",
+         [](Scene& s) {
+             s.torso.transform().SetLocalPosition({0, 2, 1});
+         }},
+        {"a material's colour changed in place", [](Scene& s) { s.blue->color = Color::Green(); }},
+        {"a material's queue moved in place", [](Scene& s) { s.red->renderQueue = 3000; }},
+        {"a mesh filter given another mesh", [](Scene& s) { s.crateMesh->SetMesh(Meshes::Sphere(1)); }},
+        {"the parts set again", [](Scene& s) { s.body->SetParts({{.bone = &s.head.transform()}}); }},
+        {"a renderer's materials swapped",
+         [](Scene& s) {
+             s.body->SetMaterials({s.blue, s.blue});
+         }},
+        {"shadow casting turned off", [](Scene& s) { s.body->SetCastShadows(false); }},
+        {"a part's bone deactivated", [](Scene& s) { s.head.SetActive(false); }},
+        {"a renderer destroyed", [](Scene& s) { Destroy(s.body); }},
+        {"a renderer added",
+         [](Scene& s) {
+             Standing("new", {3, 0, 0}, s.blue);
+         }},
+        {"an image disabled", [](Scene& s) { s.back.GetComponent<Image>()->SetEnabled(false); }},
+        {"images reordered", [](Scene& s) { s.front.transform().SetAsFirstSibling(); }},
+        {"the panel resized",
+         [](Scene& s) {
+             static_cast<RectTransform&>(s.panel.transform()).SetSizeDelta({40, 10});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.LoadScene();
+        Scene scene;
+        engine.RunFrames(2, kFrame);  // the draws kept from the first frame
+        c.change(scene);
+        engine.Step(kFrame);
+        const RenderFrame& kept = render.LastFrame();
+        RenderFrame fresh;
+        GatherRenderFrame(fresh, kept.width, kept.height);
+        ASSERT_EQ(kept.meshes.size(), fresh.meshes.size());
+        for (size_t i = 0; i < fresh.meshes.size(); ++i) {
+            const MeshDraw &a = kept.meshes[i], &b = fresh.meshes[i];
+            EXPECT_EQ(a.mesh, b.mesh);
+            EXPECT_EQ(a.model, b.model);
+            EXPECT_EQ(a.color, b.color);
+            EXPECT_EQ(a.queue, b.queue);
+            EXPECT_EQ(a.castsShadow, b.castsShadow);
+        }
+        ASSERT_EQ(kept.batches.size(), fresh.batches.size());
+        for (size_t i = 0; i < fresh.batches.size(); ++i)
+            EXPECT_EQ(kept.batches[i].count, fresh.batches[i].count);
+        ASSERT_EQ(kept.ui.size(), fresh.ui.size());
+        for (size_t i = 0; i < fresh.ui.size(); ++i) {
+            EXPECT_EQ(kept.ui[i].color, fresh.ui[i].color);
+            EXPECT_EQ(kept.ui[i].origin, fresh.ui[i].origin);
+            EXPECT_EQ(kept.ui[i].axisX, fresh.ui[i].axisX);
+        }
+    }
 }
 
 TEST_F(NullRenderTest, ParticlesAndTrailsGatherIntoBatchesOfTheirKind) {

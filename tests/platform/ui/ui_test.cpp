@@ -1,6 +1,7 @@
 // Rich text, rect layout, image fill, and pointer routing through the event system.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,73 @@ TEST_F(UiTest, RectsKeepTheirAnchoredPlacesWhenTheScreenChangesShape) {
     EXPECT_EQ(badge.transform().Position(), (Vector3{1920 - 20 - 100, 20 + 50, 0}));
     EXPECT_EQ(cornerRect.AnchoredPosition(), (Vector2{-100, -50}));
     EXPECT_TRUE(corner.Rect()->ContainsScreenPoint({1920 - 100, 1080 - 50}));
+}
+
+namespace {
+// A rect worked out from the anchors and sizes all the way up, with nothing kept.
+UiRect ReferenceRect(const RectTransform& r) {
+    const auto* parent = dynamic_cast<const RectTransform*>(r.Parent());
+    const Vector2 parentSize = parent ? ReferenceRect(*parent).Size() : Vector2{0, 0};
+    const Vector2 size = parentSize * (r.AnchorMax() - r.AnchorMin()) + r.SizeDelta();
+    const Vector2 min = -size * r.Pivot();
+    return {min, min + size};
+}
+}  // namespace
+
+// A rect is kept until its shape or anything above it changes.
+TEST_F(UiTest, ARectFollowsEveryChangeOfShapeAboveIt) {
+    struct Case {
+        const char* what;
+        std::function<void(RectTransform& panel, RectTransform& bar, RectTransform& fill)> change;
+    };
+    const Case cases[] = {
+        {"the screen changed shape",
+         [](RectTransform&, RectTransform&, RectTransform&) {
+             Canvas::SetScreenSize({1920, 1080});
+         }},
+        {"the panel resized",
+         [](RectTransform& panel, RectTransform&, RectTransform&) {
+             panel.SetSizeDelta({-300, 0});
+         }},
+        {"the bar's anchors moved",
+         [](RectTransform&, RectTransform& bar, RectTransform&) {
+             bar.SetAnchorMin({0.25f, 0.5f});
+         }},
+        {"the fill's pivot moved",
+         [](RectTransform&, RectTransform&, RectTransform& fill) {
+             fill.SetPivot({0, 0});
+         }},
+        {"the fill moved under the panel",
+         [](RectTransform& panel, RectTransform&, RectTransform& fill) { fill.SetParent(&panel, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.LoadScene();
+        Canvas::SetScreenSize({1080, 1920});
+        Canvas& canvas = MakeCanvas(0);
+        auto rect = [](GameObject& go) -> RectTransform& {
+            return static_cast<RectTransform&>(go.transform());
+        };
+        RectTransform& panel = rect(GameObject::CreateWith<RectTransform>("panel", &canvas.transform()));
+        panel.SetAnchorMin({0, 0});
+        panel.SetAnchorMax({1, 1});
+        panel.SetSizeDelta({-40, -40});
+        RectTransform& bar = rect(GameObject::CreateWith<RectTransform>("bar", &panel));
+        bar.SetAnchorMin({0, 0.5f});
+        bar.SetAnchorMax({1, 0.5f});
+        bar.SetSizeDelta({-20, 30});
+        RectTransform& fill = rect(GameObject::CreateWith<RectTransform>("fill", &bar));
+        fill.SetAnchorMin({0, 0});
+        fill.SetAnchorMax({0.5f, 1});
+        fill.SetSizeDelta({0, 0});
+        for (RectTransform* r : {&panel, &bar, &fill}) (void)r->Rect();  // every rect kept once
+        c.change(panel, bar, fill);
+        for (RectTransform* r : {&panel, &bar, &fill}) {
+            SCOPED_TRACE(r->gameObject().Name());
+            EXPECT_EQ(r->Rect().min, ReferenceRect(*r).min);
+            EXPECT_EQ(r->Rect().max, ReferenceRect(*r).max);
+        }
+    }
 }
 
 TEST_F(UiTest, ImageFillShowsTheFilledPart) {
