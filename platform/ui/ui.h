@@ -64,6 +64,7 @@ struct UiRect {
 // rect changes shape its children keep their anchored positions.
 class RectTransform : public Transform {
 public:
+    RectTransform() { _placesUi = true; }
     Vector2 AnchorMin() const { return _anchorMin; }
     void SetAnchorMin(Vector2 v);
     Vector2 AnchorMax() const { return _anchorMax; }
