@@ -102,6 +102,9 @@ private:
 // Something drawn on a canvas: a colour and whether it takes pointer hits.
 class Graphic : public Behaviour {
 public:
+    Graphic();
+    ~Graphic() override;
+
     Color GetColor() const { return _color; }
     void SetColor(Color c) { _color = c; }
     bool RaycastTarget() const { return _raycastTarget; }
