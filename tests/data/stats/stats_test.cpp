@@ -9,6 +9,11 @@
 #include <memory>
 #include <string>
 
+// Asking a stat for another type throws before anything is read, but g++ 12 at -O3 inlines the
+// read on the path past the throw and reports it as writing outside the asked-for value.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 #include "data/stats/bool_stat.h"
 #include "data/stats/date_stat.h"
 #include "data/stats/dict_stat.h"
