@@ -181,8 +181,11 @@ void Animator::RootMotion(float from, float to, bool wrapped) {
     }
     _deltaPosition = transform().Rotation() * local;
     _deltaRotation = turn;
-    if (Engine::StructureVersion() != _receiverFor) {
-        _receiverFor = Engine::StructureVersion();
+    // The receiver is on this object: a 3D object's components change only with the scene.
+    const uint64_t structure =
+        transform().PlacesUi() ? Engine::StructureVersion() : Engine::SceneStructureVersion();
+    if (structure != _receiverFor) {
+        _receiverFor = structure;
         _receiver = nullptr;
         for (const auto& c : gameObject().Components())
             if ((_receiver = dynamic_cast<RootMotionReceiver*>(c.get()))) break;

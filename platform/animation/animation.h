@@ -125,7 +125,7 @@ private:
     Quaternion _deltaRotation{1, 0, 0, 0};
     // The object's root motion receiver, looked up again whenever the scene's structure changed.
     RootMotionReceiver* _receiver = nullptr;
-    uint64_t _receiverFor = ~0ull;  // the engine's structure version at the look-up
+    uint64_t _receiverFor = ~0ull;  // the structure version (the scene's, for a 3D object) at the look-up
 
     bool Defines(int hash) const;
     bool Holds(const AnimatorTransition& t) const;

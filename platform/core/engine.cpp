@@ -210,12 +210,12 @@ void Engine::DontDestroyOnLoad(GameObject& object) {
 
 // ---- Object lifecycle --------------------------------------------------------------------
 
-GameObject& Engine::NewObject(std::string name) {
+GameObject& Engine::NewObject(std::string name, std::unique_ptr<Transform> transform) {
     auto go = std::unique_ptr<GameObject>(new GameObject(std::move(name)));
     GameObject& ref = *go;
     ref._creationIndex = _nextCreationIndex++;
     _objects.push_back(std::move(go));
-    ref.SetTransform(std::make_unique<Transform>());
+    ref.SetTransform(transform ? std::move(transform) : std::make_unique<Transform>());
     return ref;
 }
 
@@ -227,7 +227,7 @@ void Engine::Register(Component& component) {
     }
     component._creationIndex = _components.size();
     _components.push_back(&component);
-    StructureChanged();
+    StructureChanged(component.transform());
 }
 
 void Engine::RefreshTree(GameObject& object) {
@@ -236,7 +236,7 @@ void Engine::RefreshTree(GameObject& object) {
     const bool active = object._activeSelf && parentActive && !object._constructing && !object.IsDestroying();
     if (active == object._activeInHierarchy) return;
     object._activeInHierarchy = active;
-    StructureChanged();
+    StructureChanged(object.transform());
     if (active)
         Activate(object);
     else
@@ -279,7 +279,7 @@ void Engine::Deactivate(GameObject& object) {
 void Engine::EnableComponent(Component& component) {
     if (component._enabledCalled) return;
     component._enabledCalled = true;
-    StructureChanged();
+    StructureChanged(component.transform());
     component.OnEnable();
     auto* b = dynamic_cast<Behaviour*>(&component);
     if (!b || !b->_enabledCalled) return;
@@ -296,7 +296,7 @@ void Engine::EnableComponent(Component& component) {
 void Engine::DisableComponent(Component& component) {
     if (!component._enabledCalled) return;
     component._enabledCalled = false;
-    StructureChanged();
+    StructureChanged(component.transform());
     if (auto* b = dynamic_cast<Behaviour*>(&component)) RemoveFromFrame(*b);
     component.OnDisable();
 }
@@ -316,6 +316,15 @@ void Engine::RemoveFromFrame(Behaviour& b) {
 
 // ---- Destruction -------------------------------------------------------------------------
 
+namespace {
+// Where an object sits in the scene: a game object's or a component's transform, else none.
+const Transform* PlaceOf(const Object& object) {
+    if (const auto* go = dynamic_cast<const GameObject*>(&object)) return &go->transform();
+    if (const auto* c = dynamic_cast<const Component*>(&object)) return &c->transform();
+    return nullptr;
+}
+}  // namespace
+
 void Destroy(Object* object, float delaySeconds) {
     if (!object || object->IsDestroying()) return;
     Engine& engine = Engine::Current();
@@ -325,7 +334,10 @@ void Destroy(Object* object, float delaySeconds) {
     }
     if (delaySeconds <= 0) {
         object->_destroying = true;
-        Engine::StructureChanged();
+        if (const Transform* place = PlaceOf(*object))
+            Engine::StructureChanged(*place);
+        else
+            Engine::StructureChanged();
     }
     engine._pendingDestroys.push_back(
         {object->LifeBlock(), Time::TimeSinceStart() + std::max(0.0f, delaySeconds)});
@@ -367,9 +379,9 @@ void CollectTree(GameObject& root, std::vector<GameObject*>& out) {
 }  // namespace
 
 void Engine::DestroyObjectNow(GameObject& object) {
-    StructureChanged();
     std::vector<GameObject*> tree;
     CollectTree(object, tree);
+    for (GameObject* go : tree) StructureChanged(go->transform());
     for (GameObject* go : tree) go->_destroying = true;
     // Disable first, then destroy; routines of the tree stop with the disable.
     for (GameObject* go : tree) {
@@ -408,7 +420,7 @@ void Engine::FreeObject(GameObject& object) {
 
 void Engine::DestroyComponentNow(Component& component) {
     if (dynamic_cast<Transform*>(&component)) return;
-    StructureChanged();
+    StructureChanged(component.transform());
     GameObject& go = component.gameObject();
     component._destroying = true;
     DisableComponent(component);
@@ -427,8 +439,7 @@ void Engine::DestroyComponentNow(Component& component) {
 GameObject& InstantiateRoot(const Template& from, Transform* parent, const std::optional<Vector3>& position,
                             const std::optional<Quaternion>& rotation) {
     Engine& engine = Engine::Current();
-    GameObject& root = engine.NewObject(from.Name());
-    if (from.MakeRoot()) root.SetTransform(from.MakeRoot()());
+    GameObject& root = engine.NewObject(from.Name(), from.MakeRoot() ? from.MakeRoot()() : nullptr);
     root._constructing = true;
     from.Build(root);
     if (parent) root.transform().SetParent(parent, false);

@@ -104,6 +104,9 @@ public:
     // disabled, a transform reparented or reordered among its siblings. Per-frame gatherers
     // keep what they built while it stays the same.
     static uint64_t StructureVersion() { return s_structureVersion; }
+    // The same less the changes to objects placed as UI (PlacesUi): what draws the 3D scene
+    // keeps its draws while this stands, so a coin's flight does not gather the crowd again.
+    static uint64_t SceneStructureVersion() { return s_sceneStructureVersion; }
 
     // Raised at the end of each frame, after deferred destroys.
     Event<> FrameEnded;
@@ -122,8 +125,12 @@ private:
                                        const std::optional<Quaternion>&);
 
     static inline Engine* s_current = nullptr;
-    static inline uint64_t s_structureVersion = 0;
-    static void StructureChanged() { ++s_structureVersion; }
+    static inline uint64_t s_structureVersion = 0, s_sceneStructureVersion = 0;
+    static void StructureChanged() { ++s_structureVersion, ++s_sceneStructureVersion; }
+    static void StructureChanged(const Transform& where) {
+        ++s_structureVersion;
+        if (!where.PlacesUi()) ++s_sceneStructureVersion;
+    }
 
     struct StageWork {
         size_t id;
@@ -165,7 +172,8 @@ private:
     void ForEachBehaviour(const std::function<void(Behaviour&)>& f);
 
     // Object lifecycle.
-    GameObject& NewObject(std::string name);
+    // With its transform (a plain one if none), so a UI object never counts as the scene's.
+    GameObject& NewObject(std::string name, std::unique_ptr<Transform> transform = nullptr);
     void Register(Component& component);
     void Activate(GameObject& object);    // became active in the hierarchy
     void Deactivate(GameObject& object);  // became inactive in the hierarchy

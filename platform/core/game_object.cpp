@@ -6,8 +6,12 @@ GameObject::GameObject(std::string name) : Object(std::move(name)) {}
 GameObject::~GameObject() = default;
 
 GameObject& GameObject::Create(std::string name, Transform* parent) {
+    return Create(std::move(name), parent, nullptr);
+}
+
+GameObject& GameObject::Create(std::string name, Transform* parent, std::unique_ptr<Transform> transform) {
     Engine& engine = Engine::Current();
-    GameObject& go = engine.NewObject(std::move(name));
+    GameObject& go = engine.NewObject(std::move(name), std::move(transform));
     if (parent)
         go.transform().SetParent(parent, false);
     else

@@ -101,6 +101,7 @@ private:
 
     Component& Attach(std::unique_ptr<Component> component);
     void SetTransform(std::unique_ptr<Transform> transform);
+    static GameObject& Create(std::string name, Transform* parent, std::unique_ptr<Transform> transform);
     void RefreshActiveInHierarchy();
 
     template <typename T>
@@ -115,10 +116,7 @@ private:
 template <typename TTransform>
 requires std::is_base_of_v<Transform, TTransform> GameObject& GameObject::CreateWith(std::string name,
                                                                                      Transform* parent) {
-    GameObject& go = Create(std::move(name), nullptr);
-    go.SetTransform(std::make_unique<TTransform>());
-    if (parent) go.transform().SetParent(parent, false);
-    return go;
+    return Create(std::move(name), parent, std::make_unique<TTransform>());
 }
 
 template <typename T>

@@ -167,7 +167,7 @@ void Transform::DetachFromParent() {
     auto& siblings = _parent->_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     _parent = nullptr;
-    Engine::StructureChanged();
+    Engine::StructureChanged(*this);
     MarkWorldDirty();
 }
 
@@ -185,7 +185,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     DetachFromParent();
     _parent = parent;
     if (parent) parent->_children.push_back(this);
-    Engine::StructureChanged();
+    Engine::StructureChanged(*this);
     if (worldPositionStays) {
         _localPosition = parent ? parent->InverseTransformPoint(worldPosition) : worldPosition;
         _localRotation = parent ? glm::inverse(parent->Rotation()) * worldRotation : worldRotation;
@@ -223,7 +223,7 @@ void Transform::SetSiblingIndex(size_t index) {
     auto& s = _parent->_children;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
     s.insert(s.begin() + static_cast<std::ptrdiff_t>(std::min(index, s.size())), this);
-    Engine::StructureChanged();
+    Engine::StructureChanged(*this);
 }
 
 void Transform::SetAsLastSibling() {

@@ -83,6 +83,13 @@ public:
     // Grows whenever this transform or an ancestor moves or is reparented; lets followers
     // skip work when nothing changed.
     uint64_t Version() const { return _worldDirty ? DirtyVersion() : _worldVersion; }
+    // Whether the world pose may have changed since Version() read `version`; cheaper than
+    // Version() itself, which walks the ancestors of a transform not composed since it moved.
+    bool MovedSince(uint64_t version) const { return _worldDirty || _worldVersion != version; }
+
+    // Places a UI element (a RectTransform): changes to its object concern the canvases, never
+    // the 3D scene's draws.
+    bool PlacesUi() const { return _placesUi; }
 
     // Tween shortcuts, defined with the tweens (platform/animation/tween.h); this transform is the
     // tween's target, so its tweens end quietly when it is destroyed.
@@ -99,6 +106,9 @@ public:
     // Ends every tween of this transform; returns how many.
     int DOKill(bool complete = false);
     int DOComplete();
+
+protected:
+    bool _placesUi = false;
 
 private:
     friend class Engine;

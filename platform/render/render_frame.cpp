@@ -56,15 +56,18 @@ void GatherSky(RenderFrame& frame) {
     frame.skyBottom = sky->GetColor(kSkyBottomColor);
 }
 
-// World-space bounds of a draw's mesh: the centre moved, the half size through the model
-// matrix's absolute values.
-std::pair<Vector3, Vector3> WorldBounds(const MeshDraw& d) {
+// The pose and world-space bounds of a draw's mesh at its transform now: the centre moved, the
+// half size through the model matrix's absolute values.
+void ReadPose(MeshDraw& d) {
+    d.model = d.at->LocalToWorldMatrix();
+    d.atVersion = d.at->Version();  // composed now: no walk up
     const Matrix4x4& m = d.model;
     const Vector3 centre =
         Vector3(m[3]) + Vector3(m[0]) * d.centre.x + Vector3(m[1]) * d.centre.y + Vector3(m[2]) * d.centre.z;
     const Vector3 reach = glm::abs(Vector3(m[0])) * d.half.x + glm::abs(Vector3(m[1])) * d.half.y +
                           glm::abs(Vector3(m[2])) * d.half.z;
-    return {centre - reach, centre + reach};
+    d.worldLo = centre - reach;
+    d.worldHi = centre + reach;
 }
 
 // Drawn in creation order of their renderers, a renderer's own mesh before its parts.
@@ -73,7 +76,6 @@ void AddMesh(RenderFrame& frame, const Renderer& r, const MeshPtr& mesh, const M
     if (!mesh || mesh->indices.empty()) return;
     MeshDraw& d = frame.meshes.emplace_back();
     d.mesh = mesh;
-    d.model = at.LocalToWorldMatrix();
     d.color = material ? material->color : Color::White();
     d.queue = material ? material->renderQueue : 2000;
     const auto& [lo, hi] = mesh->Bounds();
@@ -84,15 +86,17 @@ void AddMesh(RenderFrame& frame, const Renderer& r, const MeshPtr& mesh, const M
     d.order = order;
     d.at = &at;
     d.material = material.get();
+    ReadPose(d);
 }
 
-// The draws of the last frame, their order and batches kept: only the poses, colours and rim
-// strengths are read again. False (and a full gathering due) when a material's queue moved.
+// The draws of the last frame, their order and batches kept: only the colours and rim strengths
+// are read again, and the poses of the transforms that moved since. False (and a full
+// gathering due) when a material's queue moved.
 bool RefreshMeshes(RenderFrame& frame) {
     for (MeshDraw& d : frame.meshes) {
         const Material* material = d.material;
         if ((material ? material->renderQueue : 2000) != d.queue) return false;
-        d.model = d.at->LocalToWorldMatrix();
+        if (d.at->MovedSince(d.atVersion)) ReadPose(d);
         d.color = material ? material->color : Color::White();
         d.rim = d.castsShadow ? (material ? material->rimStrength : 0.35f) : 0.0f;
     }
@@ -124,7 +128,7 @@ void SortMeshes(RenderFrame& frame) {
 }
 
 void GatherMeshes(RenderFrame& frame) {
-    const uint64_t structure = Engine::StructureVersion(), drawSet = Renderer::DrawSetVersion();
+    const uint64_t structure = Engine::SceneStructureVersion(), drawSet = Renderer::DrawSetVersion();
     if (frame.scratch.meshesForStructure == structure && frame.scratch.meshesForDrawSet == drawSet &&
         RefreshMeshes(frame))
         return;
@@ -132,14 +136,16 @@ void GatherMeshes(RenderFrame& frame) {
     frame.scratch.meshesForDrawSet = drawSet;
     frame.meshes.clear();
     frame.batches.clear();
+    // UI objects are the canvases' to draw, never meshes: the draws depend on no change to them.
     for (Renderer* r : Instances<Renderer>::All()) {
-        if (!r->Attached() || !r->IsActiveAndEnabled() || r->IsDestroying()) continue;
+        if (!r->Attached() || !r->IsActiveAndEnabled() || r->IsDestroying() || r->transform().PlacesUi())
+            continue;
         const uint64_t order = r->InstanceId() << 16;
         AddMesh(frame, *r, r->DrawnMesh(), r->Material(), r->transform(), order);
         const auto& parts = r->Parts();
         for (size_t i = 0; i < parts.size(); ++i) {
             const Transform* bone = parts[i].bone.Get();
-            if (!bone || !bone->gameObject().ActiveInHierarchy()) continue;
+            if (!bone || !bone->gameObject().ActiveInHierarchy() || bone->PlacesUi()) continue;
             AddMesh(frame, *r, r->PartMesh(i), r->PartMaterial(i), *bone, order + 1 + i);
         }
     }
@@ -164,8 +170,7 @@ void GatherShadowView(RenderFrame& frame) {
     bool any = false;
     for (const MeshDraw& d : frame.meshes) {
         if (!d.castsShadow) continue;
-        const auto [a, b] = WorldBounds(d);
-        lo = glm::min(lo, a), hi = glm::max(hi, b), any = true;
+        lo = glm::min(lo, d.worldLo), hi = glm::max(hi, d.worldHi), any = true;
     }
     frame.shadow.enabled = any;
     if (!any) return;

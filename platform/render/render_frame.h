@@ -32,8 +32,10 @@ struct MeshDraw {
     uint64_t order = 0;  // creation order: the renderer's instance id, then its parts
     // Where it comes from, so a frame of a scene that kept its shape reads only these again.
     const Transform* at = nullptr;
+    uint64_t atVersion = 0;  // the transform's version `model` and the bounds were read at
     const Material* material = nullptr;
-    Vector3 centre{0, 0, 0}, half{0, 0, 0};  // the mesh's bounds, for the shadow box
+    Vector3 centre{0, 0, 0}, half{0, 0, 0};      // the mesh's bounds, for the shadow box
+    Vector3 worldLo{0, 0, 0}, worldHi{0, 0, 0};  // the same in the world, at `model`
 };
 
 // Neighbouring meshes that draw as one instanced call: the same mesh, queue and shadow casting.
@@ -115,8 +117,9 @@ struct RenderFrame {
     // Reused between frames so that gathering allocates nothing once the scene is steady.
     struct Scratch {
         GraphicOrder graphics;
-        // The scene's structure and the renderers' draw set the meshes and batches were
-        // sorted for; while both stand, a frame only reads the poses and colours again.
+        // The scene's structure (UI changes aside) and the renderers' draw set the meshes and
+        // batches were sorted for; while both stand, a frame only reads the colours again, and
+        // the poses of draws whose transforms moved.
         uint64_t meshesForStructure = ~0ull, meshesForDrawSet = ~0ull;
         std::vector<UiDraw> spareUi;  // items of frames that drew more, with their storage
         // The meshes' sort keys and the sorted draws, kept for their storage.

@@ -1,6 +1,7 @@
 #include "platform/ui/draw_order.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -43,6 +44,18 @@ const std::vector<OrderedGraphic>& GraphicOrder::Collect() {
     std::sort(_roots.begin(), _roots.end(),
               [](Transform* a, Transform* b) { return HierarchyBefore(*a, *b); });
 
+    // An object's canvas and graphics are found among the live ones, not by casting each
+    // component of each object (most of a collection's cost when it did). A plain sort with
+    // the creation order as the tie-break: a stable one would allocate.
+    _byObject.clear();
+    for (Graphic* g : Instances<Graphic>::All())
+        if (g->Attached()) _byObject.emplace_back(&g->gameObject(), g);
+    const std::less<const GameObject*> before;
+    std::sort(_byObject.begin(), _byObject.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? before(a.first, b.first)
+                                  : a.second->InstanceId() < b.second->InstanceId();
+    });
+
     // Depth first, children in sibling order; the nearest canvas goes down with each node.
     uint32_t sequence = 0;
     for (Transform* root : _roots) {
@@ -53,12 +66,15 @@ const std::vector<OrderedGraphic>& GraphicOrder::Collect() {
             _stack.pop_back();
             GameObject& go = t->gameObject();
             if (!go.ActiveInHierarchy()) continue;
-            for (const auto& c : go.Components())
-                if (auto* own = dynamic_cast<Canvas*>(c.get())) canvas = own;
-            if (canvas && canvas->IsActiveAndEnabled())
-                for (const auto& c : go.Components())
-                    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->Enabled())
-                        _graphics.push_back({g, canvas, canvas->SortingOrder(), sequence++});
+            for (Canvas* own : Instances<Canvas>::All())
+                if (own->Attached() && &own->gameObject() == &go) canvas = own;
+            if (canvas && canvas->IsActiveAndEnabled()) {
+                auto it = std::partition_point(_byObject.begin(), _byObject.end(),
+                                               [&](const auto& entry) { return before(entry.first, &go); });
+                for (; it != _byObject.end() && it->first == &go; ++it)
+                    if (it->second->Enabled())
+                        _graphics.push_back({it->second, canvas, canvas->SortingOrder(), sequence++});
+            }
             const auto& children = t->Children();
             for (auto it = children.rbegin(); it != children.rend(); ++it) _stack.emplace_back(*it, canvas);
         }

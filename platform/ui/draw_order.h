@@ -8,6 +8,7 @@
 #include <vector>
 
 class Canvas;
+class GameObject;
 class Graphic;
 class Transform;
 
@@ -30,6 +31,8 @@ private:
     std::vector<OrderedGraphic> _graphics;
     std::vector<Transform*> _roots;  // the topmost canvases' transforms
     std::vector<std::pair<Transform*, Canvas*>> _stack;
+    // The live graphics grouped by object, in creation order within one.
+    std::vector<std::pair<const GameObject*, Graphic*>> _byObject;
 };
 
 // Whether `a` comes before `b` in hierarchy order.

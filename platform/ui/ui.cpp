@@ -163,6 +163,10 @@ Color Graphic::DisplayColor() const {
     return {_color.r * _tint.r, _color.g * _tint.g, _color.b * _tint.b, _color.a * _tint.a};
 }
 
+Graphic::Graphic() { Instances<Graphic>::Add(this); }
+
+Graphic::~Graphic() { Instances<Graphic>::Remove(this); }
+
 RectTransform* Graphic::Rect() const { return dynamic_cast<RectTransform*>(&transform()); }
 
 Canvas* Graphic::GetCanvas() const { return gameObject().GetComponentInParent<Canvas>(); }

@@ -64,6 +64,7 @@ struct UiRect {
 // rect changes shape its children keep their anchored positions.
 class RectTransform : public Transform {
 public:
+    RectTransform() { _placesUi = true; }
     Vector2 AnchorMin() const { return _anchorMin; }
     void SetAnchorMin(Vector2 v);
     Vector2 AnchorMax() const { return _anchorMax; }
@@ -101,6 +102,9 @@ private:
 // Something drawn on a canvas: a colour and whether it takes pointer hits.
 class Graphic : public Behaviour {
 public:
+    Graphic();
+    ~Graphic() override;
+
     Color GetColor() const { return _color; }
     void SetColor(Color c) { _color = c; }
     bool RaycastTarget() const { return _raycastTarget; }

@@ -228,6 +228,9 @@ TEST_F(NullRenderTest, AKeptFrameDrawsWhatAFreshGatheringOfTheSameSceneDraws) {
         GameObject& panel = GameObject::CreateWith<RectTransform>("panel", &canvas.transform());
         GameObject& back = GameObject::CreateWith<RectTransform>("back", &panel.transform());
         GameObject& front = GameObject::CreateWith<RectTransform>("front", &panel.transform());
+        // A 3D object under the UI, and one the simulation moves every step.
+        GameObject& badge = GameObject::Create("badge", &panel.transform());
+        GameObject& ball = GameObject::Create("ball");
         Scene() {
             torso.AddComponent<CapsuleCollider>();
             head.transform().SetLocalPosition({0, 0.8f, 0});
@@ -243,6 +246,12 @@ TEST_F(NullRenderTest, AKeptFrameDrawsWhatAFreshGatheringOfTheSameSceneDraws) {
             front.AddComponent<Image>().SetColor(Color::Blue());
             static_cast<RectTransform&>(front.transform()).SetAnchorMin({0, 0});
             static_cast<RectTransform&>(front.transform()).SetAnchorMax({1, 1});
+            badge.AddComponent<MeshFilter>({.mesh = Meshes::Sphere(0.3f)});
+            badge.AddComponent<Renderer>({.materials = {blue}});
+            ball.transform().SetPosition({-2, 6, 0});
+            ball.AddComponent<SphereCollider>();
+            ball.AddComponent<Rigidbody>();
+            ball.AddComponent<Renderer>({.materials = {red}});
         }
     };
     struct Case {
@@ -254,6 +263,15 @@ TEST_F(NullRenderTest, AKeptFrameDrawsWhatAFreshGatheringOfTheSameSceneDraws) {
         {"a bone moved",
          [](Scene& s) {
              s.torso.transform().SetLocalPosition({0, 2, 1});
+         }},
+        {"the figure moved, its parts with it",
+         [](Scene& s) {
+             s.figure.transform().SetPosition({1, 0, 4});
+         }},
+        {"a body the simulation moves reparented under a moving one",
+         [](Scene& s) {
+             s.ball.transform().SetParent(&s.crate.transform());
+             s.crate.transform().SetPosition({0, 1, -3});
          }},
         {"a material's colour changed in place", [](Scene& s) { s.blue->color = Color::Green(); }},
         {"a material's queue moved in place", [](Scene& s) { s.red->renderQueue = 3000; }},
@@ -271,6 +289,19 @@ TEST_F(NullRenderTest, AKeptFrameDrawsWhatAFreshGatheringOfTheSameSceneDraws) {
              Standing("new", {3, 0, 0}, s.blue);
          }},
         {"an image disabled", [](Scene& s) { s.back.GetComponent<Image>()->SetEnabled(false); }},
+        // The UI's changes do not gather the 3D scene again; none may hide a change of its own.
+        {"an image made and a renderer added",
+         [](Scene& s) {
+             GameObject::CreateWith<RectTransform>("coin", &s.panel.transform()).AddComponent<Image>();
+             Standing("new", {3, 0, 0}, s.blue);
+         }},
+        {"an image destroyed and a bone moved",
+         [](Scene& s) {
+             DestroyImmediate(&s.back);
+             s.head.transform().SetLocalPosition({0.5f, 1, 0});
+         }},
+        {"the panel deactivated, the 3D object under it too", [](Scene& s) { s.panel.SetActive(false); }},
+        {"the 3D object under the panel destroyed", [](Scene& s) { DestroyImmediate(&s.badge); }},
         {"images reordered", [](Scene& s) { s.front.transform().SetAsFirstSibling(); }},
         {"the panel resized",
          [](Scene& s) {
@@ -296,6 +327,7 @@ TEST_F(NullRenderTest, AKeptFrameDrawsWhatAFreshGatheringOfTheSameSceneDraws) {
             EXPECT_EQ(a.queue, b.queue);
             EXPECT_EQ(a.castsShadow, b.castsShadow);
         }
+        EXPECT_EQ(kept.shadow.viewProjection, fresh.shadow.viewProjection);
         ASSERT_EQ(kept.batches.size(), fresh.batches.size());
         for (size_t i = 0; i < fresh.batches.size(); ++i)
             EXPECT_EQ(kept.batches[i].count, fresh.batches[i].count);
