@@ -18,6 +18,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void DataFolderCopied(int failed) {
     if (s_again) {
         s_again = false;
         PersistDataFolder();
+    } else {
+        EM_ASM(Module.dataFolderCopying = false);
     }
 }
 
@@ -27,8 +29,10 @@ void PersistDataFolder() {
         return;
     }
     s_copying = true;
-    // Module.dataFolderCopies counts the copies done, for the page's test.
+    // For the page's test: Module.dataFolderCopies counts the copies done, and
+    // Module.dataFolderCopying holds while the last commit has not reached IndexedDB.
     EM_ASM({
+        Module.dataFolderCopying = true;
         FS.syncfs(
             false, function(error) {
                 Module.dataFolderCopies = (Module.dataFolderCopies || 0) + 1;

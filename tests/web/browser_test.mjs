@@ -27,10 +27,13 @@ const kFigureFrames = 600;
 
 let failures = 0;
 let passes = 0;
+const started = Date.now();
+// Each line says when it was decided, so a slow run shows where its time went.
 function check(ok, what, detail = '') {
   if (ok) passes++;
   else failures++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ` (${detail})` : ''}`);
+  const at = ((Date.now() - started) / 1000).toFixed(1).padStart(5);
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${at} s ${what}${detail ? ` (${detail})` : ''}`);
 }
 
 function chromiumPath() {
@@ -93,6 +96,21 @@ async function changedShare(page, before, after, x, y, half) {
   }, [before.toString('base64'), after.toString('base64'), x, y, half]);
 }
 
+// Waits until the square around (x, y) holds still: two pictures a second apart differ in under
+// 5 % of its pixels (the cover over the first frames fades on game time, slow on a loaded
+// machine). Gives the later picture and that change, or the last ones when the bound passes.
+async function settled(page, x, y, half, bound) {
+  const ends = Date.now() + bound;
+  let before = await page.screenshot();
+  for (;;) {
+    await page.waitForTimeout(1000);  // the span the change is measured over
+    const after = await page.screenshot();
+    const change = await changedShare(page, before, after, x, y, half);
+    if (change < 0.05 || Date.now() > ends) return { picture: after, change };
+    before = after;
+  }
+}
+
 function compressedBytes(folder, name) {
   const size = (file) => statSync(join(folder, file)).size;
   return { raw: size(name), gzip: size(`${name}.gz`), brotli: size(`${name}.br`) };
@@ -140,19 +158,17 @@ async function main() {
     });
     check(encoding && encoding.transfer < encoding.decoded * 0.6, 'the program comes compressed on the wire',
       encoding ? `${encoding.transfer} of ${encoding.decoded} bytes` : 'no timing entry');
-    if (shotFolder) {
-      await page.waitForTimeout(1500);  // the cover's fade-out, for the picture only
-      await page.screenshot({ path: join(shotFolder, 'web_phone.png') });
-    }
 
-    // A press held on the field, at the crowd in the middle of the disc, above the tutorial's hand.
-    const aim = { x: 195, y: 440 };
-    const half = 60;
+    // A press held on the field, at the crowd in the middle of the disc, above the tutorial's
+    // hand, whose own movement made the idle change 6-25 % (now about 0.2 %).
+    const aim = { x: 195, y: 350 };
+    const half = 50;
     const isBlast = (share, idleShare) => share - idleShare > 0.08;
-    const calm0 = await page.screenshot();
-    await page.waitForTimeout(1000);
-    const calm1 = await page.screenshot();
-    const idle = await changedShare(page, calm0, calm1, aim.x, aim.y, half);
+    // The crowd's own sway over a second, once the square holds still (a picture taken while the
+    // cover still faded made it 99 %), is the bar a blast must clear; that picture is also the
+    // phone's screenshot.
+    const { picture: calm1, change: idle } = await settled(page, aim.x, aim.y, half, kStartBound);
+    if (shotFolder) writeFileSync(join(shotFolder, 'web_phone.png'), calm1);
     // Headless chromium lets any page play sound; the audio context is put back in the state a
     // phone's browser keeps it in until a gesture.
     const audioBefore = await page.evaluate(async () => {
@@ -189,16 +205,16 @@ async function main() {
     }
 
     // The bot plays one level; its line names the level and the balance it left.
-    const copiesBefore = await page.evaluate(() => Module.dataFolderCopies || 0);
     await page.goto(pageUrl(origin, gm.url, '&autoplay=1'));
     await playable(page);
     const first = await waitForLine(page, /^level \d+ \(/, kLevelBound);
     const m1 = /^level (\d+) \((\w+)\).*\(balance (\d+)\)/.exec(first);
     check(!!m1, 'the bot plays a level', first);
     await waitForLine(page, /^frame times:/, kLevelBound);
-    // The quit's save pass has reached IndexedDB once no copy is running and one ended after it.
-    await page.waitForFunction((n) => (Module.dataFolderCopies || 0) > n && !Module.dataFolderCopying, copiesBefore,
-      { timeout: 30_000, polling: 100 }).catch(() => {});
+    // The quit's final save pass, made in the frame that printed the frame times, has reached
+    // IndexedDB once no copy runs or waits.
+    await page.waitForFunction(() => Module.dataFolderCopies > 0 && !Module.dataFolderCopying, null,
+      { timeout: 30_000, polling: 100 });
 
     // A reload: the bot's next level is the one after, and starts from the balance left.
     await page.reload();
@@ -242,8 +258,8 @@ async function main() {
       await page.setViewportSize({ width: 1280, height: 720 });
       await page.goto(pageUrl(origin, gm.url));
       await playable(page);
-      await page.waitForTimeout(1500);
-      await page.screenshot({ path: join(shotFolder, 'web_desktop.png') });
+      // Held still where only ground is drawn, left of the field and the tutorial's hand.
+      writeFileSync(join(shotFolder, 'web_desktop.png'), (await settled(page, 250, 520, 60, 60_000)).picture);
     }
 
     // A damaged store in IndexedDB is moved aside and the game starts afresh, as on the desktop.
