@@ -301,6 +301,11 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     _position = p;
     _rotation = rotation;
     _rotationFromBasis = false;
+    WorldKeptUnder(parent);
+}
+
+// The world fields a pose write leaves to derive, under an evenly scaled parent (or none).
+void Transform::WorldKeptUnder(const Transform* parent) {
     _lossyScale = parent ? parent->_lossyScale * _localScale : _localScale;
     _worldVersion = parent ? std::max(_version, parent->_worldVersion) : _version;
     _conformal = IsUniform(_localScale);
@@ -337,10 +342,7 @@ void Transform::FollowSimulatedFrame(const float* frame, const Vector3& offset) 
     _fromFrame = true;
     _frameStale = true;
     _localFromWorld = true;
-    _lossyScale = parent ? parent->_lossyScale * _localScale : _localScale;
-    _worldVersion = parent ? std::max(_version, parent->_worldVersion) : _version;
-    _conformal = IsUniform(_localScale);
-    _worldDirty = false;
+    WorldKeptUnder(parent);
     _matrixDirty = _inverseDirty = true;
 }
 

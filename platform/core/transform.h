@@ -169,6 +169,7 @@ private:
     void RotationFromBasis() const;
     void LocalFromWorld() const;
     void UpdateWorld() const;
+    void WorldKeptUnder(const Transform* parent);
     void UpdateMatrix() const;
     uint64_t DirtyVersion() const;
     Vector3 ToParentSpace(const Vector3& worldPoint) const;
